@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The host as the logic sees it. Every path crossing these interfaces is in
+// Windows form (C:\Windows\Temp\Tempo\A.BMP); only implementations turn them
+// into host paths.
+namespace platform {
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // One level; false when it exists already or cannot be made.
+    virtual bool makeDir(const QString& path) = 0;
+    // Only an empty folder.
+    virtual bool removeDir(const QString& path) = 0;
+    // Deletes every file matching a folder followed by a wildcard pattern
+    // (C:\X\*.*). A read-only file is not deleted. False if any deletion failed
+    // or nothing matched.
+    virtual bool deleteMatching(const QString& pattern) = 0;
+    // Replaces an existing destination.
+    virtual bool copyFile(const QString& from, const QString& to) = 0;
+    // Names (last component only) of the files matching a folder followed by a
+    // wildcard pattern, names compared without regard to case.
+    virtual QStringList listMatching(const QString& pattern) = 0;
+};
+
+class RunningProcess {
+public:
+    virtual ~RunningProcess() = default;
+    virtual bool isRunning() = 0;
+};
+
+class ProcessStarter {
+public:
+    virtual ~ProcessStarter() = default;
+    // Starts program with arguments, never through a shell, without waiting.
+    // Arguments of the form X:\... are paths; the last component of a source may
+    // be a wildcard pattern. Returns nullptr when the start fails.
+    virtual std::unique_ptr<RunningProcess> start(const QString& program,
+                                                  const QStringList& arguments) = 0;
+};
+
+class FilePicker {
+public:
+    virtual ~FilePicker() = default;
+    // Shows a modal file-open dialog with one name filter such as
+    // "Images Bmp (*.bmp)"; returns the picked file's path, or the empty string.
+    virtual QString pickFile(const QString& nameFilter) = 0;
+};
+
+// What the main window's logic needs of the host.
+struct Host {
+    FileSystem& files;
+    ProcessStarter& processes;
+    FilePicker& picker;
+    QString programFolder;  // Windows form, no trailing backslash
+};
+
+}  // namespace platform
