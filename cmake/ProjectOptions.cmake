@@ -7,4 +7,8 @@ function(project_options target)
                                             -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
+  if(CI_FUZZ)
+    # Coverage for libFuzzer in every library the fuzz targets link.
+    target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
