@@ -8,7 +8,7 @@ namespace frontend {
 // ("Option17", "Slider1", "Text1"). The window implements it over its widgets;
 // tests implement it over plain values.
 class Form1Controls {
-public:
+  public:
     virtual ~Form1Controls() = default;
     virtual bool isChecked(const QString& option) const = 0;
     virtual void check(const QString& option) = 0;

@@ -1,0 +1,33 @@
+#include "frontend/core/Form1Logic.h"
+#include "frontend/core/FormatTables.h"
+#include "frontend/core/StagingPaths.h"
+
+namespace frontend {
+
+void Form1Logic::MakeTempo() {
+    host_.files.makeDir(tempora);  // usually exists already: no error
+    // The picked file's folder, read from the picked path itself.
+    sDirectory = folderOf(nom);
+    nomfi = nom.mid(sDirectory.size());
+    // At a drive root the folder keeps its backslash and the tail lacks one: put it
+    // back so the copy lands inside the staging folder, not beside it.
+    if (!nomfi.startsWith(u'\\')) {
+        nomfi.prepend(u'\\');
+    }
+    nom = tempora + nomfi;
+}
+
+void Form1Logic::CopyFolderToTempo() {
+    MakeTempo();
+    const QStringList names = host_.files.listMatching(
+        childPath(sDirectory, QStringLiteral("*.") + readExtension(filec)));
+    for (const QString& name : names) {
+        sfile = name;
+        nomfi = childPath(sDirectory, sfile);
+        if (!host_.files.copyFile(nomfi, childPath(tempora, sfile))) {
+            return;  // the copies made so far stay; the run goes on
+        }
+    }
+}
+
+}  // namespace frontend
