@@ -1,0 +1,24 @@
+#include "Form2.h"
+
+#include <QTimer>
+
+#include "../core/InfoTexts.h"
+#include "InfoIcons.h"
+
+namespace infowindows {
+
+Form2::Form2() : InfoWindow(aboutLayout(), eyeIcon()) {}
+
+void Form2::activated() {
+    switch (toggle_.activate()) {
+        case AboutToggle::Action::PrintText:
+            printAll(aboutText());
+            break;
+        case AboutToggle::Action::Close:
+            // Not from inside the activation itself: Qt is still delivering it.
+            QTimer::singleShot(0, this, &QWidget::close);
+            break;
+    }
+}
+
+}  // namespace infowindows

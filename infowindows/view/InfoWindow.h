@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+#include "../core/InfoWindowLayout.h"
+#include "../core/PrintedPage.h"
+
+class QPushButton;
+
+namespace infowindows {
+
+// A top-level information window: built from its layout, it centres itself at
+// Load (the first showing after it was closed), prints lines at a moving print
+// position and paints them again whenever it is drawn. Its `Command1` closes it.
+// Closing ends the showing, not the object.
+class InfoWindow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit InfoWindow(const InfoWindowLayout& layout, const QIcon& icon);
+
+    // Shows the window modeless and makes it the active window, as the main
+    // window's buttons do; an open window is raised and activated again.
+    void showAndActivate();
+
+    const PrintedPage& page() const { return page_; }
+    QPushButton* command1() const { return command1_; }
+    // The client area the layout asks for, in pixels at this screen's DPI.
+    QSize clientSize() const { return clientSize_; }
+
+  protected:
+    // Called each time the window becomes the active window.
+    virtual void activated() = 0;
+    void printAll(const QStringList& lines);
+
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void load();
+
+    QPushButton* command1_ = nullptr;
+    QSize clientSize_;
+    PrintedPage page_;
+    bool loaded_ = false;
+};
+
+}  // namespace infowindows
