@@ -1,0 +1,12 @@
+#pragma once
+
+#include "batch/Progress.h"
+
+#include <functional>
+
+namespace convertimg {
+
+// One conversion run told through a sink; returns the converter's exit status.
+using BatchRun = std::function<int(ProgressSink&)>;
+
+}  // namespace convertimg

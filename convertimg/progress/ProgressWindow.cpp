@@ -1,0 +1,200 @@
+#include "progress/ProgressWindow.h"
+
+#include "progress/ProgressText.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace convertimg {
+
+namespace {
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString nativePath(const std::string& path) {
+    return QDir::toNativeSeparators(fromUtf8(path));
+}
+
+QFont captionFont(double points) {
+    QFont font("MS Sans Serif");
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+QLabel* makeLabel(const QString& text, const char* name, double points = 9.75) {
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setFont(captionFont(points));
+    return label;
+}
+
+QPushButton* makeButton(const QString& text, const char* name) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setFont(captionFont(9.75));
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+ProgressWindow::ProgressWindow(Options options, QWidget* parent)
+    : QWidget(parent), options_(options) {
+    setObjectName("ProgressWindow");
+    setWindowTitle("Conversion en cours");
+    setStyleSheet(
+        "#ProgressWindow { background: #C0C0FF; }"
+        "#status { background: #FFFF00; color: #FF0000; border: 1px solid #808080; padding: 3px; }"
+        "#failures { background: #FFFFFF; }");
+    setAttribute(Qt::WA_StyledBackground);
+
+    title_ = makeLabel("Conversion des images", "title", 12);
+    current_ = makeLabel("Fichier en cours :", "current");
+    current_->setMinimumWidth(420);
+    bar_ = new QProgressBar;
+    bar_->setObjectName("progress");
+    bar_->setFormat("%v / %m");
+    bar_->setRange(0, 1);
+    bar_->setValue(0);
+    status_ = makeLabel("Conversion en cours…", "status");
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status_->setWordWrap(true);
+    failures_ = new QTreeWidget;
+    failures_->setObjectName("failures");
+    failures_->setHeaderLabels({"Fichier en échec", "Raison"});
+    failures_->setRootIsDecorated(false);
+    failures_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    failures_->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title_);
+    layout->addWidget(current_);
+    layout->addWidget(bar_);
+    layout->addWidget(makeCounts());
+    layout->addWidget(failures_, 1);
+    layout->addWidget(status_);
+    layout->addWidget(makeButtons());
+}
+
+QWidget* ProgressWindow::makeCounts() {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    converted_ = makeLabel({}, "converted");
+    skipped_ = makeLabel({}, "skipped");
+    failed_ = makeLabel({}, "failed");
+    row->addWidget(converted_);
+    row->addWidget(skipped_);
+    row->addWidget(failed_);
+    showCounts();
+    return box;
+}
+
+QWidget* ProgressWindow::makeButtons() {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    cancel_ = makeButton("Annuler", "cancel");
+    open_ = makeButton("Ouvrir le dossier", "openFolder");
+    close_ = makeButton("Fermer", "close");
+    open_->setEnabled(false);
+    close_->hide();
+    row->addWidget(open_);
+    row->addStretch(1);
+    row->addWidget(cancel_);
+    row->addWidget(close_);
+    connect(cancel_, &QPushButton::clicked, this, &ProgressWindow::cancel);
+    connect(open_, &QPushButton::clicked, this, &ProgressWindow::openFolder);
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    return box;
+}
+
+void ProgressWindow::showCounts() {
+    converted_->setText(QString("Convertis : %1").arg(tally_.converted));
+    skipped_->setText(QString("Ignorés : %1").arg(tally_.skipped));
+    failed_->setText(QString("En échec : %1").arg(tally_.failed));
+    bar_->setRange(0, tally_.total > 0 ? tally_.total : 1);
+    bar_->setValue(tally_.done());
+}
+
+void ProgressWindow::runStarted(int totalFiles, const QString& resultFolder) {
+    tally_.start(totalFiles, resultFolder.toStdString());
+    open_->setEnabled(!resultFolder.isEmpty());
+    showCounts();
+}
+
+void ProgressWindow::fileStarted(const QString& source) {
+    tally_.fileStarted(source.toStdString());
+    current_->setText("Fichier en cours : " + fromUtf8(baseName(tally_.current)));
+}
+
+void ProgressWindow::fileFinished(const FileReport& report) {
+    tally_.fileFinished(report);
+    if (report.outcome == Outcome::Failed) {
+        auto* item = new QTreeWidgetItem({nativePath(report.source), fromUtf8(report.reason)});
+        item->setToolTip(0, item->text(0));
+        item->setToolTip(1, item->text(1));
+        failures_->addTopLevelItem(item);
+        failures_->show();
+    }
+    showCounts();
+}
+
+void ProgressWindow::runFinished() {
+    tally_.finish();
+    showCounts();
+    const bool stopped = tally_.cancelled > 0 || tally_.notReached() > 0;
+    setWindowTitle(stopped ? "Conversion annulée" : "Conversion terminée");
+    title_->setText(stopped ? "Conversion annulée" : "Conversion terminée");
+    current_->setText(fromUtf8(formatCounts(tally_)));
+    status_->setText("Résultat en " + nativePath(tally_.resultFolder));
+    cancel_->hide();
+    close_->show();
+    close_->setFocus();
+    if (tally_.allGood()) {
+        QTimer::singleShot(options_.autoCloseDelay, this, &QWidget::close);
+    }
+    emit shownFinished();
+}
+
+void ProgressWindow::endBatch() {
+    batchEnded_ = true;
+    if (closed_) emit done();
+}
+
+void ProgressWindow::cancel() {
+    if (cancelling_ || tally_.ended) return;
+    cancelling_ = true;
+    cancel_->setEnabled(false);
+    status_->setText("Arrêt après les fichiers en cours…");
+    emit cancelClicked();
+}
+
+void ProgressWindow::openFolder() {
+    if (tally_.resultFolder.empty()) return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(fromUtf8(tally_.resultFolder)));
+}
+
+void ProgressWindow::closeEvent(QCloseEvent* event) {
+    // Closing while files are converted stops the run as "Annuler" does; the
+    // program then ends when the files in progress are done.
+    if (!tally_.ended) cancel();
+    closed_ = true;
+    event->accept();
+    if (batchEnded_) emit done();
+}
+
+}  // namespace convertimg

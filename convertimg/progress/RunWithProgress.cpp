@@ -1,0 +1,43 @@
+#include "progress/RunWithProgress.h"
+
+#include "progress/SummarySink.h"
+#include "progress/TerminalProgressSink.h"
+
+#ifdef CONVERTIMG_PROGRESS_WINDOW
+#include "progress/DisplayProbe.h"
+#include "progress/WindowSession.h"
+#endif
+
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+namespace convertimg {
+
+int runWithProgress(ProgressSink& plain, const BatchRun& batch) {
+    const bool terminal = ::isatty(2) == 1;
+    std::optional<std::string> platform;
+#ifdef CONVERTIMG_PROGRESS_WINDOW
+    if (!terminal) platform = windowPlatform();
+#endif
+    switch (chooseDisplay(terminal, platform.has_value())) {
+        case ProgressDisplay::Terminal: {
+            TerminalProgressSink sink(plain, {});
+            return batch(sink);
+        }
+        case ProgressDisplay::Window:
+#ifdef CONVERTIMG_PROGRESS_WINDOW
+        {
+            SummarySink sink(plain, stderr);
+            return runInWindow(sink, batch, *platform);
+        }
+#endif
+        case ProgressDisplay::Plain:
+            break;
+    }
+    SummarySink sink(plain, stderr);
+    return batch(sink);
+}
+
+}  // namespace convertimg

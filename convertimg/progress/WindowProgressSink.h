@@ -1,0 +1,36 @@
+#pragma once
+
+#include "batch/Progress.h"
+
+#include <atomic>
+
+namespace convertimg {
+
+class ProgressWindow;
+
+// Hands a run's reports from the runner's threads to the window on the GUI
+// thread (queued calls: the runner never waits for the window). Every call is
+// passed on to inner first, so that the failure lines still go to standard error.
+class WindowProgressSink : public ProgressSink {
+  public:
+    WindowProgressSink(ProgressSink& inner, ProgressWindow& window);
+
+    void started(int totalFiles, const std::string& resultFolder) override;
+    void fileStarted(const std::string& source) override;
+    void fileFinished(const FileReport& report) override;
+    void finished() override;
+    bool cancelRequested() override;
+
+    // Any thread.
+    void requestCancel() { cancel_.store(true); }
+
+  private:
+    template <typename F>
+    void post(F&& call);
+
+    ProgressSink& inner_;
+    ProgressWindow* window_;  // outlives the run: WindowSession joins first
+    std::atomic<bool> cancel_{false};
+};
+
+}  // namespace convertimg

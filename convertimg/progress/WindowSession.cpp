@@ -1,0 +1,46 @@
+#include "progress/WindowSession.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFont>
+
+#include <thread>
+
+namespace convertimg {
+
+WindowSession::WindowSession(ProgressSink& inner, ProgressWindow::Options options)
+    : window_(options), sink_(inner, window_) {}
+
+int WindowSession::run(const BatchRun& batch) {
+    QEventLoop loop;
+    QObject::connect(&window_, &ProgressWindow::done, &loop, &QEventLoop::quit);
+    window_.show();
+
+    int status = 0;
+    std::thread worker([&] {
+        status = batch(sink_);
+        QMetaObject::invokeMethod(
+            &window_, [this] { window_.endBatch(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+
+    // A stopped run has not converted what was asked, whatever the runner said.
+    const RunTally& tally = window_.tally();
+    if (status == 0 && (tally.cancelled > 0 || tally.notReached() > 0)) status = 1;
+    return status;
+}
+
+int runInWindow(ProgressSink& inner, const BatchRun& batch, const std::string& platform) {
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform));
+    static int argc = 1;
+    static char name[] = "ConvertImg";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
+    WindowSession session(inner);
+    return session.run(batch);
+}
+
+}  // namespace convertimg
