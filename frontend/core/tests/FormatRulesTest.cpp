@@ -22,8 +22,9 @@ TEST(FormatRules, GifOnlyFromBmpTgaOrPngOverEveryPair) {
     }
 }
 
-TEST(FormatRules, SameFormatOnlyForTheFiveIdenticalPairs) {
-    const QStringList identical{"bmp", "pcx", "tga", "jpg", "png"};
+// gif -> gif also matches here, but the gif rule refuses it first.
+TEST(FormatRules, SameFormatOnlyForIdenticalPairs) {
+    const QStringList identical{"bmp", "pcx", "tga", "gif", "jpg", "png"};
     for (const QString& ext : kReadExtensions) {
         for (const QString& token : kWriteTokens) {
             const bool expected = ext == token && identical.contains(ext);
