@@ -89,5 +89,12 @@ TEST_F(Form3Printing, OkClosesAndTheNextShowingStartsAtTheTop) {
     EXPECT_EQ(help.page().lines(), helpText());
 }
 
+TEST(Form3, HelpLinesFitTheWindowWidth) {
+    Form3 help;
+    const QFontMetrics metrics(help.font());
+    for (const QString& line : helpText())
+        EXPECT_LE(metrics.horizontalAdvance(line), help.clientSize().width()) << line.toStdString();
+}
+
 }  // namespace
 }  // namespace infowindows
