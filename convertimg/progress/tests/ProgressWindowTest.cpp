@@ -1,0 +1,218 @@
+#include "progress/ProgressWindow.h"
+#include "progress/WindowSession.h"
+
+#include "RecordingSink.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace convertimg {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::RecordingSink;
+
+// What the person sees, read off the window's widgets.
+struct Shown {
+    QString title, converted, skipped, failed, status, bar;
+    QStringList failures;  // "file | reason"
+    bool visible = false;
+};
+
+Shown shownBy(ProgressWindow& w) {
+    Shown s;
+    s.title = w.windowTitle();
+    s.converted = w.findChild<QLabel*>("converted")->text();
+    s.skipped = w.findChild<QLabel*>("skipped")->text();
+    s.failed = w.findChild<QLabel*>("failed")->text();
+    s.status = w.findChild<QLabel*>("status")->text();
+    auto* tree = w.findChild<QTreeWidget*>("failures");
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        s.failures << tree->topLevelItem(i)->text(0) + " | " + tree->topLevelItem(i)->text(1);
+    }
+    s.visible = w.isVisible();
+    return s;
+}
+
+void onGuiThread(ProgressWindow& w, std::function<void()> call) {
+    QMetaObject::invokeMethod(&w, std::move(call), Qt::QueuedConnection);
+}
+
+// Waits on the runner's thread, as a runner polling between files would.
+bool waitForCancel(ProgressSink& sink) {
+    for (int i = 0; i < 10000 && !sink.cancelRequested(); ++i) std::this_thread::sleep_for(1ms);
+    return sink.cancelRequested();
+}
+
+void clickButton(ProgressWindow& w, const char* name) {
+    w.findChild<QPushButton*>(name)->click();
+}
+
+// A runner stand-in: reports the scripted outcomes, and stops between files
+// once a cancel is asked, as the real runner does.
+struct FakeRun {
+    std::vector<FileReport> files;
+    std::function<void(ProgressSink&, std::size_t)> afterFile = [](ProgressSink&, std::size_t) {};
+
+    int operator()(ProgressSink& sink) const {
+        sink.started(static_cast<int>(files.size()), "/home/ana/Résultats");
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (sink.cancelRequested()) break;
+            sink.fileStarted(files[i].source);
+            sink.fileFinished(files[i]);
+            afterFile(sink, i);
+        }
+        sink.finished();
+        return 0;
+    }
+};
+
+FileReport good(const char* name) {
+    return {std::string("/in/") + name, std::string("/home/ana/Résultats/") + name,
+            Outcome::Converted, ""};
+}
+FileReport bad(const char* name, const char* reason) {
+    return {std::string("/in/") + name, "", Outcome::Failed, reason};
+}
+
+TEST(ProgressWindow, CountsFollowTheRunAndFailuresStayListed) {
+    RecordingSink inner;
+    WindowSession session(inner, {0ms});
+    ProgressWindow& w = session.window();
+    std::vector<Shown> seen;
+
+    FakeRun run{{good("a.bmp"),
+                 bad("b.bmp", "fichier tronqué"),
+                 good("c.bmp"),
+                 {"/in/d.bmp", "/home/ana/Résultats/d.bmp", Outcome::Skipped, ""},
+                 bad("e.bmp", "en-tête invalide")}};
+    run.afterFile = [&](ProgressSink&, std::size_t) {
+        onGuiThread(w, [&] { seen.push_back(shownBy(w)); });
+    };
+    QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] {
+        // Later than a close the window might have asked for itself.
+        QTimer::singleShot(50ms, &w, [&] {
+            seen.push_back(shownBy(w));
+            clickButton(w, "close");
+        });
+    });
+
+    EXPECT_EQ(session.run(run), 0);
+
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0].converted, "Convertis : 1");
+    EXPECT_EQ(seen[1].failed, "En échec : 1");
+    EXPECT_EQ(seen[1].failures, QStringList{"/in/b.bmp | fichier tronqué"});
+    EXPECT_EQ(seen[2].converted, "Convertis : 2");
+    EXPECT_EQ(seen[3].skipped, "Ignorés : 1");
+    const Shown& end = seen.back();
+    EXPECT_TRUE(end.visible) << "after failures the window waits to be closed";
+    EXPECT_EQ(end.title, "Conversion terminée");
+    EXPECT_EQ(end.converted, "Convertis : 2");
+    EXPECT_EQ(end.failed, "En échec : 2");
+    EXPECT_EQ(end.status, "Résultat en /home/ana/Résultats");
+    EXPECT_EQ(end.failures,
+              (QStringList{"/in/b.bmp | fichier tronqué", "/in/e.bmp | en-tête invalide"}));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(inner.calls.size(), 12u) << "the plain sink still hears every call";
+}
+
+TEST(ProgressWindow, EverythingConvertedClosesByItself) {
+    RecordingSink inner;
+    WindowSession session(inner, {0ms});
+    ProgressWindow& w = session.window();
+    bool closedByTest = false;
+    QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] {
+        QTimer::singleShot(20s, &w, [&] {
+            closedByTest = true;
+            w.close();
+        });
+    });
+
+    EXPECT_EQ(session.run(FakeRun{{good("a.bmp"), good("b.bmp")}}), 0);
+    EXPECT_FALSE(closedByTest);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.tally().converted, 2);
+}
+
+struct StopCase {
+    const char* name;
+    std::function<void(ProgressWindow&)> stop;
+};
+
+class StoppingTheRun : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppingTheRun, EndsAfterTheFileInProgressNonZero) {
+    RecordingSink inner;
+    WindowSession session(inner, {0ms});
+    ProgressWindow& w = session.window();
+    Shown end;
+    FakeRun run{{good("a.bmp"), good("b.bmp"), good("c.bmp"), good("d.bmp")}};
+    run.afterFile = [&](ProgressSink& sink, std::size_t i) {
+        if (i != 0) return;
+        onGuiThread(w, [&] { GetParam().stop(w); });
+        ASSERT_TRUE(waitForCancel(sink));
+    };
+    QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] {
+        end = shownBy(w);
+        w.close();
+    });
+
+    EXPECT_NE(session.run(run), 0);
+    EXPECT_EQ(w.tally().converted, 1);
+    EXPECT_EQ(w.tally().notReached(), 3);
+    EXPECT_EQ(end.title, "Conversion annulée");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StoppingTheRun,
+    testing::Values(StopCase{"Annuler", [](ProgressWindow& w) { clickButton(w, "cancel"); }},
+                    StopCase{"ClosingTheWindow", [](ProgressWindow& w) { w.close(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> urls;
+  public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+TEST(ProgressWindow, OpenFolderShowsTheResultFolder) {
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("file", &recorder, "open");
+    ProgressWindow w;
+    w.runStarted(1, "/home/ana/Résultats");
+    clickButton(w, "openFolder");
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(recorder.urls, QList<QUrl>{QUrl::fromLocalFile("/home/ana/Résultats")});
+}
+
+TEST(ProgressWindow, FrenchCaptions) {
+    ProgressWindow w;
+    EXPECT_EQ(w.windowTitle(), "Conversion en cours");
+    EXPECT_EQ(w.findChild<QPushButton*>("cancel")->text(), "Annuler");
+    EXPECT_EQ(w.findChild<QPushButton*>("openFolder")->text(), "Ouvrir le dossier");
+    EXPECT_FALSE(w.findChild<QPushButton*>("openFolder")->isEnabled()) << "no folder yet";
+}
+
+}  // namespace
+}  // namespace convertimg
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "ProgressWindowTest.moc"
