@@ -1,5 +1,6 @@
 #include "progress/RunWithProgress.h"
 
+#include "progress/InterruptCancel.h"
 #include "progress/SummarySink.h"
 #include "progress/TerminalProgressSink.h"
 
@@ -23,7 +24,9 @@ int runWithProgress(ProgressSink& plain, const BatchRun& batch) {
 #endif
     switch (chooseDisplay(terminal, platform.has_value())) {
         case ProgressDisplay::Terminal: {
-            TerminalProgressSink sink(plain, {});
+            InterruptCancel interrupt;
+            InterruptibleSink interruptible(plain);
+            TerminalProgressSink sink(interruptible, {});
             return batch(sink);
         }
         case ProgressDisplay::Window:
