@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/AboutToggle.h"
+#include "infowindows/core/AboutToggle.h"
 
 namespace infowindows {
 namespace {

@@ -4,11 +4,11 @@
 #include <QTest>
 
 #include "WidgetTestSupport.h"
-#include "core/InfoTexts.h"
-#include "view/Form2.h"
-#include "view/Form3.h"
-#include "view/InfoWindowInstances.h"
-#include "view/InfoWindows.h"
+#include "infowindows/core/InfoTexts.h"
+#include "infowindows/view/Form2.h"
+#include "infowindows/view/Form3.h"
+#include "infowindows/view/InfoWindowInstances.h"
+#include "infowindows/view/InfoWindows.h"
 
 namespace infowindows {
 namespace {

@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "WidgetTestSupport.h"
-#include "core/InfoTexts.h"
-#include "core/PrintedPage.h"
-#include "view/Form3.h"
+#include "infowindows/core/InfoTexts.h"
+#include "infowindows/core/PrintedPage.h"
+#include "infowindows/view/Form3.h"
 
 namespace infowindows {
 namespace {

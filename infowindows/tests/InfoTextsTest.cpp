@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/InfoTexts.h"
+#include "infowindows/core/InfoTexts.h"
 
 namespace infowindows {
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "WidgetTestSupport.h"
-#include "view/Form2.h"
-#include "view/Form3.h"
+#include "infowindows/view/Form2.h"
+#include "infowindows/view/Form3.h"
 
 namespace infowindows {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/PrintedPage.h"
+#include "infowindows/core/PrintedPage.h"
 
 namespace infowindows {
 namespace {

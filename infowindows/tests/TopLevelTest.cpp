@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "WidgetTestSupport.h"
-#include "view/Form2.h"
-#include "view/Form3.h"
+#include "infowindows/view/Form2.h"
+#include "infowindows/view/Form3.h"
 
 namespace infowindows {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/Twips.h"
+#include "infowindows/core/Twips.h"
 
 namespace infowindows {
 namespace {

@@ -1,9 +1,9 @@
-#include "Form2.h"
+#include "infowindows/view/Form2.h"
 
 #include <QTimer>
 
-#include "../core/InfoTexts.h"
-#include "InfoIcons.h"
+#include "infowindows/core/InfoTexts.h"
+#include "infowindows/view/InfoIcons.h"
 
 namespace infowindows {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../core/AboutToggle.h"
-#include "InfoWindow.h"
+#include "infowindows/core/AboutToggle.h"
+#include "infowindows/view/InfoWindow.h"
 
 namespace infowindows {
 

@@ -1,7 +1,7 @@
-#include "Form3.h"
+#include "infowindows/view/Form3.h"
 
-#include "../core/InfoTexts.h"
-#include "InfoIcons.h"
+#include "infowindows/core/InfoTexts.h"
+#include "infowindows/view/InfoIcons.h"
 
 namespace infowindows {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InfoWindow.h"
+#include "infowindows/view/InfoWindow.h"
 
 namespace infowindows {
 

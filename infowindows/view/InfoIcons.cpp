@@ -1,4 +1,4 @@
-#include "InfoIcons.h"
+#include "infowindows/view/InfoIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

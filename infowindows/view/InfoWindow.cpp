@@ -1,4 +1,4 @@
-#include "InfoWindow.h"
+#include "infowindows/view/InfoWindow.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "../core/Twips.h"
+#include "infowindows/core/Twips.h"
 
 namespace infowindows {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "../core/InfoWindowLayout.h"
-#include "../core/PrintedPage.h"
+#include "infowindows/core/InfoWindowLayout.h"
+#include "infowindows/core/PrintedPage.h"
 
 class QPushButton;
 

@@ -1,11 +1,11 @@
-#include "InfoWindows.h"
+#include "infowindows/view/InfoWindows.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "Form2.h"
-#include "Form3.h"
-#include "InfoWindowInstances.h"
+#include "infowindows/view/Form2.h"
+#include "infowindows/view/Form3.h"
+#include "infowindows/view/InfoWindowInstances.h"
 
 namespace infowindows {
 namespace {
