@@ -63,7 +63,6 @@ ProgressWindow::ProgressWindow(Options options, QWidget* parent)
 
     title_ = makeLabel("Conversion des images", "title", 12);
     current_ = makeLabel("Fichier en cours :", "current");
-    current_->setMinimumWidth(420);
     bar_ = new QProgressBar;
     bar_->setObjectName("progress");
     bar_->setFormat("%v / %m");
@@ -76,7 +75,9 @@ ProgressWindow::ProgressWindow(Options options, QWidget* parent)
     failures_->setObjectName("failures");
     failures_->setHeaderLabels({"Fichier en échec", "Raison"});
     failures_->setRootIsDecorated(false);
-    failures_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    failures_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    failures_->setColumnWidth(0, 330);
+    failures_->setMinimumHeight(110);
     failures_->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -87,6 +88,7 @@ ProgressWindow::ProgressWindow(Options options, QWidget* parent)
     layout->addWidget(failures_, 1);
     layout->addWidget(status_);
     layout->addWidget(makeButtons());
+    resize(680, sizeHint().height());
 }
 
 QWidget* ProgressWindow::makeCounts() {
@@ -148,7 +150,10 @@ void ProgressWindow::fileFinished(const FileReport& report) {
         item->setToolTip(0, item->text(0));
         item->setToolTip(1, item->text(1));
         failures_->addTopLevelItem(item);
-        failures_->show();
+        if (failures_->isHidden()) {
+            failures_->show();
+            resize(width(), qMax(height(), sizeHint().height()));
+        }
     }
     showCounts();
 }
