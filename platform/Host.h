@@ -10,7 +10,7 @@
 namespace platform {
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     // One level; false when it exists already or cannot be made.
     virtual bool makeDir(const QString& path) = 0;
@@ -28,13 +28,13 @@ public:
 };
 
 class RunningProcess {
-public:
+  public:
     virtual ~RunningProcess() = default;
     virtual bool isRunning() = 0;
 };
 
 class ProcessStarter {
-public:
+  public:
     virtual ~ProcessStarter() = default;
     // Starts program with arguments, never through a shell, without waiting.
     // Arguments of the form X:\... are paths; the last component of a source may
@@ -44,7 +44,7 @@ public:
 };
 
 class FilePicker {
-public:
+  public:
     virtual ~FilePicker() = default;
     // Shows a modal file-open dialog with one name filter such as
     // "Images Bmp (*.bmp)"; returns the picked file's path, or the empty string.

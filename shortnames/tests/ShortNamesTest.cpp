@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -107,6 +108,10 @@ std::vector<Sequence> sequences() {
          {{"C:\\            .jpg", "C:\\.JPG~1.JPG"}, {"C:\\            .jpg", "C:\\.JPG~2.JPG"}},
          {{"C:\\.JPG~1.JPG", ".JPG"}, {"C:\\.JPG~2.JPG", ".JPG"}}},
     };
+}
+
+void PrintTo(const Sequence& seq, std::ostream* os) {
+    *os << seq.name;
 }
 
 class MakeShortPathSequence : public testing::TestWithParam<Sequence> {};

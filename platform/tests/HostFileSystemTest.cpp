@@ -1,0 +1,199 @@
+#include "platform/HostFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include "TempTree.h"
+#include "shortnames/ShortNames.h"
+
+namespace {
+
+using platform::HostFileSystem;
+using platform::testing::TempTree;
+
+const QString kTempo = QStringLiteral("C:\\WINDOWS\\TEMP\\TEMPO");
+
+class HostFileSystemTest : public testing::Test {
+  protected:
+    TempTree tree;
+    shortnames::ShortNames names;
+    HostFileSystem files{tree.drives(), &names};
+
+    QString inTempo(const QString& name) const { return tree.tempo() + "/" + name; }
+
+    // The short path the maker gives a file of the staging folder.
+    QString shorten(const QString& fileName) {
+        names.sPath = QStringLiteral("C:\\Windows\\Temp\\Tempo\\") + fileName;
+        names.MakeShortPath();
+        return names.sPath;
+    }
+
+    static void makeReadOnly(const QString& hostPath) {
+        ASSERT_EQ(::chmod(QFile::encodeName(hostPath).constData(), 0444), 0);
+    }
+};
+
+TEST_F(HostFileSystemTest, ResolvesWithoutRegardToCaseExactFirst) {
+    TempTree::write(inTempo("a.bmp"), "lower");
+    TempTree::write(inTempo("A.BMP"), "upper");
+    TempTree::write(inTempo("Mixed.Bmp"), "mixed");
+    const struct {
+        QString windows;
+        QString host;
+    } cases[] = {
+        {kTempo, tree.tempo()},
+        {kTempo + "\\a.bmp", inTempo("a.bmp")},
+        {kTempo + "\\A.BMP", inTempo("A.BMP")},
+        {kTempo + "\\MIXED.BMP", inTempo("Mixed.Bmp")},
+        {"c:\\windows\\temp\\tempo\\mixed.bmp", inTempo("Mixed.Bmp")},
+        // Not there yet: kept as written, from the first missing component on.
+        {kTempo + "\\New Folder\\MIXED.BMP", inTempo("New Folder/MIXED.BMP")},
+        {"C:\\WINDOWS\\TEMP\\PELVAR", tree.driveC() + "/Windows/Temp/PELVAR"},
+        {"Z:" + QString(tree.tempo()).replace(QLatin1Char('/'), QLatin1Char('\\')) + "\\mixed.bmp",
+         inTempo("Mixed.Bmp")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files.resolve(c.windows), c.host) << c.windows.toStdString();
+    }
+    EXPECT_EQ(files.resolve(QStringLiteral("D:\\Img\\a.bmp")), std::nullopt);
+    EXPECT_EQ(files.resolve(QStringLiteral("Tempo\\a.bmp")), std::nullopt);
+}
+
+TEST_F(HostFileSystemTest, ResolvesIssuedShortNamesToTheirLongFiles) {
+    TempTree::write(inTempo("photo de vacances.jpg"), "first");
+    TempTree::write(inTempo("photo de vacances 2.jpg"), "second");
+    const QString first = shorten("photo de vacances.jpg");
+    const QString second = shorten("photo de vacances 2.jpg");
+    ASSERT_EQ(first, kTempo + "\\PHOTOD~1.JPG");
+    ASSERT_EQ(second, kTempo + "\\PHOTOD~2.JPG");
+
+    EXPECT_EQ(files.resolve(first), inTempo("photo de vacances.jpg"));
+    EXPECT_EQ(files.resolve(second), inTempo("photo de vacances 2.jpg"));
+    EXPECT_EQ(files.resolve(kTempo.toLower() + "\\photod~2.jpg"),
+              inTempo("photo de vacances 2.jpg"));
+    // A number the maker never issued, or no maker at all: just a name.
+    EXPECT_EQ(files.resolve(kTempo + "\\PHOTOD~3.JPG"), inTempo("PHOTOD~3.JPG"));
+    const HostFileSystem withoutNames(tree.drives(), nullptr);
+    EXPECT_EQ(withoutNames.resolve(first), inTempo("PHOTOD~1.JPG"));
+    // A file that really has the short name wins over the table.
+    TempTree::write(inTempo("PHOTOD~1.JPG"), "real");
+    EXPECT_EQ(files.resolve(first), inTempo("PHOTOD~1.JPG"));
+}
+
+TEST_F(HostFileSystemTest, MakesAndRemovesOneFolderLevel) {
+    const QString pelvar = QStringLiteral("C:\\WINDOWS\\TEMP\\Pelvar");
+    EXPECT_TRUE(files.makeDir(pelvar));
+    EXPECT_TRUE(QFileInfo(tree.driveC() + "/Windows/Temp/Pelvar").isDir());
+    EXPECT_FALSE(files.makeDir(pelvar)) << "exists already";
+    EXPECT_FALSE(files.makeDir(QStringLiteral("C:\\Windows\\Temp\\No\\Such")));
+    EXPECT_FALSE(QFileInfo::exists(tree.driveC() + "/Windows/Temp/No"));
+    EXPECT_FALSE(files.makeDir(QStringLiteral("Q:\\x")));
+
+    TempTree::write(tree.driveC() + "/Windows/Temp/Pelvar/a.jpg", "x");
+    EXPECT_FALSE(files.removeDir(pelvar)) << "not empty";
+    EXPECT_FALSE(files.removeDir(pelvar + "\\a.jpg")) << "a file";
+    QFile::remove(tree.driveC() + "/Windows/Temp/Pelvar/a.jpg");
+    EXPECT_TRUE(files.removeDir(QStringLiteral("c:\\windows\\temp\\PELVAR")));
+    EXPECT_FALSE(QFileInfo::exists(tree.driveC() + "/Windows/Temp/Pelvar"));
+    EXPECT_FALSE(files.removeDir(pelvar)) << "gone";
+}
+
+TEST_F(HostFileSystemTest, DeleteMatchingLeavesReadOnlyFilesAndFolders) {
+    TempTree::write(inTempo("a.bmp"), "a");
+    TempTree::write(inTempo("B.BMP"), "b");
+    TempTree::write(inTempo("readme"), "no dot");
+    TempTree::write(inTempo("locked.bmp"), "read-only");
+    makeReadOnly(inTempo("locked.bmp"));
+    ASSERT_TRUE(QDir().mkdir(inTempo("sub.bmp")));
+
+    EXPECT_FALSE(files.deleteMatching(kTempo + "\\*.*")) << "the read-only file failed";
+    EXPECT_EQ(TempTree::entries(tree.tempo()), (QStringList{"locked.bmp", "sub.bmp"}));
+    // As at close: the folder cannot go while the read-only file is there.
+    ASSERT_TRUE(QDir().rmdir(inTempo("sub.bmp")));
+    EXPECT_FALSE(files.removeDir(kTempo));
+    EXPECT_TRUE(QFileInfo(tree.tempo()).isDir());
+}
+
+TEST_F(HostFileSystemTest, DeleteMatchingTakesOnlyThePattern) {
+    TempTree::write(inTempo("a.bmp"), "a");
+    TempTree::write(inTempo("B.BMP"), "b");
+    TempTree::write(inTempo("c.jpg"), "c");
+    EXPECT_TRUE(files.deleteMatching(kTempo + "\\*.bmp"));
+    EXPECT_EQ(TempTree::entries(tree.tempo()), QStringList{"c.jpg"});
+    EXPECT_FALSE(files.deleteMatching(kTempo + "\\*.bmp")) << "nothing matched";
+    EXPECT_FALSE(files.deleteMatching(kTempo + "\\Missing\\*.*"));
+    EXPECT_FALSE(files.deleteMatching(QStringLiteral("*.*")));
+    EXPECT_EQ(TempTree::entries(tree.tempo()), QStringList{"c.jpg"});
+}
+
+TEST_F(HostFileSystemTest, CopyReplacesTheDestinationAndLeavesNoTemporaryFile) {
+    const QString source = tree.root() + "/Mes documents/photo de vacances.jpg";
+    ASSERT_TRUE(QDir().mkpath(tree.root() + "/Mes documents"));
+    const QByteArray content(200000, 'p');  // more than one chunk
+    TempTree::write(source, content);
+    TempTree::write(inTempo("photo de vacances.jpg"), "older copy");
+    const QString sourceWindows = *tree.drives().toWindows(source);
+
+    EXPECT_TRUE(files.copyFile(sourceWindows, kTempo + "\\photo de vacances.jpg"));
+    EXPECT_EQ(TempTree::read(inTempo("photo de vacances.jpg")), content);
+    EXPECT_EQ(TempTree::entries(tree.tempo()), QStringList{"photo de vacances.jpg"});
+    EXPECT_TRUE(QFileInfo(inTempo("photo de vacances.jpg")).isWritable())
+        << "the copy must be removable at close";
+    EXPECT_EQ(TempTree::read(source), content) << "the original is untouched";
+}
+
+TEST_F(HostFileSystemTest, FailedCopiesLeaveNothingBehind) {
+    TempTree::write(tree.root() + "/a.bmp", "a");
+    TempTree::write(inTempo("kept.bmp"), "kept");
+    makeReadOnly(inTempo("kept.bmp"));
+    ASSERT_TRUE(QDir().mkdir(tree.root() + "/folder.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.root() + "/pipe.bmp").constData(), 0600), 0);
+    const QString z = *tree.drives().toWindows(tree.root());
+
+    const struct {
+        QString from;
+        QString to;
+    } cases[] = {
+        {z + "\\missing.bmp", kTempo + "\\missing.bmp"},
+        {z + "\\folder.bmp", kTempo + "\\folder.bmp"},
+        {z + "\\pipe.bmp", kTempo + "\\pipe.bmp"},  // would block a plain read
+        {z + "\\a.bmp", kTempo + "\\No Folder\\a.bmp"},
+        {z + "\\a.bmp", kTempo + "\\kept.bmp"},  // read-only destination
+        {z + "\\a.bmp", kTempo},                 // a folder as destination
+        {z + "\\a.bmp", "Q:\\a.bmp"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(files.copyFile(c.from, c.to)) << c.from.toStdString();
+    }
+    EXPECT_EQ(TempTree::entries(tree.tempo()), QStringList{"kept.bmp"});
+    EXPECT_EQ(TempTree::read(inTempo("kept.bmp")), "kept");
+}
+
+TEST_F(HostFileSystemTest, ListsMatchingFileNamesInAStableOrder) {
+    for (const char* name : {"c.bmp", "B.BMP", "a.bmp", "d.jpg", "readme"}) {
+        TempTree::write(inTempo(name), name);
+    }
+    ASSERT_TRUE(QDir().mkdir(inTempo("folder.bmp")));
+    const struct {
+        QString pattern;
+        QStringList names;
+    } cases[] = {
+        {kTempo + "\\*.bmp", {"a.bmp", "B.BMP", "c.bmp"}},
+        {kTempo + "\\*.BMP", {"a.bmp", "B.BMP", "c.bmp"}},
+        {kTempo + "\\*.*", {"a.bmp", "B.BMP", "c.bmp", "d.jpg", "readme"}},
+        {kTempo + "\\?.jpg", {"d.jpg"}},
+        {kTempo + "\\*.png", {}},
+        {kTempo + "\\Missing\\*.bmp", {}},
+        {"Q:\\*.bmp", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files.listMatching(c.pattern), c.names) << c.pattern.toStdString();
+    }
+}
+
+}  // namespace

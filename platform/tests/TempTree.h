@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <ostream>
+
+#include "platform/DriveMap.h"
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '{';
+    for (const QString& text : list) {
+        *os << ' ';
+        PrintTo(text, os);
+    }
+    *os << " }";
+}
+
+namespace platform::testing {
+
+// A temporary folder holding a drive_c with Windows/Temp/Tempo, removed at the
+// end (read-only files included).
+class TempTree {
+  public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    QString root() const { return dir_.path(); }
+    QString driveC() const { return root() + QStringLiteral("/drive_c"); }
+    QString tempo() const { return driveC() + QStringLiteral("/Windows/Temp/Tempo"); }
+    DriveMap drives() const { return DriveMap(driveC()); }
+
+    static void write(const QString& hostPath, const QByteArray& content);
+    static QByteArray read(const QString& hostPath);
+    // Every entry name of a folder, sorted.
+    static QStringList entries(const QString& hostFolder);
+
+  private:
+    QTemporaryDir dir_;
+};
+
+}  // namespace platform::testing
