@@ -1,0 +1,255 @@
+// The real ConvertImg, started as a person or the main window would start it:
+// on a pseudo-terminal, with stderr a pipe and no display, and with a display.
+#include "progress/ProgressText.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace convertimg {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 24-bit BMP of w x h pixels, written byte by byte.
+std::vector<std::uint8_t> bmp(int w, int h) {
+    const int stride = (w * 3 + 3) / 4 * 4;
+    const std::uint32_t size = 54 + static_cast<std::uint32_t>(stride * h);
+    std::vector<std::uint8_t> b;
+    auto u16 = [&](std::uint32_t v) {
+        b.push_back(v & 0xFF);
+        b.push_back((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    b.push_back('B');
+    b.push_back('M');
+    u32(size);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(static_cast<std::uint32_t>(w));
+    u32(static_cast<std::uint32_t>(h));
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(static_cast<std::uint32_t>(stride * h));
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < stride; ++x) b.push_back(static_cast<std::uint8_t>(x * 40 + y * 90));
+    }
+    return b;
+}
+
+void write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Outcome {
+    int status = -1;
+    bool hung = false;
+    std::string err;
+};
+
+// Runs ConvertImg with args; stderr on a pseudo-terminal of 100 columns, or a
+// pipe. env entries "NAME=value" are set, "NAME" alone is removed.
+Outcome run(const std::vector<std::string>& args, bool terminal,
+            const std::vector<std::string>& env) {
+    std::vector<std::string> argvStore{CONVERTIMG_EXE};
+    argvStore.insert(argvStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int readFd = -1;
+    pid_t pid = -1;
+    if (terminal) {
+        winsize size{};
+        size.ws_col = 100;
+        size.ws_row = 30;
+        pid = ::forkpty(&readFd, nullptr, nullptr, &size);
+    } else {
+        int fds[2];
+        if (::pipe(fds) != 0) return {};
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(fds[1], 2);
+            ::close(fds[0]);
+            ::close(fds[1]);
+        } else {
+            ::close(fds[1]);
+            readFd = fds[0];
+        }
+    }
+    if (pid < 0) return {};
+    if (pid == 0) {
+        for (const auto& e : env) {
+            const auto eq = e.find('=');
+            if (eq == std::string::npos) {
+                ::unsetenv(e.c_str());
+            } else {
+                ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            }
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+
+    // A window left open by mistake would keep it running: give up after a minute.
+    Outcome out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        pollfd p{readFd, POLLIN, 0};
+        if (::poll(&p, 1, 200) > 0) {
+            char buf[4096];
+            const ssize_t n = ::read(readFd, buf, sizeof buf);
+            if (n <= 0) break;  // EOF, or EIO on the terminal once the program is gone
+            out.err.append(buf, static_cast<std::size_t>(n));
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            out.hung = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+    }
+    ::close(readFd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+class ConvertImgProgress : public testing::Test {
+  protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        root_ = fs::path(tmp ? tmp : "/tmp") / ("progress-" + std::to_string(::getpid()));
+        fs::create_directories(root_ / "in");
+        fs::create_directories(root_ / "out");
+        write(root_ / "in" / "good1.bmp", bmp(3, 2));
+        write(root_ / "in" / "good2.bmp", bmp(5, 4));
+        write(root_ / "in" / "broken.bmp", {'B', 'M', 0x10, 0, 0, 0, 0, 0});
+        write(root_ / "in" / "texte.bmp", {'b', 'o', 'n', 'j', 'o', 'u', 'r', '\n'});
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::vector<std::string> args() const {
+        return {"/tga", (root_ / "in" / "*.bmp").string(), out().string()};
+    }
+    fs::path out() const { return root_ / "out"; }
+    std::string summary() const {
+        return "Terminé : 2 convertis, 0 ignoré, 2 échecs. Résultats dans " + out().string();
+    }
+    // Only the two results, no temporary left behind.
+    void expectOnlyResults() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(out())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"good1.tga", "good2.tga"}));
+    }
+
+    fs::path root_;
+};
+
+TEST_F(ConvertImgProgress, TerminalShowsALineRewrittenInPlaceThenTheSummary) {
+    const Outcome o = run(args(), true, {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_FALSE(o.hung);
+    EXPECT_EQ(o.status, 1) << o.err;
+    expectOnlyResults();
+
+    const std::string clear = "\r\x1b[K";
+    EXPECT_EQ(o.err.find(clear + "0/4 | "), 0u) << o.err;
+    int frames = 0;
+    bool brokenNamed = false, texteNamed = false;
+    for (const auto& line : linesOf(o.err)) {
+        // Frames of the progress line end where the next one or a failure starts.
+        std::size_t at = 0;
+        for (std::size_t next; (next = line.find(clear, at)) != std::string::npos;) {
+            const std::size_t from = next + clear.size();
+            const std::size_t end = line.find(clear, from);
+            const std::string frame = line.substr(from, end - from);
+            if (frame.rfind("Terminé", 0) == 0) break;  // the summary may wrap
+            EXPECT_LT(displayWidth(frame), 100) << frame;
+            ++frames;
+            at = from;
+        }
+        const std::string text = line.substr(
+            line.rfind(clear) == std::string::npos ? 0 : line.rfind(clear) + clear.size());
+        if (text.find("broken.bmp") != std::string::npos && text.find(" | ") == std::string::npos)
+            brokenNamed = true;
+        if (text.find("texte.bmp") != std::string::npos && text.find(" | ") == std::string::npos)
+            texteNamed = true;
+    }
+    EXPECT_GE(frames, 3) << "first frame, one after each failure";
+    EXPECT_TRUE(brokenNamed && texteNamed) << o.err;
+    const auto lines = linesOf(o.err);
+    ASSERT_FALSE(lines.empty());
+    // The last frame is cleared before the summary is written over it.
+    EXPECT_TRUE(lines.back().ends_with(clear + summary())) << lines.back();
+}
+
+TEST_F(ConvertImgProgress, NoTerminalNoDisplayGivesOnlyFailuresAndSummary) {
+    const Outcome o = run(args(), false, {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_FALSE(o.hung) << "a window must not open without a display";
+    EXPECT_EQ(o.status, 1) << o.err;
+    expectOnlyResults();
+    EXPECT_EQ(o.err.find('\r'), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << o.err;
+
+    const auto lines = linesOf(o.err);
+    ASSERT_EQ(lines.size(), 3u) << o.err;
+    int named = 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        named += lines[i].find("broken.bmp") != std::string::npos;
+        named += lines[i].find("texte.bmp") != std::string::npos;
+    }
+    EXPECT_EQ(named, 2) << o.err;
+    EXPECT_EQ(lines[2], summary());
+}
+
+TEST_F(ConvertImgProgress, WindowAfterAGoodRunClosesByItselfWithStatusZero) {
+    fs::remove(root_ / "in" / "broken.bmp");
+    fs::remove(root_ / "in" / "texte.bmp");
+    const Outcome o =
+        run(args(), false, {"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_FALSE(o.hung) << "the window closes itself when everything converted";
+    EXPECT_EQ(o.status, 0) << o.err;
+    expectOnlyResults();
+    EXPECT_NE(o.err.find("Terminé : 2 convertis, 0 ignoré, 0 échec."), std::string::npos) << o.err;
+}
+
+}  // namespace
+}  // namespace convertimg
