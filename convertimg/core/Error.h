@@ -7,13 +7,13 @@
 namespace convertimg {
 
 enum class ErrorCode {
-    ReadFailed,    // the file cannot be opened or read
-    NotThisFormat, // the signature or header is not the format's
-    Unsupported,   // a variant of the format that we do not read
-    Corrupt,       // the data contradicts itself or the header
-    Truncated,     // the file ends before its data
-    TooLarge,      // dimensions over the pixel limit or beyond the file's size
-    WriteFailed,   // the result cannot be written
+    ReadFailed,     // the file cannot be opened or read
+    NotThisFormat,  // the signature or header is not the format's
+    Unsupported,    // a variant of the format that we do not read
+    Corrupt,        // the data contradicts itself or the header
+    Truncated,      // the file ends before its data
+    TooLarge,       // dimensions over the pixel limit or beyond the file's size
+    WriteFailed,    // the result cannot be written
     OutOfMemory,
     Cancelled,
 };
@@ -32,7 +32,7 @@ std::string message(const Error& error);
 // A value or an Error.
 template <typename T>
 class Result {
-public:
+  public:
     Result(T value) : v_(std::move(value)) {}
     Result(Error error) : v_(std::move(error)) {}
     bool ok() const { return std::holds_alternative<T>(v_); }
@@ -41,13 +41,18 @@ public:
     const T& value() const { return std::get<T>(v_); }
     const Error& error() const { return std::get<Error>(v_); }
 
-private:
+  private:
     std::variant<T, Error> v_;
 };
 
 struct Ok {};
 using Status = Result<Ok>;
 
-inline Error fail(ErrorCode code, std::string detail = {}) { return Error{code, std::move(detail)}; }
+// French reason for an errno value ("accès refusé"), with its number for the rest.
+std::string systemReason(int errnoValue);
+
+inline Error fail(ErrorCode code, std::string detail = {}) {
+    return Error{code, std::move(detail)};
+}
 
 }  // namespace convertimg

@@ -9,22 +9,26 @@ namespace convertimg {
 // Byte order of one pixel. Decoders keep the order their file stores where an
 // encoder can take it as it is (a BMP's BGR goes to libjpeg-turbo unchanged).
 enum class PixelFormat : std::uint8_t {
-    Gray8,      // 1 byte
-    GrayAlpha8, // 2 bytes: gray, alpha
-    RGB8,       // 3 bytes
-    BGR8,       // 3 bytes
-    RGBA8,      // 4 bytes, straight (not premultiplied) alpha
-    BGRA8,      // 4 bytes, straight alpha
+    Gray8,       // 1 byte
+    GrayAlpha8,  // 2 bytes: gray, alpha
+    RGB8,        // 3 bytes
+    BGR8,        // 3 bytes
+    RGBA8,       // 4 bytes, straight (not premultiplied) alpha
+    BGRA8,       // 4 bytes, straight alpha
 };
 
 constexpr int channelsOf(PixelFormat f) {
     switch (f) {
-        case PixelFormat::Gray8: return 1;
-        case PixelFormat::GrayAlpha8: return 2;
+        case PixelFormat::Gray8:
+            return 1;
+        case PixelFormat::GrayAlpha8:
+            return 2;
         case PixelFormat::RGB8:
-        case PixelFormat::BGR8: return 3;
+        case PixelFormat::BGR8:
+            return 3;
         case PixelFormat::RGBA8:
-        case PixelFormat::BGRA8: return 4;
+        case PixelFormat::BGRA8:
+            return 4;
     }
     return 0;
 }

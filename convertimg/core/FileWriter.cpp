@@ -1,0 +1,69 @@
+#include "FileWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace convertimg {
+
+namespace {
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+}
+
+FileWriter::FileWriter(const std::string& path) : path_(path), buffer_(kBufferBytes) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) errno_ = errno;
+}
+
+FileWriter::~FileWriter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void FileWriter::writeAll(const std::uint8_t* data, std::size_t size) {
+    while (size > 0 && errno_ == 0 && fd_ >= 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            errno_ = errno;
+            return;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void FileWriter::flush() {
+    writeAll(buffer_.data(), used_);
+    used_ = 0;
+}
+
+void FileWriter::bytes(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    if (size >= buffer_.size()) {
+        // Large blocks (whole pixel planes) skip the buffer.
+        flush();
+        writeAll(p, size);
+        return;
+    }
+    if (used_ + size > buffer_.size()) flush();
+    std::memcpy(buffer_.data() + used_, p, size);
+    used_ += size;
+}
+
+void FileWriter::zeros(std::size_t n) {
+    for (; n > 0; --n) u8(0);
+}
+
+Status FileWriter::finish() {
+    flush();
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && errno_ == 0) errno_ = errno;
+        fd_ = -1;
+    }
+    if (errno_ != 0) return fail(ErrorCode::WriteFailed, systemReason(errno_));
+    return Ok{};
+}
+
+}  // namespace convertimg

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace convertimg {
+
+// Writes a file through one large buffer. Errors are kept and reported by
+// finish(), so that encoders can write field after field and check once.
+class FileWriter {
+  public:
+    explicit FileWriter(const std::string& path);
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    void bytes(const void* data, std::size_t size);
+    void u8(std::uint8_t v) {
+        if (used_ == buffer_.size()) flush();
+        buffer_[used_++] = v;
+    }
+    void u16(std::uint16_t v) {
+        u8(static_cast<std::uint8_t>(v));
+        u8(static_cast<std::uint8_t>(v >> 8));
+    }
+    void u32(std::uint32_t v) {
+        u16(static_cast<std::uint16_t>(v));
+        u16(static_cast<std::uint16_t>(v >> 16));
+    }
+    void zeros(std::size_t n);
+
+    // Flushes and closes; the first error met, if any.
+    Status finish();
+
+  private:
+    void flush();
+    void writeAll(const std::uint8_t* data, std::size_t size);
+
+    std::string path_;
+    int fd_ = -1;
+    int errno_ = 0;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace convertimg

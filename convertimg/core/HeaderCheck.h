@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Codec.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace convertimg {
+
+// What a decoder learnt from a header, checked before it allocates anything.
+struct HeaderFacts {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    int channels = 3;  // of the decoded image
+    // Bytes the pixel data needs at least in the file, and the bytes the file
+    // still holds after the header.
+    std::uint64_t minDataBytes = 0;
+    std::uint64_t availableBytes = 0;
+};
+
+// Refuses zero or negative sizes, sizes over an int, width x height (computed
+// without overflow) over limits.maxPixels, and data the file is too short to hold.
+Status checkHeader(const HeaderFacts& facts, const DecodeLimits& limits);
+
+// Bytes of `rows` rows of `rowBytes` bytes, or UINT64_MAX when it overflows.
+std::uint64_t multiplySaturated(std::uint64_t a, std::uint64_t b);
+
+}  // namespace convertimg

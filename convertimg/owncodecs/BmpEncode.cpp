@@ -1,0 +1,56 @@
+// BMP writing: 24-bit BGR, bottom-up, the layout every reader knows.
+#include "core/FileWriter.h"
+#include "core/PixelRows.h"
+#include "owncodecs/OwnCodecs.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace convertimg {
+
+namespace {
+constexpr std::uint32_t kHeaderBytes = 14 + 40;
+constexpr std::int32_t kPixelsPerMetre = 2835;  // 72 dpi
+}  // namespace
+
+Status encodeBmp(const Image& image, const EncodeOptions&, const std::string& path) {
+    if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Corrupt, "image vide");
+    const std::uint64_t rowBytes =
+        (static_cast<std::uint64_t>(image.width) * 3 + 3) & ~std::uint64_t{3};
+    const std::uint64_t dataBytes = rowBytes * static_cast<std::uint64_t>(image.height);
+    if (dataBytes + kHeaderBytes > std::numeric_limits<std::uint32_t>::max())
+        return fail(ErrorCode::TooLarge, "un fichier BMP est limité à 4 Gio");
+
+    FileWriter out(path);
+    out.u8('B');
+    out.u8('M');
+    out.u32(static_cast<std::uint32_t>(kHeaderBytes + dataBytes));
+    out.u32(0);
+    out.u32(kHeaderBytes);
+    out.u32(40);
+    out.u32(static_cast<std::uint32_t>(image.width));
+    out.u32(static_cast<std::uint32_t>(image.height));  // positive: bottom-up
+    out.u16(1);
+    out.u16(24);
+    out.u32(0);  // no compression
+    out.u32(static_cast<std::uint32_t>(dataBytes));
+    out.u32(kPixelsPerMetre);
+    out.u32(kPixelsPerMetre);
+    out.u32(0);
+    out.u32(0);
+
+    if (image.format == PixelFormat::BGR8 && image.bottomUp && image.stride == rowBytes) {
+        // A decoded 24-bit BMP goes out as it came in.
+        out.bytes(image.pixels.data(), dataBytes);
+    } else {
+        RowReader rows(image, PixelFormat::BGR8);
+        const std::size_t padding = rowBytes - rows.rowBytes();
+        for (int y = image.height - 1; y >= 0; --y) {
+            out.bytes(rows.row(y), rows.rowBytes());
+            out.zeros(padding);
+        }
+    }
+    return out.finish();
+}
+
+}  // namespace convertimg

@@ -1,0 +1,214 @@
+// TGA reading: colour-mapped, true-colour and gray, raw or run-length (types
+// 1, 2, 3, 9, 10, 11), 8 to 32 bits, all four origins.
+#include "core/ByteReader.h"
+#include "core/HeaderCheck.h"
+#include "owncodecs/OwnCodecs.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace convertimg {
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 18;
+
+struct TgaHeader {
+    int idLength = 0;
+    int mapType = 0;
+    int type = 0;
+    int mapFirst = 0;
+    int mapLength = 0;
+    int mapBits = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    int bits = 0;
+    int alphaBits = 0;
+    bool rightToLeft = false;
+    bool topDown = false;
+
+    bool rle() const { return type >= 9; }
+    int kind() const { return type & 7; }  // 1 mapped, 2 true colour, 3 gray
+};
+
+Result<TgaHeader> readHeader(std::span<const std::uint8_t> file) {
+    if (file.size() < kHeaderBytes) return fail(ErrorCode::Truncated, "en-tête TGA incomplet");
+    ByteReader r(file);
+    TgaHeader h;
+    h.idLength = r.u8();
+    h.mapType = r.u8();
+    h.type = r.u8();
+    h.mapFirst = r.u16();
+    h.mapLength = r.u16();
+    h.mapBits = r.u8();
+    r.skip(4);  // origin on screen
+    h.width = r.u16();
+    h.height = r.u16();
+    h.bits = r.u8();
+    const int descriptor = r.u8();
+    h.alphaBits = descriptor & 0x0F;
+    h.rightToLeft = (descriptor & 0x10) != 0;
+    h.topDown = (descriptor & 0x20) != 0;
+
+    switch (h.type) {
+        case 1:
+        case 2:
+        case 3:
+        case 9:
+        case 10:
+        case 11:
+            break;
+        case 0:
+            return fail(ErrorCode::Corrupt, "fichier TGA sans image");
+        default:
+            return fail(ErrorCode::Unsupported, "type TGA " + std::to_string(h.type));
+    }
+    if (h.mapType > 1) return fail(ErrorCode::NotThisFormat, "type de palette TGA inconnu");
+    const bool bitsOk = h.kind() == 1 ? h.bits == 8
+                        : h.kind() == 2
+                            ? (h.bits == 15 || h.bits == 16 || h.bits == 24 || h.bits == 32)
+                            : h.bits == 8;
+    if (!bitsOk)
+        return fail(ErrorCode::Unsupported, "profondeur de " + std::to_string(h.bits) + " bits");
+    if (h.kind() == 1) {
+        if (h.mapType != 1 || h.mapLength == 0) return fail(ErrorCode::Corrupt, "palette absente");
+        if (h.mapBits != 15 && h.mapBits != 16 && h.mapBits != 24 && h.mapBits != 32)
+            return fail(ErrorCode::Unsupported,
+                        "palette de " + std::to_string(h.mapBits) + " bits");
+    }
+    return h;
+}
+
+// Pixel values of the file (after the colour map is applied) as B, G, R, A.
+using Bgra = std::array<std::uint8_t, 4>;
+
+Bgra fromBits(const std::uint8_t* p, int bits, bool keepAlpha) {
+    switch (bits) {
+        case 15:
+        case 16: {
+            // Five bits per colour; the top bit is not read as alpha (writers disagree).
+            const unsigned v = p[0] | (unsigned{p[1]} << 8);
+            auto scale = [](unsigned c) { return static_cast<std::uint8_t>((c << 3) | (c >> 2)); };
+            return {scale(v & 31), scale((v >> 5) & 31), scale((v >> 10) & 31), 255};
+        }
+        case 24:
+            return {p[0], p[1], p[2], 255};
+        default:
+            return {p[0], p[1], p[2], keepAlpha ? p[3] : std::uint8_t{255}};
+    }
+}
+
+}  // namespace
+
+Result<Image> decodeTga(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
+    auto header = readHeader(file);
+    if (!header) return header.error();
+    const TgaHeader& h = header.value();
+
+    const std::size_t mapEntryBytes = static_cast<std::size_t>((h.mapBits + 7) / 8);
+    const std::size_t mapBytes =
+        h.mapType == 1 ? mapEntryBytes * static_cast<std::size_t>(h.mapLength) : 0;
+    const std::size_t mapOffset = kHeaderBytes + static_cast<std::size_t>(h.idLength);
+    const std::size_t dataOffset = mapOffset + mapBytes;
+    if (dataOffset > file.size()) return fail(ErrorCode::Truncated, "palette TGA incomplète");
+    const std::span<const std::uint8_t> data = file.subspan(dataOffset);
+
+    const std::size_t inBytes = static_cast<std::size_t>((h.bits + 7) / 8);
+    // 32-bit pixels carry alpha only when the descriptor says they do.
+    const bool mapAlpha = h.kind() == 1 && h.mapBits == 32;
+    const bool alpha = (h.kind() == 2 && h.bits == 32 && h.alphaBits > 0) || mapAlpha;
+    const PixelFormat format =
+        h.kind() == 3 ? PixelFormat::Gray8 : (alpha ? PixelFormat::BGRA8 : PixelFormat::BGR8);
+
+    HeaderFacts facts;
+    facts.width = h.width;
+    facts.height = h.height;
+    facts.channels = channelsOf(format);
+    facts.availableBytes = data.size();
+    const std::uint64_t pixels = multiplySaturated(static_cast<std::uint64_t>(h.width),
+                                                   static_cast<std::uint64_t>(h.height));
+    // A run packet of 1 + inBytes bytes gives at most 128 pixels.
+    facts.minDataBytes =
+        h.rle() ? pixels / 128 * (1 + inBytes) : multiplySaturated(pixels, inBytes);
+    if (auto ok = checkHeader(facts, limits); !ok) return ok.error();
+
+    // The colour map, as BGRA, black beyond its entries.
+    std::vector<Bgra> map;
+    if (h.kind() == 1) {
+        map.assign(256, Bgra{0, 0, 0, 255});
+        for (int i = 0; i < h.mapLength; ++i) {
+            const int index = h.mapFirst + i;
+            if (index >= 256) break;
+            map[static_cast<std::size_t>(index)] =
+                fromBits(file.data() + mapOffset + mapEntryBytes * static_cast<std::size_t>(i),
+                         h.mapBits, true);
+        }
+    }
+
+    Image image;
+    image.width = static_cast<int>(h.width);
+    image.height = static_cast<int>(h.height);
+    image.format = format;
+    image.bottomUp = !h.topDown;
+    image.stride = static_cast<std::size_t>(image.width) * channelsOf(format);
+    image.pixels.resize(image.stride * static_cast<std::size_t>(image.height));
+
+    // Pixels in file order; rows land in stored order, which bottomUp accounts for.
+    const int outBytes = channelsOf(format);
+    std::uint8_t* out = image.pixels.data();
+    auto emit = [&](const std::uint8_t* p) {
+        if (format == PixelFormat::Gray8) {
+            *out++ = p[0];
+            return;
+        }
+        const Bgra c = h.kind() == 1 ? map[p[0]] : fromBits(p, h.bits, alpha);
+        std::memcpy(out, c.data(), static_cast<std::size_t>(outBytes));
+        out += outBytes;
+    };
+
+    if (!h.rle()) {
+        const std::size_t total = static_cast<std::size_t>(pixels) * inBytes;
+        if (h.kind() == 2 && h.bits == 24) {
+            std::memcpy(out, data.data(), total);
+        } else if (h.kind() == 2 && h.bits == 32 && alpha) {
+            std::memcpy(out, data.data(), total);
+        } else {
+            for (std::size_t i = 0; i < total; i += inBytes) emit(data.data() + i);
+        }
+    } else {
+        std::size_t pos = 0;
+        std::uint64_t done = 0;
+        while (done < pixels) {
+            if (pos >= data.size()) return fail(ErrorCode::Truncated, "données RLE interrompues");
+            const unsigned packet = data[pos++];
+            const std::uint64_t count = (packet & 0x7F) + 1u;
+            if (count > pixels - done)
+                return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
+            const std::size_t need = (packet & 0x80) ? inBytes : inBytes * count;
+            if (data.size() - pos < need)
+                return fail(ErrorCode::Truncated, "données RLE interrompues");
+            if (packet & 0x80) {
+                for (std::uint64_t i = 0; i < count; ++i) emit(data.data() + pos);
+            } else {
+                for (std::uint64_t i = 0; i < count; ++i) emit(data.data() + pos + i * inBytes);
+            }
+            pos += need;
+            done += count;
+        }
+    }
+
+    if (h.rightToLeft) {
+        const std::size_t n = static_cast<std::size_t>(outBytes);
+        for (int y = 0; y < image.height; ++y) {
+            std::uint8_t* row = image.pixels.data() + image.stride * static_cast<std::size_t>(y);
+            for (int a = 0, b = image.width - 1; a < b; ++a, --b)
+                std::swap_ranges(row + a * n, row + (a + 1) * n, row + b * n);
+        }
+    }
+    return image;
+}
+
+}  // namespace convertimg
