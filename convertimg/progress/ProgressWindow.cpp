@@ -161,7 +161,7 @@ void ProgressWindow::fileFinished(const FileReport& report) {
 void ProgressWindow::runFinished() {
     tally_.finish();
     showCounts();
-    const bool stopped = tally_.cancelled > 0 || tally_.notReached() > 0;
+    const bool stopped = tally_.stopped();
     setWindowTitle(stopped ? "Conversion annulée" : "Conversion terminée");
     title_->setText(stopped ? "Conversion annulée" : "Conversion terminée");
     current_->setText(fromUtf8(formatCounts(tally_)));

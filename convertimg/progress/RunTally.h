@@ -33,8 +33,10 @@ struct RunTally {
     int done() const { return converted + skipped + failed + cancelled; }
     // Files never reached: the run stopped before them.
     int notReached() const { return total > done() ? total - done() : 0; }
+    // Some files were never converted because the run was stopped.
+    bool stopped() const { return cancelled > 0 || notReached() > 0; }
     // True when the run ended with every file converted or kept.
-    bool allGood() const { return ended && failed == 0 && cancelled == 0 && notReached() == 0; }
+    bool allGood() const { return ended && failed == 0 && !stopped(); }
 };
 
 }  // namespace convertimg

@@ -27,7 +27,9 @@ int runWithProgress(ProgressSink& plain, const BatchRun& batch) {
             InterruptCancel interrupt;
             InterruptibleSink interruptible(plain);
             TerminalProgressSink sink(interruptible, {});
-            return batch(sink);
+            const int status = batch(sink);
+            // A run stopped by Ctrl+C has not done what was asked.
+            return status == 0 && sink.tally().stopped() ? 1 : status;
         }
         case ProgressDisplay::Window:
 #ifdef CONVERTIMG_PROGRESS_WINDOW

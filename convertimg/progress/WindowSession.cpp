@@ -26,9 +26,7 @@ int WindowSession::run(const BatchRun& batch) {
     worker.join();
 
     // A stopped run has not converted what was asked, whatever the runner said.
-    const RunTally& tally = window_.tally();
-    if (status == 0 && (tally.cancelled > 0 || tally.notReached() > 0)) status = 1;
-    return status;
+    return status == 0 && window_.tally().stopped() ? 1 : status;
 }
 
 int runInWindow(ProgressSink& inner, const BatchRun& batch, const std::string& platform) {
