@@ -12,7 +12,8 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
 Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::string& path);
 Status encodePng(const Image& image, const EncodeOptions& options, const std::string& path);
 Status encodeTiff(const Image& image, const EncodeOptions& options, const std::string& path);
-Status encodeTiffPackBits(const Image& image, const EncodeOptions& options, const std::string& path);
+Status encodeTiffPackBits(const Image& image, const EncodeOptions& options,
+                          const std::string& path);
 Status encodeTiffLzw(const Image& image, const EncodeOptions& options, const std::string& path);
 Status encodeGif(const Image& image, const EncodeOptions& options, const std::string& path);
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/Image.h"
+
+#include <cstdint>
+#include <span>
+
+namespace convertimg::detail {
+
+// The orientation tag (0x0112) of an APP1 payload ("Exif\0\0" then a TIFF
+// header in either byte order): 1..8, or 1 when absent, malformed or out of range.
+int exifOrientation(std::span<const std::uint8_t> app1);
+
+// The image turned as a viewer shows it for EXIF orientation 1..8
+// (5..8 swap width and height). The result is top-down and tightly packed.
+Image orientUpright(const Image& image, int orientation);
+
+}  // namespace convertimg::detail

@@ -1,0 +1,295 @@
+// JPEG through libjpeg-turbo. libjpeg reports errors by calling error_exit,
+// which must not return: it longjmps back into `guarded`, whose steps hold no
+// object with a destructor, so nothing is skipped. Everything that owns memory
+// lives outside the steps.
+#include "LibCodecs.h"
+
+#include "DecodeChecks.h"
+#include "ExifOrientation.h"
+#include "OutputFile.h"
+#include "PixelRows.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace convertimg {
+namespace {
+
+// Warnings that leave the pixels intact; every other warning means corrupt data.
+constexpr int kHarmlessWarnings[] = {
+    JWRN_EXTRANEOUS_DATA,  // junk between segments
+    JWRN_JFIF_MAJOR,       // a newer JFIF version
+    JWRN_ADOBE_XFORM,      // an unknown Adobe transform code
+    JWRN_BOGUS_ICC,        // a damaged ICC chunk: the profile is dropped
+};
+
+// A progressive file can hold any number of scans; real ones hold a few dozen.
+constexpr int kMaxScans = 1000;
+// At least one entropy-coded bit for every 8x8 block of the first component.
+constexpr std::uint64_t kMaxPixelsPerByte = 8 * 64;
+constexpr long kMaxMemory = 1L << 30;
+
+struct ErrorBridge {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    const char* reason;  // our own French reason, or null for libjpeg's message
+    int warnings;
+};
+
+ErrorBridge* bridgeOf(j_common_ptr cinfo) {
+    return reinterpret_cast<ErrorBridge*>(cinfo->err);
+}
+
+[[noreturn]] void onError(j_common_ptr cinfo) {
+    ErrorBridge* bridge = bridgeOf(cinfo);
+    (*cinfo->err->format_message)(cinfo, bridge->message);
+    std::longjmp(bridge->jump, 1);
+}
+
+void onMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;  // trace output
+    const int code = cinfo->err->msg_code;
+    if (std::find(std::begin(kHarmlessWarnings), std::end(kHarmlessWarnings), code) !=
+        std::end(kHarmlessWarnings)) {
+        return;
+    }
+    ++bridgeOf(cinfo)->warnings;
+    onError(cinfo);
+}
+
+void onProgress(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+        ErrorBridge* bridge = bridgeOf(cinfo);
+        bridge->reason = "trop de passes progressives";
+        bridge->message[0] = '\0';
+        std::longjmp(bridge->jump, 1);
+    }
+}
+
+void initBridge(ErrorBridge& bridge) {
+    jpeg_std_error(&bridge.pub);
+    bridge.pub.error_exit = onError;
+    bridge.pub.emit_message = onMessage;
+    bridge.message[0] = '\0';
+    bridge.reason = nullptr;
+    bridge.warnings = 0;
+}
+
+template <typename Step>
+bool guarded(ErrorBridge& bridge, Step step) {
+    if (setjmp(bridge.jump) != 0) return false;
+    step();
+    return true;
+}
+
+Error jpegError(const ErrorBridge& bridge, ErrorCode code, const char* doing) {
+    if (bridge.reason) return fail(code, bridge.reason);
+    std::string detail = doing;
+    if (bridge.message[0] != '\0') detail += std::string(" (") + bridge.message + ")";
+    return fail(code, detail);
+}
+
+struct Decompressor {
+    jpeg_decompress_struct cinfo{};
+    ErrorBridge bridge{};
+    jpeg_progress_mgr progress{};
+    Decompressor() {
+        initBridge(bridge);
+        cinfo.err = &bridge.pub;
+        progress.progress_monitor = onProgress;
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+};
+
+struct Compressor {
+    jpeg_compress_struct cinfo{};
+    ErrorBridge bridge{};
+    unsigned char* buffer = nullptr;  // malloc'd by jpeg_mem_dest
+    unsigned long size = 0;
+    Compressor() {
+        initBridge(bridge);
+        cinfo.err = &bridge.pub;
+    }
+    ~Compressor() {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+    }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+};
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// CMYK as Adobe writes it stores inverted values (255 = no ink).
+void cmykRowToRgb(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool inverted) {
+    for (JDIMENSION x = 0; x < width; ++x) {
+        int c = src[4 * x], m = src[4 * x + 1], ye = src[4 * x + 2], k = src[4 * x + 3];
+        if (!inverted) c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
+        dst[3 * x] = static_cast<std::uint8_t>((c * k + 127) / 255);
+        dst[3 * x + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+        dst[3 * x + 2] = static_cast<std::uint8_t>((ye * k + 127) / 255);
+    }
+}
+
+int orientationOf(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1) {
+            const int o = detail::exifOrientation({m->data, m->data_length});
+            if (o != 1) return o;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
+    if (file.size() < 3 || file[0] != 0xFF || file[1] != 0xD8) {
+        return fail(ErrorCode::NotThisFormat, "signature JPEG absente");
+    }
+    Decompressor d;
+    j_decompress_ptr cinfo = &d.cinfo;
+    if (!guarded(d.bridge, [&] {
+            jpeg_create_decompress(cinfo);
+            cinfo->mem->max_memory_to_use = kMaxMemory;
+            cinfo->progress = &d.progress;
+            jpeg_mem_src(cinfo, file.data(), static_cast<unsigned long>(file.size()));
+            jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+            jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
+            jpeg_read_header(cinfo, TRUE);
+        })) {
+        return jpegError(d.bridge, ErrorCode::Corrupt, "en-tête JPEG illisible");
+    }
+    if (auto ok = detail::checkDimensions(cinfo->image_width, cinfo->image_height, limits,
+                                          file.size(), kMaxPixelsPerByte);
+        !ok) {
+        return ok.error();
+    }
+
+    const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    const bool gray = cinfo->jpeg_color_space == JCS_GRAYSCALE;
+    if (cinfo->num_components != (gray ? 1 : cmyk ? 4 : 3)) {
+        return fail(ErrorCode::Unsupported,
+                    std::to_string(cinfo->num_components) + " composantes de couleur");
+    }
+    cinfo->out_color_space = cmyk ? JCS_CMYK : gray ? JCS_GRAYSCALE : JCS_RGB;
+    const bool inverted = cmyk && cinfo->saw_Adobe_marker;
+
+    JOCTET* iccData = nullptr;
+    unsigned int iccSize = 0;
+    if (!guarded(d.bridge, [&] { jpeg_read_icc_profile(cinfo, &iccData, &iccSize); })) {
+        return jpegError(d.bridge, ErrorCode::Corrupt, "profil ICC illisible");
+    }
+    std::unique_ptr<JOCTET, FreeDeleter> icc(iccData);
+
+    Image image = detail::blankImage(static_cast<int>(cinfo->image_width),
+                                     static_cast<int>(cinfo->image_height),
+                                     gray ? PixelFormat::Gray8 : PixelFormat::RGB8);
+    if (icc) image.icc.assign(iccData, iccData + iccSize);
+    std::vector<JSAMPLE> cmykRow(cmyk ? 4 * static_cast<std::size_t>(cinfo->image_width) : 0);
+
+    Image* out = &image;
+    JSAMPLE* cmykBuf = cmykRow.data();
+    if (!guarded(d.bridge, [&] {
+            jpeg_start_decompress(cinfo);
+            while (cinfo->output_scanline < cinfo->output_height) {
+                std::uint8_t* row = out->row(static_cast<int>(cinfo->output_scanline));
+                JSAMPROW target = cmyk ? cmykBuf : row;
+                if (jpeg_read_scanlines(cinfo, &target, 1) != 1) break;
+                if (cmyk) cmykRowToRgb(cmykBuf, row, cinfo->output_width, inverted);
+            }
+            jpeg_finish_decompress(cinfo);
+        })) {
+        return jpegError(d.bridge, ErrorCode::Corrupt, "données JPEG endommagées");
+    }
+    if (cinfo->output_scanline < cinfo->output_height) {
+        return fail(ErrorCode::Truncated, "données JPEG incomplètes");
+    }
+
+    const int orientation = orientationOf(*cinfo);
+    if (orientation != 1) return detail::orientUpright(image, orientation);
+    return image;
+}
+
+Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::string& path) {
+    if (image.width <= 0 || image.height <= 0 || image.width > JPEG_MAX_DIMENSION ||
+        image.height > JPEG_MAX_DIMENSION) {
+        return fail(ErrorCode::Unsupported, "dimensions impossibles en JPEG (" +
+                                                std::to_string(image.width) + " x " +
+                                                std::to_string(image.height) + ")");
+    }
+    // Libjpeg-turbo takes gray, RGB and BGR rows as they are; alpha is flattened onto white.
+    J_COLOR_SPACE space = JCS_RGB;
+    PixelFormat rowFormat = image.format;
+    switch (image.format) {
+        case PixelFormat::Gray8:
+            space = JCS_GRAYSCALE;
+            break;
+        case PixelFormat::GrayAlpha8:
+            space = JCS_GRAYSCALE;
+            rowFormat = PixelFormat::Gray8;
+            break;
+        case PixelFormat::RGB8:
+            space = JCS_RGB;
+            break;
+        case PixelFormat::BGR8:
+            space = JCS_EXT_BGR;
+            break;
+        case PixelFormat::RGBA8:
+        case PixelFormat::BGRA8:
+            rowFormat = PixelFormat::RGB8;
+            break;
+    }
+    const bool convert = rowFormat != image.format;
+    std::vector<std::uint8_t> scratch(
+        convert ? static_cast<std::size_t>(image.width) * channelsOf(rowFormat) : 0);
+    const int quality = std::clamp(options.jpegQuality, 1, 100);
+
+    Compressor c;
+    j_compress_ptr cinfo = &c.cinfo;
+    const Image* in = &image;
+    std::uint8_t* scratchBuf = scratch.data();
+    const bool ok = guarded(c.bridge, [&] {
+        jpeg_create_compress(cinfo);
+        jpeg_mem_dest(cinfo, &c.buffer, &c.size);
+        cinfo->image_width = static_cast<JDIMENSION>(in->width);
+        cinfo->image_height = static_cast<JDIMENSION>(in->height);
+        cinfo->input_components = channelsOf(rowFormat);
+        cinfo->in_color_space = space;
+        jpeg_set_defaults(cinfo);
+        jpeg_set_quality(cinfo, quality, TRUE);
+        jpeg_start_compress(cinfo, TRUE);
+        if (!in->icc.empty()) {
+            jpeg_write_icc_profile(cinfo, in->icc.data(), static_cast<unsigned>(in->icc.size()));
+        }
+        while (cinfo->next_scanline < cinfo->image_height) {
+            const int y = static_cast<int>(cinfo->next_scanline);
+            JSAMPROW row = const_cast<JSAMPROW>(in->row(y));
+            if (convert) {
+                detail::convertRow(in->row(y), in->format, scratchBuf, rowFormat, in->width);
+                row = scratchBuf;
+            }
+            jpeg_write_scanlines(cinfo, &row, 1);
+        }
+        jpeg_finish_compress(cinfo);
+    });
+    if (!ok) return jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible");
+    return detail::writeWholeFile(path, {c.buffer, static_cast<std::size_t>(c.size)});
+}
+
+}  // namespace convertimg

@@ -1,0 +1,217 @@
+// TIFF reading: plain 8-bit strips are read as stored (exact, alpha kept
+// straight); every other layout goes through libtiff's RGBA interface.
+#include "LibCodecs.h"
+
+#include "DecodeChecks.h"
+#include "PixelRows.h"
+#include "TiffHandle.h"
+
+#include <string>
+#include <vector>
+
+namespace convertimg {
+namespace {
+
+// The best ratio each compression can reach, in pixels per byte of file, for
+// the size check before allocation (fax codes spend about a bit per blank row).
+struct CompressionRatio {
+    std::uint16_t compression;
+    std::uint64_t pixelsPerByte;
+};
+constexpr CompressionRatio kRatios[] = {
+    {COMPRESSION_NONE, 8},           {COMPRESSION_PACKBITS, 8 * 64},
+    {COMPRESSION_LZW, 8 * 4096},     {COMPRESSION_ADOBE_DEFLATE, 8 * 1032},
+    {COMPRESSION_DEFLATE, 8 * 1032}, {COMPRESSION_JPEG, 8 * 64},
+};
+constexpr std::uint64_t kOtherRatio = std::uint64_t{1} << 20;
+
+std::uint64_t ratioFor(std::uint16_t compression) {
+    for (const auto& r : kRatios) {
+        if (r.compression == compression) return r.pixelsPerByte;
+    }
+    return kOtherRatio;
+}
+
+struct Layout {
+    std::uint16_t photometric = 0;
+    std::uint16_t bits = 0;
+    std::uint16_t samples = 0;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    std::uint16_t extraCount = 0;
+    std::uint16_t extraType = EXTRASAMPLE_UNSPECIFIED;
+};
+
+Layout layoutOf(TIFF* tif) {
+    Layout l;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &l.photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.sampleFormat);
+    std::uint16_t* types = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &l.extraCount, &types) && l.extraCount > 0 &&
+        types) {
+        l.extraType = types[0];
+    }
+    return l;
+}
+
+// Formats read row by row as stored: 8-bit unsigned gray or RGB in strips,
+// top-left, with at most one alpha sample.
+bool readsAsStored(TIFF* tif, const Layout& l) {
+    const bool gray =
+        l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
+    const int base = gray ? 1 : l.photometric == PHOTOMETRIC_RGB ? 3 : 0;
+    if (base == 0 || TIFFIsTiled(tif) || l.bits != 8 || l.planar != PLANARCONFIG_CONTIG ||
+        l.orientation != ORIENTATION_TOPLEFT || l.sampleFormat != SAMPLEFORMAT_UINT) {
+        return false;
+    }
+    if (l.samples == base) return l.extraCount == 0;
+    return l.samples == base + 1 && l.extraCount == 1 &&
+           (l.extraType == EXTRASAMPLE_UNASSALPHA || l.extraType == EXTRASAMPLE_ASSOCALPHA);
+}
+
+// Premultiplied colour back to straight alpha.
+void unpremultiply(Image& image) {
+    const int c = image.channels();
+    for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* p = image.row(y);
+        for (int x = 0; x < image.width; ++x, p += c) {
+            const unsigned a = p[c - 1];
+            if (a == 255) continue;
+            for (int k = 0; k < c - 1; ++k) {
+                p[k] = a == 0
+                           ? 0
+                           : static_cast<std::uint8_t>(std::min(255u, (p[k] * 255u + a / 2) / a));
+            }
+        }
+    }
+}
+
+Result<Image> readStored(TIFF* tif, const Layout& l, int w, int h,
+                         const detail::TiffMessages& messages) {
+    const bool gray = l.photometric != PHOTOMETRIC_RGB;
+    const bool alpha = l.extraCount == 1;
+    const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
+                                    : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
+    Image image = detail::blankImage(w, h, format);
+    if (static_cast<std::size_t>(TIFFScanlineSize(tif)) != image.stride) {
+        return fail(ErrorCode::Corrupt, "longueur de ligne TIFF incohérente");
+    }
+    for (int y = 0; y < h; ++y) {
+        if (TIFFReadScanline(tif, image.row(y), static_cast<std::uint32_t>(y), 0) < 0) {
+            return detail::tiffError(ErrorCode::Corrupt,
+                                     "ligne TIFF " + std::to_string(y) + " illisible", messages);
+        }
+    }
+    if (l.photometric == PHOTOMETRIC_MINISWHITE) {
+        const int c = image.channels();
+        for (std::size_t i = 0; i < image.pixels.size(); i += c) image.pixels[i] ^= 0xFF;
+    }
+    if (alpha && l.extraType == EXTRASAMPLE_ASSOCALPHA) unpremultiply(image);
+    return image;
+}
+
+struct RgbaImage {
+    TIFFRGBAImage img{};
+    bool begun = false;
+    ~RgbaImage() {
+        if (begun) TIFFRGBAImageEnd(&img);
+    }
+};
+
+Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
+                              const detail::TiffMessages& messages) {
+    char why[1024] = {};
+    if (!TIFFRGBAImageOK(tif, why)) {
+        return fail(ErrorCode::Unsupported, std::string("variante TIFF (") + why + ")");
+    }
+    RgbaImage rgba;
+    if (!TIFFRGBAImageBegin(&rgba.img, tif, 1, why)) {
+        return fail(ErrorCode::Unsupported, std::string("variante TIFF (") + why + ")");
+    }
+    rgba.begun = true;
+    rgba.img.req_orientation = ORIENTATION_TOPLEFT;
+    std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    if (!TIFFRGBAImageGet(&rgba.img, raster.data(), static_cast<std::uint32_t>(w),
+                          static_cast<std::uint32_t>(h)) ||
+        messages.errors > 0) {
+        return detail::tiffError(ErrorCode::Corrupt, "données TIFF illisibles", messages);
+    }
+    const bool alpha = rgba.img.alpha != 0;
+    const bool gray =
+        (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE) &&
+        l.samples - l.extraCount == 1;
+    const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
+                                    : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
+    Image image = detail::blankImage(w, h, format);
+    const int c = image.channels();
+    for (std::size_t i = 0; i < raster.size(); ++i) {
+        const std::uint32_t p = raster[i];
+        std::uint8_t* out = image.pixels.data() + i * c;
+        if (gray) {
+            out[0] = static_cast<std::uint8_t>(TIFFGetR(p));
+        } else {
+            out[0] = static_cast<std::uint8_t>(TIFFGetR(p));
+            out[1] = static_cast<std::uint8_t>(TIFFGetG(p));
+            out[2] = static_cast<std::uint8_t>(TIFFGetB(p));
+        }
+        if (alpha) out[c - 1] = static_cast<std::uint8_t>(TIFFGetA(p));
+    }
+    // The RGBA interface hands out premultiplied colour whatever the file holds.
+    if (alpha) unpremultiply(image);
+    return image;
+}
+
+}  // namespace
+
+Result<Image> decodeTiff(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
+    if (file.size() < 8 ||
+        !((file[0] == 'I' && file[1] == 'I') || (file[0] == 'M' && file[1] == 'M'))) {
+        return fail(ErrorCode::NotThisFormat, "signature TIFF absente");
+    }
+    detail::TiffMessages messages;
+    detail::TiffMemoryFile memory{file, 0};
+    // One strip or tile buffer never needs more than the whole image at 16 bits x 4 samples.
+    const auto maxAlloc = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(limits.maxPixels * 8 + (1u << 20), std::uint64_t{1} << 31));
+    detail::TiffPtr tif = detail::openTiffForRead(memory, messages, maxAlloc);
+    if (!tif) return detail::tiffError(ErrorCode::Corrupt, "en-tête TIFF illisible", messages);
+
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    if (auto ok =
+            detail::checkDimensions(width, height, limits, file.size(), ratioFor(compression));
+        !ok) {
+        return ok.error();
+    }
+    if (!TIFFIsCODECConfigured(compression)) {
+        return fail(ErrorCode::Unsupported,
+                    "compression TIFF " + std::to_string(compression) + " non prise en charge");
+    }
+    const Layout layout = layoutOf(tif.get());
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    Result<Image> image = readsAsStored(tif.get(), layout)
+                              ? readStored(tif.get(), layout, w, h, messages)
+                              : readThroughRgba(tif.get(), layout, w, h, messages);
+    if (!image) return image;
+    if (messages.errors > 0) {
+        return detail::tiffError(ErrorCode::Corrupt, "données TIFF endommagées", messages);
+    }
+    std::uint32_t iccSize = 0;
+    void* icc = nullptr;
+    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0) {
+        const auto* p = static_cast<const std::uint8_t*>(icc);
+        image.value().icc.assign(p, p + iccSize);
+    }
+    return image;
+}
+
+}  // namespace convertimg

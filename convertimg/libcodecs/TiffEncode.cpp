@@ -1,0 +1,79 @@
+// TIFF writing: contiguous 8-bit strips, gray or RGB, with an unassociated
+// alpha sample when the image has alpha. No predictor: some readers still
+// refuse LZW with the horizontal predictor.
+#include "LibCodecs.h"
+
+#include "OutputFile.h"
+#include "PixelRows.h"
+#include "TiffHandle.h"
+
+#include <vector>
+
+namespace convertimg {
+namespace {
+
+Status writeTiff(const Image& image, const std::string& path, std::uint16_t compression) {
+    if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Unsupported, "image vide");
+    const bool gray = image.format == PixelFormat::Gray8 || image.format == PixelFormat::GrayAlpha8;
+    const bool alpha = hasAlpha(image.format);
+    const PixelFormat rowFormat =
+        gray ? image.format : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
+    const int samples = channelsOf(rowFormat);
+
+    detail::TiffMessages messages;
+    detail::TiffPtr tif = detail::openTiffForWrite(path, messages);
+    if (!tif) {
+        return detail::discardOutput(
+            path,
+            detail::tiffError(ErrorCode::WriteFailed, "impossible de créer " + path, messages));
+    }
+    TIFF* t = tif.get();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    if (alpha) {
+        const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    if (!image.icc.empty()) {
+        TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(image.icc.size()),
+                     image.icc.data());
+    }
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+
+    // libtiff may change the row it is given, so each row is copied first.
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * samples);
+    bool written = true;
+    for (int y = 0; y < image.height && written; ++y) {
+        detail::convertRow(image.row(y), image.format, row.data(), rowFormat, image.width);
+        written = TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) >= 0;
+    }
+    if (written) written = TIFFWriteDirectory(t) != 0;
+    tif.reset();
+    if (!written || messages.errors > 0) {
+        return detail::discardOutput(
+            path, detail::tiffError(ErrorCode::WriteFailed, "écriture TIFF impossible", messages));
+    }
+    return Ok{};
+}
+
+}  // namespace
+
+Status encodeTiff(const Image& image, const EncodeOptions&, const std::string& path) {
+    return writeTiff(image, path, COMPRESSION_NONE);
+}
+
+Status encodeTiffPackBits(const Image& image, const EncodeOptions&, const std::string& path) {
+    return writeTiff(image, path, COMPRESSION_PACKBITS);
+}
+
+Status encodeTiffLzw(const Image& image, const EncodeOptions&, const std::string& path) {
+    return writeTiff(image, path, COMPRESSION_LZW);
+}
+
+}  // namespace convertimg

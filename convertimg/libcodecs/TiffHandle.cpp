@@ -1,0 +1,99 @@
+#include "TiffHandle.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace convertimg::detail {
+namespace {
+
+int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+    auto* messages = static_cast<TiffMessages*>(user);
+    if (messages->errors++ == 0) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        messages->firstError = module ? std::string(module) + ": " + text : std::string(text);
+    }
+    return 1;  // handled: the global handler stays silent
+}
+
+int onWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;  // unknown tags and the like: the image is still readable
+}
+
+struct OptionsDeleter {
+    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+using Options = std::unique_ptr<TIFFOpenOptions, OptionsDeleter>;
+
+Options makeOptions(TiffMessages& messages, std::int64_t maxAlloc) {
+    Options options(TIFFOpenOptionsAlloc());
+    if (!options) return options;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, &messages);
+    if (maxAlloc > 0) TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), maxAlloc);
+    return options;
+}
+
+TiffMemoryFile* fileOf(thandle_t h) {
+    return static_cast<TiffMemoryFile*>(h);
+}
+
+tmsize_t readProc(thandle_t h, void* buf, tmsize_t size) {
+    TiffMemoryFile* f = fileOf(h);
+    if (size <= 0 || f->position >= f->data.size()) return 0;
+    const std::uint64_t n =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(size), f->data.size() - f->position);
+    std::memcpy(buf, f->data.data() + f->position, n);
+    f->position += n;
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t writeProc(thandle_t, void*, tmsize_t) {
+    return -1;
+}
+
+toff_t seekProc(thandle_t h, toff_t offset, int whence) {
+    TiffMemoryFile* f = fileOf(h);
+    std::uint64_t base = 0;
+    if (whence == SEEK_CUR) base = f->position;
+    if (whence == SEEK_END) base = f->data.size();
+    if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
+    f->position = base + offset;
+    return f->position;
+}
+
+int closeProc(thandle_t) {
+    return 0;
+}
+toff_t sizeProc(thandle_t h) {
+    return fileOf(h)->data.size();
+}
+int mapProc(thandle_t, void**, toff_t*) {
+    return 0;
+}
+void unmapProc(thandle_t, void*, toff_t) {}
+
+}  // namespace
+
+TiffPtr openTiffForRead(TiffMemoryFile& file, TiffMessages& messages, std::int64_t maxAlloc) {
+    Options options = makeOptions(messages, maxAlloc);
+    if (!options) return nullptr;
+    return TiffPtr(TIFFClientOpenExt("mémoire", "r", &file, readProc, writeProc, seekProc,
+                                     closeProc, sizeProc, mapProc, unmapProc, options.get()));
+}
+
+TiffPtr openTiffForWrite(const std::string& path, TiffMessages& messages) {
+    Options options = makeOptions(messages, 0);
+    if (!options) return nullptr;
+    return TiffPtr(TIFFOpenExt(path.c_str(), "w", options.get()));
+}
+
+Error tiffError(ErrorCode code, const std::string& doing, const TiffMessages& messages) {
+    if (messages.firstError.empty()) return fail(code, doing);
+    return fail(code, doing + " (" + messages.firstError + ")");
+}
+
+}  // namespace convertimg::detail

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include <tiffio.h>
+
+// libtiff wrapped once: handles closed by their deleters, and messages caught
+// per handle (never by the process-wide handlers, so that several threads can
+// read and write at once).
+namespace convertimg::detail {
+
+// What libtiff said about one handle. Must outlive the handle.
+struct TiffMessages {
+    int errors = 0;
+    std::string firstError;
+};
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+// A whole file in memory, read through TIFFClientOpen.
+struct TiffMemoryFile {
+    std::span<const std::uint8_t> data;
+    std::uint64_t position = 0;
+};
+
+TiffPtr openTiffForRead(TiffMemoryFile& file, TiffMessages& messages, std::int64_t maxAlloc);
+TiffPtr openTiffForWrite(const std::string& path, TiffMessages& messages);
+
+// French detail with libtiff's first error, when there was one.
+Error tiffError(ErrorCode code, const std::string& doing, const TiffMessages& messages);
+
+}  // namespace convertimg::detail
