@@ -41,6 +41,11 @@ DriveMap DriveMap::forUser() {
     return DriveMap(root);
 }
 
+// Without a data folder there is no drive C: rather than one at the host's root.
+bool DriveMap::hasDriveC() const {
+    return !driveCRoot_.isEmpty() && driveCRoot_ != QStringLiteral("/");
+}
+
 std::optional<QString> DriveMap::toWindows(const QString& hostAbsolutePath) const {
     if (!hostAbsolutePath.startsWith(QLatin1Char('/'))) {
         return std::nullopt;
@@ -48,7 +53,7 @@ std::optional<QString> DriveMap::toWindows(const QString& hostAbsolutePath) cons
     const QString clean = QDir::cleanPath(hostAbsolutePath);
     QString drive = QStringLiteral("Z:");
     QString rest = clean;
-    if (clean == driveCRoot_ || clean.startsWith(driveCRoot_ + QLatin1Char('/'))) {
+    if (hasDriveC() && (clean == driveCRoot_ || clean.startsWith(driveCRoot_ + QLatin1Char('/')))) {
         drive = QStringLiteral("C:");
         rest = clean.mid(driveCRoot_.size());
     }
@@ -67,7 +72,7 @@ std::optional<DriveMap::Split> DriveMap::split(const QString& windowsPath) const
     }
     const QChar letter = windowsPath.at(0).toUpper();
     Split result;
-    if (letter == QLatin1Char('C')) {
+    if (letter == QLatin1Char('C') && hasDriveC()) {
         result.driveRoot = driveCRoot_;
     } else if (letter == QLatin1Char('Z')) {
         result.driveRoot = QStringLiteral("/");

@@ -37,6 +37,8 @@ class DriveMap {
     std::optional<Split> split(const QString& windowsPath) const;
 
   private:
+    bool hasDriveC() const;
+
     QString driveCRoot_;
 };
 

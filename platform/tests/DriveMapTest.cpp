@@ -55,6 +55,15 @@ TEST(DriveMapToWindows, HasNoFormForBackslashNamesOrRelativePaths) {
     EXPECT_EQ(drives.toWindows(kRoot + "//Windows/./Temp/"), QStringLiteral("C:\\Windows\\Temp"));
 }
 
+TEST(DriveMapWithoutDriveC, MapsEverythingToZ) {
+    for (const QString& root : {QString(), QStringLiteral("/")}) {
+        const DriveMap drives(root);
+        EXPECT_EQ(drives.toWindows(QStringLiteral("/home/a.bmp")),
+                  QStringLiteral("Z:\\home\\a.bmp"));
+        EXPECT_EQ(drives.toHostLiteral(QStringLiteral("C:\\Windows")), QString());
+    }
+}
+
 struct Literal {
     QString windows;
     QString host;  // empty: no host form
