@@ -24,6 +24,10 @@ struct CommandCase {
     const char* line;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 CommandInputs with(void (*change)(CommandInputs&)) {
     CommandInputs in = defaults();
     change(in);

@@ -43,6 +43,10 @@ struct StatusCase {
     const char* formatArgument;  // first argument the converter gets, "" when none starts
 };
 
+void PrintTo(const StatusCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const StatusCase kStatusCases[] = {
     {"GifFromPcx", "Option4", "Option16", Answer::NotAsked, "",
      "Opération abandonnée. La conversion de pcx en gif donne de mauvais résultats", ""},
@@ -193,6 +197,10 @@ struct StagingCase {
     std::vector<const char*> staged;
     const char* source;  // the converter's source argument, inside the staging folder
 };
+
+void PrintTo(const StagingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const StagingCase kStagingCases[] = {
     {"SingleUnderDocumentsAndSettings",

@@ -42,6 +42,10 @@ struct ButtonCase {
     const char* value;
 };
 
+void PrintTo(const ButtonCase& c, std::ostream* out) {
+    *out << c.option << " -> " << c.value;
+}
+
 class ReadButtons : public Form1Tables, public ::testing::WithParamInterface<ButtonCase> {};
 
 TEST_P(ReadButtons, GiveTheirFilter) {

@@ -47,6 +47,10 @@ struct FilterCase {
     const char* nameFilter;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out) {
+    *out << '"' << c.filec << '"';
+}
+
 class FilterPieces : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FilterPieces, AreCutFromFilec) {

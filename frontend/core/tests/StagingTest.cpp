@@ -15,6 +15,10 @@ struct TempoCase {
     const char* staged;
 };
 
+void PrintTo(const TempoCase& c, std::ostream* out) {
+    *out << c.nom;
+}
+
 class MakeTempo : public WindowOnDrive, public ::testing::WithParamInterface<TempoCase> {};
 
 TEST_P(MakeTempo, PointsNomAtThePickedFilesPlaceInTheStagingFolder) {
