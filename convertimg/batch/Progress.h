@@ -7,16 +7,16 @@ namespace convertimg {
 enum class Outcome { Converted, Skipped, Failed, Cancelled };
 
 struct FileReport {
-    std::string source;   // host path of the file read
-    std::string result;   // host path of the result (written or kept)
+    std::string source;  // host path of the file read
+    std::string result;  // host path of the result (written or kept)
     Outcome outcome;
-    std::string reason;   // French, for Failed
+    std::string reason;  // French, for Failed
 };
 
 // Told how a folder's run goes. Calls may come from worker threads, one at a
 // time (the runner serialises them).
 class ProgressSink {
-public:
+  public:
     virtual ~ProgressSink() = default;
     virtual void started(int totalFiles, const std::string& resultFolder) = 0;
     virtual void fileStarted(const std::string& source) = 0;

@@ -24,6 +24,8 @@ const char* describe(ErrorCode code) {
             return "mémoire insuffisante";
         case ErrorCode::Cancelled:
             return "conversion annulée";
+        case ErrorCode::BadArguments:
+            return "ligne de commande incorrecte";
     }
     return "erreur inconnue";
 }

@@ -16,6 +16,7 @@ enum class ErrorCode {
     WriteFailed,    // the result cannot be written
     OutOfMemory,
     Cancelled,
+    BadArguments,  // the command line is not understood
 };
 
 // A failure with its code and a French detail ("profondeur de 7 bits").

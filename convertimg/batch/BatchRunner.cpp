@@ -1,0 +1,92 @@
+#include "batch/BatchRunner.h"
+
+#include "batch/ConvertFile.h"
+#include "batch/PendingResult.h"
+#include "batch/ResultPlan.h"
+#include "batch/Wildcard.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace convertimg {
+
+namespace {
+
+// Serialises the sink and keeps what the exit status needs.
+class Reporter {
+  public:
+    explicit Reporter(ProgressSink& sink) : sink_(sink) {}
+
+    // The next file to convert, or -1 once the list is done or a stop was asked.
+    std::ptrdiff_t take(const std::vector<PlannedFile>& plan) {
+        std::lock_guard lock(mutex_);
+        if (stopped_ || sink_.cancelRequested()) {
+            stopped_ = true;
+            return -1;
+        }
+        if (next_ >= plan.size()) return -1;
+        sink_.fileStarted(plan[next_].source);
+        return static_cast<std::ptrdiff_t>(next_++);
+    }
+    void finish(const FileReport& report) {
+        std::lock_guard lock(mutex_);
+        if (report.outcome == Outcome::Failed || report.outcome == Outcome::Cancelled)
+            anyFailed_ = true;
+        sink_.fileFinished(report);
+    }
+    bool anyFailed() const { return anyFailed_; }
+    bool stopped() const { return stopped_; }
+
+  private:
+    ProgressSink& sink_;
+    std::mutex mutex_;
+    std::size_t next_ = 0;
+    bool stopped_ = false;
+    bool anyFailed_ = false;
+};
+
+}  // namespace
+
+int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& options) {
+    auto sources = expandSource(line.source);
+    if (!sources || sources.value().empty()) {
+        const std::string reason =
+            sources ? "aucun fichier ne correspond à ce motif" : message(sources.error());
+        sink.started(0, line.resultFolder);
+        sink.fileFinished(FileReport{line.source, {}, Outcome::Failed, reason});
+        sink.finished();
+        return 1;
+    }
+    const std::vector<PlannedFile> plan =
+        planResults(sources.value(), line.resultFolder, line.format->extension, line.replace);
+    resultFileMode();  // reads the umask before any thread could race on it
+
+    sink.started(static_cast<int>(plan.size()), line.resultFolder);
+    Reporter reporter(sink);
+    auto work = [&] {
+        for (std::ptrdiff_t i; (i = reporter.take(plan)) >= 0;) {
+            const PlannedFile& file = plan[static_cast<std::size_t>(i)];
+            if (!file.refusal.empty()) {
+                reporter.finish(
+                    FileReport{file.source, file.result, Outcome::Failed, file.refusal});
+                continue;
+            }
+            reporter.finish(convertFile(FileJob{file.source, file.result, line.format, line.encode,
+                                                line.replace, options.limits}));
+        }
+    };
+    unsigned workers = options.workers != 0 ? options.workers : std::thread::hardware_concurrency();
+    workers = std::clamp<unsigned>(workers, 1, static_cast<unsigned>(plan.size()));
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
+        work();
+    }
+    sink.finished();
+    return reporter.anyFailed() || reporter.stopped() ? 1 : 0;
+}
+
+}  // namespace convertimg

@@ -1,0 +1,80 @@
+#include "batch/CommandLine.h"
+
+#include <charconv>
+
+namespace convertimg {
+
+namespace {
+
+Error bad(std::string detail) {
+    return fail(ErrorCode::BadArguments, std::move(detail));
+}
+
+bool parseQuality(std::string_view text, int& quality) {
+    if (text.empty() || text.size() > 3) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    if (value > 100) return false;
+    quality = value;
+    return true;
+}
+
+}  // namespace
+
+Result<CommandLine> parseCommandLine(std::span<const std::string_view> arguments) {
+    if (arguments.size() < 3) return bad("il faut un format, une source et un dossier de résultat");
+    CommandLine line;
+    bool qualityGiven = false;
+    for (const std::string_view arg : arguments.first(arguments.size() - 2)) {
+        if (arg.size() < 2 || arg[0] != '/') return bad("argument inattendu : " + std::string(arg));
+        const std::string_view name = arg.substr(1);
+        if (const WriteFormat* format = findWriteFormat(name)) {
+            if (line.format) return bad("format d'écriture donné deux fois : " + std::string(arg));
+            line.format = format;
+        } else if (name == "S") {
+            line.unattended = true;
+        } else if (name == "R") {
+            line.replace = true;
+        } else if (name == "Dither") {
+            line.encode.dither = true;
+        } else if (name.starts_with("Fact=")) {
+            if (qualityGiven) return bad("qualité donnée deux fois : " + std::string(arg));
+            if (!parseQuality(name.substr(5), line.encode.jpegQuality))
+                return bad("qualité hors de 0 à 100 : " + std::string(arg));
+            qualityGiven = true;
+        } else {
+            return bad("option inconnue : " + std::string(arg));
+        }
+    }
+    if (!line.format) return bad("format d'écriture manquant");
+    line.source = std::string(arguments[arguments.size() - 2]);
+    line.resultFolder = std::string(arguments.back());
+    if (line.source.empty() || line.resultFolder.empty())
+        return bad("source ou dossier de résultat vide");
+    return line;
+}
+
+const std::string& usageText() {
+    static const std::string text = [] {
+        std::string tokens;
+        for (const WriteFormat& format : writeFormats()) {
+            if (!tokens.empty()) tokens += ' ';
+            tokens += format.token;
+        }
+        return "Usage : ConvertImg /FORMAT [/S] [/R] [/Dither] [/Fact=N] SOURCE DOSSIER_RESULTAT\n"
+               "  FORMAT      format d'écriture : " +
+               tokens +
+               "\n"
+               "  /S          sans question (le convertisseur n'en pose jamais)\n"
+               "  /R          remplace un résultat qui existe déjà (sinon il est gardé)\n"
+               "  /Dither     tramage des couleurs réduites à une palette (GIF)\n"
+               "  /Fact=N     qualité JPEG, de 0 à 100\n"
+               "  SOURCE      un fichier, ou un dossier suivi d'un motif (*.bmp, photo?.jpg)\n"
+               "  DOSSIER_RESULTAT  dossier où sont écrits les résultats\n";
+    }();
+    return text;
+}
+
+}  // namespace convertimg

@@ -1,0 +1,54 @@
+#include "batch/ConvertFile.h"
+
+#include "batch/FileRead.h"
+#include "batch/PendingResult.h"
+
+#include <sys/stat.h>
+
+#include <new>
+
+namespace convertimg {
+
+namespace {
+
+FileReport failed(FileReport report, const Error& error) {
+    report.outcome = Outcome::Failed;
+    report.reason = message(error);
+    return report;
+}
+
+}  // namespace
+
+FileReport convertFile(const FileJob& job) {
+    FileReport report{job.source, job.result, Outcome::Failed, {}};
+    struct stat existing {};
+    if (!job.replace && ::lstat(job.result.c_str(), &existing) == 0) {
+        report.outcome = Outcome::Skipped;
+        return report;
+    }
+    try {
+        Result<Image> image = [&]() -> Result<Image> {
+            auto file = readWholeFile(job.source);
+            if (!file) return file.error();
+            const ReadFormat* format = findReadFormat(file.value(), job.source);
+            if (!format) return fail(ErrorCode::NotThisFormat);
+            return format->decode(file.value(), job.limits);
+        }();  // the file's bytes are gone before encoding starts
+        if (!image) return failed(report, image.error());
+
+        auto pending = PendingResult::create(job.result, resultFileMode());
+        if (!pending) return failed(report, pending.error());
+        if (auto written =
+                job.format->encode(image.value(), job.encode, pending.value().temporaryPath());
+            !written)
+            return failed(report, written.error());
+        auto placed = pending.value().commit(job.replace);
+        if (!placed) return failed(report, placed.error());
+        report.outcome = placed.value() ? Outcome::Converted : Outcome::Skipped;
+        return report;
+    } catch (const std::bad_alloc&) {
+        return failed(report, fail(ErrorCode::OutOfMemory));
+    }
+}
+
+}  // namespace convertimg
