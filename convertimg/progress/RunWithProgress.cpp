@@ -1,6 +1,5 @@
 #include "progress/RunWithProgress.h"
 
-#include "progress/InterruptCancel.h"
 #include "progress/SummarySink.h"
 #include "progress/TerminalProgressSink.h"
 
@@ -24,11 +23,9 @@ int runWithProgress(ProgressSink& plain, const BatchRun& batch) {
 #endif
     switch (chooseDisplay(terminal, platform.has_value())) {
         case ProgressDisplay::Terminal: {
-            InterruptCancel interrupt;
-            InterruptibleSink interruptible(plain);
-            TerminalProgressSink sink(interruptible, {});
+            TerminalProgressSink sink(plain, {});
             const int status = batch(sink);
-            // A run stopped by Ctrl+C has not done what was asked.
+            // A run stopped by a signal has not done what was asked.
             return status == 0 && sink.tally().stopped() ? 1 : status;
         }
         case ProgressDisplay::Window:

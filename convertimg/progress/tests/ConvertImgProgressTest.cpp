@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,7 @@ TEST_F(ConvertImgProgress, TerminalShowsALineRewrittenInPlaceThenTheSummary) {
 
     const std::string clear = "\r\x1b[K";
     EXPECT_EQ(o.err.find(clear + "0/4 | "), 0u) << o.err;
+    const std::regex progressFrame("^[0-9]+/[0-9]+ \\| ");
     int frames = 0;
     bool brokenNamed = false, texteNamed = false;
     for (const auto& line : linesOf(o.err)) {
@@ -201,7 +203,8 @@ TEST_F(ConvertImgProgress, TerminalShowsALineRewrittenInPlaceThenTheSummary) {
             const std::size_t from = next + clear.size();
             const std::size_t end = line.find(clear, from);
             const std::string frame = line.substr(from, end - from);
-            if (frame.rfind("Terminé", 0) == 0) break;  // the summary may wrap
+            // Failure lines and the summary are whole lines that may wrap.
+            if (!std::regex_search(frame, progressFrame)) break;
             EXPECT_LT(displayWidth(frame), 100) << frame;
             ++frames;
             at = from;
