@@ -1,0 +1,125 @@
+"""Turns the measured runs into Markdown tables: a summary per folder with
+ConvertImg's ratios and targets, then every run of every tool."""
+
+import statistics
+
+
+def median(xs):
+    return statistics.median(xs) if xs else float("nan")
+
+
+def summarise(runs):
+    """Medians of one tool's repetitions."""
+    return {
+        "wall": median([s.wall for s in runs]),
+        "cpu": median([s.cpu for s in runs]),
+        "peak": max(s.peak_mb for s in runs),
+    }
+
+
+def _fmt(x, digits=2):
+    if x is None:
+        return "–"
+    if x != x:
+        return "–"
+    return f"{x:.{digits}f}"
+
+
+def goal_for(best_peer, floor):
+    """Half the fastest valid file-parallel peer; where 1.25x the floor is
+    above that, 1.25x the floor."""
+    if best_peer is None:
+        return None
+    goal = 0.5 * best_peer
+    if floor is not None and 1.25 * floor > goal:
+        goal = 1.25 * floor
+    return goal
+
+
+def pair_summary(result):
+    """Numbers for one pair: peers by tool, floor, goal, ConvertImg and checks."""
+    rows = result["rows"]
+    par = {r["tool"]: r for r in rows if r["mode"] == "file-parallel" and r["kind"] == "peer"}
+    valid_peers = [r for r in rows if r["kind"] == "peer" and not r["problems"]]
+    valid_par = [r for r in valid_peers if r["mode"] == "file-parallel"]
+    best_par = min((r["wall"] for r in valid_par), default=None)
+    best_any = min((r["wall"] for r in valid_peers), default=None)
+    floor = next((r for r in rows if r["kind"] == "floor"), None)
+    floor_wall = floor["wall"] if floor else None
+    ci = next((r for r in rows if r["kind"] == "convertimg"), None)
+    s = {"par": par, "floor": floor, "goal": goal_for(best_par, floor_wall), "ci": ci,
+         "best_par": best_par, "best_any": best_any}
+    smallest = min((r["size"] for r in valid_peers), default=None)
+    s["smallest"] = smallest
+    if ci is None:
+        return s
+    s["x_peer"] = ci["wall"] / best_any if best_any else None
+    s["x_floor"] = ci["wall"] / floor_wall if floor_wall else None
+    s["x_size"] = ci["size"] / smallest if smallest else None
+    checks = []
+    if ci["problems"]:
+        checks.append("invalid: " + "; ".join(ci["problems"]))
+    if s["goal"] is not None and ci["wall"] > s["goal"]:
+        checks.append(f"slow ({ci['wall'] / s['goal']:.1f}x the goal)")
+    if s["x_size"] is not None and s["x_size"] > 1.1:
+        checks.append(f"large ({s['x_size']:.2f}x the smallest peer)")
+    peer_psnr = [r["measures"].get("psnr") for r in valid_peers]
+    peer_psnr = [p for p in peer_psnr if p is not None and p != float("inf")]
+    ci_psnr = ci["measures"].get("psnr")
+    if peer_psnr and ci_psnr is not None and ci_psnr != float("inf") \
+            and ci_psnr < max(peer_psnr) - 0.5:
+        checks.append(f"PSNR {ci_psnr:.1f} dB, peers up to {max(peer_psnr):.1f}")
+    if result["memory_limit"] and ci["peak"] > result["memory_limit"]:
+        checks.append(f"memory {ci['peak']:.0f} MB over {result['memory_limit']:.0f} MB")
+    s["checks"] = checks
+    return s
+
+
+def _peer_cell(r):
+    if r is None:
+        return "–"
+    return _fmt(r["wall"]) if not r["problems"] else f"({_fmt(r['wall'])} invalid)"
+
+
+def summary_table(set_name, results, cores):
+    out = [f"### {set_name}: {results[0]['files']} files, {cores} cores, seconds (medians)", "",
+           "| pair | gm / im / vips file-parallel | floor | goal | ConvertImg | x fastest peer "
+           "| x floor | size x smallest peer | peak MB (limit) | verdict |",
+           "|---|---|---|---|---|---|---|---|---|---|"]
+    for res in results:
+        s = pair_summary(res)
+        peers = " / ".join(_peer_cell(s["par"].get(t)) for t in ("gm", "im", "vips"))
+        floor = f"{s['floor']['tool']} {_fmt(s['floor']['wall'])}" if s["floor"] else "–"
+        ci = s["ci"]
+        if ci is None:
+            out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['goal'])} | not run "
+                       "| | | | | |")
+            continue
+        verdict = "met" if not s["checks"] else "; ".join(s["checks"])
+        out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['goal'])} | {_fmt(ci['wall'])} "
+                   f"| {_fmt(s['x_peer'])} | {_fmt(s['x_floor'])} | {_fmt(s['x_size'])} "
+                   f"| {ci['peak']:.0f} ({res['memory_limit']:.0f}) | {verdict} |")
+    return out
+
+
+def detail_table(set_name, results):
+    out = [f"### {set_name}: every run", "",
+           "| pair | tool | mode | wall s | CPU s | peak MB | files/s | output MB | PSNR dB "
+           "| notes |", "|---|---|---|---|---|---|---|---|---|---|"]
+    for res in results:
+        for r in res["rows"]:
+            m = r["measures"]
+            psnr = m.get("psnr")
+            psnr = "lossless" if psnr == float("inf") else _fmt(psnr, 1)
+            notes = list(r["problems"])
+            if "dither" in m:
+                notes.append(f"error kept after blur {m['dither']:.2f}")
+            if m.get("quality"):
+                notes.append(f"quality {m['quality']}")
+            if r["status"]:
+                notes.append(f"exit status {r['status']}")
+            size = _fmt(r["size"] / 1e6, 1) if r["size"] is not None else "–"
+            out.append(f"| {res['pair']} | {r['tool']} | {r['mode']} | {_fmt(r['wall'])} "
+                       f"| {_fmt(r['cpu'])} | {r['peak']:.0f} | {_fmt(res['files'] / r['wall'], 1)} "
+                       f"| {size} | {psnr if r['kind'] != 'floor' else '–'} | {'; '.join(notes)} |")
+    return out

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Times ConvertImg against the converters a user would pick instead, on the
+same folders with the same settings, and writes results.md.
+
+  python3 bench/run.py [--sets big,small] [--pairs bmp-jpg,...] [--reps 3]
+
+Run bench/setup.sh once first; the data is made on the first run."""
+
+import argparse
+import datetime
+import json
+import math
+import os
+import pathlib
+import platform
+import shutil
+import subprocess
+import sys
+
+import make_data
+import measure
+import pairs as pairs_mod
+import report
+import validate
+
+HERE = pathlib.Path(__file__).resolve().parent
+OUT = HERE / "out"
+DEFAULT_BIN = HERE.parent / "build-bench" / "bin" / "ConvertImg"
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
+    p.add_argument("--sets", default="big,small")
+    p.add_argument("--pairs", default=",".join(x.key for x in pairs_mod.PAIRS))
+    p.add_argument("--reps", type=int, default=3)
+    p.add_argument("--serial-reps", type=int, default=1,
+                   help="repetitions of the slow one-process peer runs (they set no goal)")
+    p.add_argument("--jobs", type=int, default=os.cpu_count())
+    p.add_argument("--bin", default=str(DEFAULT_BIN), help="the ConvertImg to time")
+    p.add_argument("--no-peers", action="store_true", help="time the floors and ConvertImg only")
+    p.add_argument("--results", default=str(HERE / "results.md"))
+    p.add_argument("--keep", action="store_true", help="keep the outputs in bench/out")
+    return p.parse_args()
+
+
+def folder_size(path):
+    return sum(p.stat().st_size for p in pathlib.Path(path).iterdir() if p.is_file())
+
+
+def plan_runs(pair, args, have_bin):
+    """(kind, tool, mode, command, env) of every run for a pair."""
+    runs = []
+    if not args.no_peers:
+        runs += [("peer", t, m, c, e) for t, m, c, e in pairs_mod.peer_runs(pair)]
+    label, cmd, mode = pairs_mod.FLOORS[pair.floor]
+    runs.append(("floor", label, mode, cmd, {}))
+    if have_bin:
+        runs.append(("convertimg", "ConvertImg", "one process", pairs_mod.convertimg_run(pair), {}))
+    return runs
+
+
+def bench_pair(set_name, setdir, files, pair, args, have_bin):
+    src = setdir / pair.src
+    base = OUT / set_name / pair.key
+    logs = OUT / "logs"
+    logs.mkdir(parents=True, exist_ok=True)
+    log = logs / f"{set_name}-{pair.key}.log"
+    log.write_text("")
+    batch = max(1, math.ceil(len(files) / (args.jobs * 4)))
+    # Warm the page cache so that no tool pays for the first read alone.
+    subprocess.run(f"cat {src}/* {setdir}/ppm/* > /dev/null", shell=True, check=False)
+    runs = plan_runs(pair, args, have_bin)
+    samples = {i: [] for i in range(len(runs))}
+    for rep in range(args.reps):
+        for i, (kind, tool, mode, cmd, env) in enumerate(runs):
+            if kind == "peer" and mode != "file-parallel" and rep >= args.serial_reps:
+                continue
+            out = base / f"{i}-{tool.split()[0]}-{mode.split()[0]}"
+            shutil.rmtree(out, ignore_errors=True)
+            out.mkdir(parents=True)
+            command = cmd.format(src=src, out=out, ppm=setdir / "ppm", jobs=args.jobs,
+                                 batch=batch, bin=args.bin, srcext=pair.src)
+            samples[i].append(measure.run(command, env, log))
+    rows = []
+    for i, (kind, tool, mode, _cmd, _env) in enumerate(runs):
+        out = base / f"{i}-{tool.split()[0]}-{mode.split()[0]}"
+        s = report.summarise(samples[i])
+        status = max(x.status for x in samples[i])
+        problems, measures = [], {}
+        if kind != "floor":
+            problems, measures = validate.check(pair, out, src, files)
+            if status:
+                problems.append(f"exit status {status}")
+        rows.append({"kind": kind, "tool": tool, "mode": mode, "status": status,
+                     "size": folder_size(out) if kind != "floor" else None,
+                     "problems": problems, "measures": measures, **s})
+        print(f"  {pair.name:24} {tool:22} {mode:14} {s['wall']:7.2f} s "
+              f"{'ok' if not problems else '; '.join(problems)}", flush=True)
+    if not args.keep:
+        shutil.rmtree(base, ignore_errors=True)
+    return rows
+
+
+def machine_line(jobs):
+    model = "unknown processor"
+    for line in pathlib.Path("/proc/cpuinfo").read_text().split("\n"):
+        if line.startswith("model name"):
+            model = line.split(":", 1)[1].strip()
+            break
+
+    def version(cmd):
+        r = subprocess.run(cmd, capture_output=True, text=True, shell=True)
+        return r.stdout.strip().split("\n")[0]
+
+    return (f"{datetime.date.today()}, {os.cpu_count()} cores ({model}), {jobs} jobs, "
+            f"{platform.system()} {platform.release()}; "
+            f"{version('gm version')}; {version('mogrify -version')}; {version('vips --version')}")
+
+
+def main():
+    args = parse_args()
+    make_data.main()
+    have_bin = os.access(args.bin, os.X_OK)
+    if not have_bin:
+        print(f"ConvertImg not found at {args.bin}: timing the others only", file=sys.stderr)
+    wanted = args.pairs.split(",")
+    chosen = [p for p in pairs_mod.PAIRS if p.key in wanted]
+    all_results = {}
+    lines = ["## Benchmark results", "", machine_line(args.jobs), "",
+             f"{args.reps} repetitions per run ({args.serial_reps} for the one-process and file-loop "
+             "peers); wall and CPU are medians, peak memory the largest. "
+             "Verdicts are for ConvertImg.", ""]
+    details = []
+    for set_name in args.sets.split(","):
+        setdir = make_data.DATA / set_name
+        files = json.loads((setdir / "manifest.json").read_text())["files"]
+        largest = max(f["width"] * f["height"] for f in files)
+        # (cores + 1) decoded 8-bit RGB images of the largest file.
+        limit = (args.jobs + 1) * largest * 3 / 1e6
+        print(f"{set_name}: {len(files)} files", flush=True)
+        results = []
+        for pair in chosen:
+            rows = bench_pair(set_name, setdir, files, pair, args, have_bin)
+            results.append({"pair": pair.name, "files": len(files), "rows": rows,
+                            "memory_limit": limit})
+        all_results[set_name] = results
+        lines += report.summary_table(set_name, results, args.jobs) + [""]
+        details += report.detail_table(set_name, results) + [""]
+    text = "\n".join(lines + details)
+    pathlib.Path(args.results).write_text(text)
+    OUT.mkdir(exist_ok=True)
+    (OUT / "results.json").write_text(json.dumps(all_results, indent=1, default=str))
+    print("\n" + text)
+
+
+if __name__ == "__main__":
+    main()
