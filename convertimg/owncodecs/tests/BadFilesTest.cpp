@@ -1,0 +1,82 @@
+// The small bad files of testdata/bad: each refused with its error, no crash.
+#include "TestFiles.h"
+#include "owncodecs/OwnCodecs.h"
+
+#include <gtest/gtest.h>
+
+namespace convertimg {
+namespace {
+
+struct BadFile {
+    const char* name;
+    DecodeFn decode;
+    ErrorCode code;
+};
+
+const BadFile kBadFiles[] = {
+    {"bmp-huge.bmp", &decodeBmp, ErrorCode::TooLarge},
+    {"bmp-overflow.bmp", &decodeBmp, ErrorCode::TooLarge},
+    {"bmp-zero-width.bmp", &decodeBmp, ErrorCode::Corrupt},
+    {"bmp-truncated.bmp", &decodeBmp, ErrorCode::Truncated},
+    {"bmp-header-cut.bmp", &decodeBmp, ErrorCode::Truncated},
+    {"bmp-offset-past-end.bmp", &decodeBmp, ErrorCode::Truncated},
+    {"bmp-rle8-run-too-long.bmp", &decodeBmp, ErrorCode::Corrupt},
+    {"bmp-rle8-delta-outside.bmp", &decodeBmp, ErrorCode::Corrupt},
+    {"bmp-rle8-truncated.bmp", &decodeBmp, ErrorCode::Truncated},
+    {"bmp-rle4-literal-too-long.bmp", &decodeBmp, ErrorCode::Corrupt},
+    {"bmp-depth-7.bmp", &decodeBmp, ErrorCode::Unsupported},
+    {"empty.bmp", &decodeBmp, ErrorCode::NotThisFormat},
+    {"empty.bmp", &decodePcx, ErrorCode::NotThisFormat},
+    {"empty.bmp", &decodeTga, ErrorCode::Truncated},
+    {"pcx-huge.pcx", &decodePcx, ErrorCode::TooLarge},
+    {"pcx-truncated.pcx", &decodePcx, ErrorCode::Truncated},
+    {"pcx-run-past-end.pcx", &decodePcx, ErrorCode::Corrupt},
+    {"pcx-inverted-window.pcx", &decodePcx, ErrorCode::Corrupt},
+    {"pcx-header-cut.pcx", &decodePcx, ErrorCode::Truncated},
+    {"pcx-short-lines.pcx", &decodePcx, ErrorCode::Corrupt},
+    {"tga-huge.tga", &decodeTga, ErrorCode::TooLarge},
+    {"tga-huge-rle.tga", &decodeTga, ErrorCode::TooLarge},
+    {"tga-zero-height.tga", &decodeTga, ErrorCode::Corrupt},
+    {"tga-truncated.tga", &decodeTga, ErrorCode::Truncated},
+    {"tga-rle-run-past-end.tga", &decodeTga, ErrorCode::Corrupt},
+    {"tga-rle-truncated.tga", &decodeTga, ErrorCode::Truncated},
+    {"tga-colormap-cut.tga", &decodeTga, ErrorCode::Truncated},
+    {"tga-depth-12.tga", &decodeTga, ErrorCode::Unsupported},
+    {"tga-header-cut.tga", &decodeTga, ErrorCode::Truncated},
+};
+
+class BadFiles : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadFiles, AreRefusedWithTheirError) {
+    const std::vector<std::uint8_t> file =
+        test::readFile(test::testdata(std::string("bad/") + GetParam().name));
+    auto image = GetParam().decode(file, DecodeLimits{});
+    ASSERT_FALSE(image.ok());
+    EXPECT_EQ(image.error().code, GetParam().code) << message(image.error());
+    EXPECT_FALSE(message(image.error()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, BadFiles, ::testing::ValuesIn(kBadFiles), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (c == '-' || c == '.') c = '_';
+    return name + "_" + std::to_string(info.index);
+});
+
+TEST(PixelLimit, IsCheckedBeforeDecoding) {
+    // A valid 64 x 64 BMP is refused under a limit of 4095 pixels, accepted at 4096.
+    std::vector<std::uint8_t> file(54 + 64 * 64 * 3, 0);
+    const std::uint8_t header[] = {'B', 'M', 0, 0,  0, 0, 0, 0,  0, 0, 54, 0, 0, 0,  40,
+                                   0,   0,   0, 64, 0, 0, 0, 64, 0, 0, 0,  1, 0, 24, 0};
+    std::copy(std::begin(header), std::end(header), file.begin());
+    DecodeLimits limits;
+    limits.maxPixels = 4095;
+    auto refused = decodeBmp(file, limits);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ErrorCode::TooLarge);
+    limits.maxPixels = 4096;
+    EXPECT_TRUE(decodeBmp(file, limits).ok());
+}
+
+}  // namespace
+}  // namespace convertimg
