@@ -80,6 +80,7 @@ std::vector<int> rowOrder(int height, bool interlaced) {
 
 struct FirstFrame {
     int transparent = NO_TRANSPARENT_COLOR;
+    bool none = false;
 };
 
 // Reads records up to the first image descriptor, keeping the graphic control
@@ -89,7 +90,10 @@ Status seekFirstImage(GifFileType* gif, FirstFrame& frame) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR) return gifError(gif->Error, "bloc GIF");
         if (type == IMAGE_DESC_RECORD_TYPE) return Ok{};
-        if (type == TERMINATE_RECORD_TYPE) return fail(ErrorCode::Corrupt, "GIF sans image");
+        if (type == TERMINATE_RECORD_TYPE) {
+            frame.none = true;  // a GIF may hold no image: the screen alone
+            return Ok{};
+        }
         if (type != EXTENSION_RECORD_TYPE) return fail(ErrorCode::Corrupt, "bloc GIF inconnu");
         int code = 0;
         GifByteType* ext = nullptr;
@@ -131,7 +135,14 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
 
     FirstFrame frame;
     if (auto ok = seekFirstImage(gif.get(), frame); !ok) return ok.error();
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return gifError(gif->Error, "image GIF");
+    Image image = detail::blankImage(sw, sh, PixelFormat::RGBA8);
+    if (frame.none) return image;
+    // An empty frame has no data to set up: giflib fails after reading its
+    // descriptor, and the screen stays as it is.
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+        if (gif->Image.Width == 0 || gif->Image.Height == 0) return image;
+        return gifError(gif->Error, "image GIF");
+    }
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!colours) return fail(ErrorCode::Corrupt, "GIF sans palette");
@@ -147,7 +158,6 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
     }
 
     // The frame is drawn where it overlaps the screen; the rest is transparent.
-    Image image = detail::blankImage(sw, sh, PixelFormat::RGBA8);
     const bool covers = desc.Left == 0 && desc.Top == 0 && fw >= sw && fh >= sh;
     bool usedTransparency = false;
     std::vector<GifPixelType> line(static_cast<std::size_t>(fw));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <cgif.h>
@@ -120,6 +121,20 @@ Result<Indexed> quantized(const std::vector<std::uint8_t>& rgba, int width, int 
     return out;
 }
 
+// Swaps palette entries 0 and `index`, and the pixels that use them.
+void moveToFront(Indexed& pic, std::uint8_t index) {
+    if (index == 0) return;
+    for (int k = 0; k < 3; ++k) std::swap(pic.palette[k], pic.palette[3 * index + k]);
+    for (auto& i : pic.indices) {
+        if (i == index) {
+            i = 0;
+        } else if (i == 0) {
+            i = index;
+        }
+    }
+    pic.transparent = 0;
+}
+
 int appendTo(void* context, const std::uint8_t* data, const std::size_t size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
     out->insert(out->end(), data, data + size);
@@ -142,8 +157,16 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
     if (!indexed) return indexed.error();
     Indexed& pic = indexed.value();
 
+    // This cgif marks transparency only as "the first palette entry", and writes
+    // the graphic control extension that carries it only for animations: one
+    // frame flagged as an animation that does not loop is a still GIF89a with it.
+    if (pic.transparent) moveToFront(pic, *pic.transparent);
+
     std::vector<std::uint8_t> bytes;
     CGIF_Config config{};
+    if (pic.transparent) {
+        config.attrFlags = CGIF_ATTR_HAS_TRANSPARENCY | CGIF_ATTR_IS_ANIMATED | CGIF_ATTR_NO_LOOP;
+    }
     config.pGlobalPalette = pic.palette.data();
     config.numGlobalPaletteEntries = static_cast<std::uint16_t>(pic.palette.size() / 3);
     config.width = static_cast<std::uint16_t>(image.width);
@@ -155,10 +178,6 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
 
     CGIF_FrameConfig frame{};
     frame.pImageData = pic.indices.data();
-    if (pic.transparent) {
-        frame.attrFlags = CGIF_FRAME_ATTR_HAS_SET_TRANS;
-        frame.transIndex = *pic.transparent;
-    }
     const int added = cgif_addframe(gif, &frame);
     const int closed = cgif_close(gif);  // frees the encoder whatever happened before
     if (added != CGIF_OK || closed != CGIF_OK) {

@@ -93,8 +93,15 @@ bool guarded(ErrorBridge& bridge, Step step) {
     return true;
 }
 
+// Variants that libjpeg-turbo's 8-bit decoder does not read.
+constexpr int kUnsupportedErrors[] = {JERR_BAD_PRECISION, JERR_ARITH_NOTIMPL, JERR_NOT_COMPILED};
+
 Error jpegError(const ErrorBridge& bridge, ErrorCode code, const char* doing) {
     if (bridge.reason) return fail(code, bridge.reason);
+    if (std::find(std::begin(kUnsupportedErrors), std::end(kUnsupportedErrors),
+                  bridge.pub.msg_code) != std::end(kUnsupportedErrors)) {
+        code = ErrorCode::Unsupported;
+    }
     std::string detail = doing;
     if (bridge.message[0] != '\0') detail += std::string(" (") + bridge.message + ")";
     return fail(code, detail);

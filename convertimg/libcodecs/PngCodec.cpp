@@ -86,6 +86,7 @@ Result<Image> decodePng(std::span<const std::uint8_t> file, const DecodeLimits& 
         static_cast<std::uint32_t>(std::min<std::uint64_t>(limits.maxPixels, 0x7FFFFFFF));
     spng_set_image_limits(ctx.get(), side, side);
     spng_set_chunk_limits(ctx.get(), kMaxChunkBytes, kMaxChunkCache);
+    spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
     if (int e = spng_set_png_buffer(ctx.get(), file.data(), file.size())) {
         return spngError(e, "lecture PNG");
     }
@@ -109,6 +110,8 @@ Result<Image> decodePng(std::span<const std::uint8_t> file, const DecodeLimits& 
                                   SPNG_DECODE_TRNS)) {
         return spngError(e, "données PNG");
     }
+    // The last IDAT's CRC and the chunks after it are only checked when read.
+    if (int e = spng_decode_chunks(ctx.get())) return spngError(e, "fin du fichier PNG");
 
     Image image;
     const int w = static_cast<int>(ihdr.width);

@@ -137,8 +137,7 @@ Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
     rgba.img.req_orientation = ORIENTATION_TOPLEFT;
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     if (!TIFFRGBAImageGet(&rgba.img, raster.data(), static_cast<std::uint32_t>(w),
-                          static_cast<std::uint32_t>(h)) ||
-        messages.errors > 0) {
+                          static_cast<std::uint32_t>(h))) {
         return detail::tiffError(ErrorCode::Corrupt, "données TIFF illisibles", messages);
     }
     const bool alpha = rgba.img.alpha != 0;
@@ -202,9 +201,6 @@ Result<Image> decodeTiff(std::span<const std::uint8_t> file, const DecodeLimits&
                               ? readStored(tif.get(), layout, w, h, messages)
                               : readThroughRgba(tif.get(), layout, w, h, messages);
     if (!image) return image;
-    if (messages.errors > 0) {
-        return detail::tiffError(ErrorCode::Corrupt, "données TIFF endommagées", messages);
-    }
     std::uint32_t iccSize = 0;
     void* icc = nullptr;
     if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0) {

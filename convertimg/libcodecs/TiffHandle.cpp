@@ -11,11 +11,10 @@ namespace {
 
 int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
     auto* messages = static_cast<TiffMessages*>(user);
-    if (messages->errors++ == 0) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, fmt, ap);
-        messages->firstError = module ? std::string(module) + ": " + text : std::string(text);
-    }
+    ++messages->errors;
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    messages->lastError = module ? std::string(module) + ": " + text : std::string(text);
     return 1;  // handled: the global handler stays silent
 }
 
@@ -92,8 +91,8 @@ TiffPtr openTiffForWrite(const std::string& path, TiffMessages& messages) {
 }
 
 Error tiffError(ErrorCode code, const std::string& doing, const TiffMessages& messages) {
-    if (messages.firstError.empty()) return fail(code, doing);
-    return fail(code, doing + " (" + messages.firstError + ")");
+    if (messages.lastError.empty()) return fail(code, doing);
+    return fail(code, doing + " (" + messages.lastError + ")");
 }
 
 }  // namespace convertimg::detail

@@ -17,7 +17,7 @@ namespace convertimg::detail {
 // What libtiff said about one handle. Must outlive the handle.
 struct TiffMessages {
     int errors = 0;
-    std::string firstError;
+    std::string lastError;  // the one closest to the failure
 };
 
 struct TiffCloser {

@@ -1,0 +1,222 @@
+#include "CodecTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <set>
+#include <stdexcept>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace convertimg::testing {
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+TempDir::TempDir() {
+    const char* home = std::getenv("HOME");
+    std::string pattern = (home ? std::string(home) : std::string("/tmp")) + "/codecs-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+Image makePattern(int width, int height, PixelFormat format, bool bottomUp) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    image.bottomUp = bottomUp;
+    const int c = channelsOf(format);
+    image.stride = static_cast<std::size_t>(width * c + 3);  // padded rows
+    image.pixels.assign(image.stride * static_cast<std::size_t>(height), 0xEE);
+    // Gentle slopes (at most about 8 levels a pixel) keep JPEG's chroma subsampling honest.
+    const auto ramp = [](int i, int n, int lo, int hi) {
+        const int span = std::max(n - 1, std::abs(hi - lo) / 8);
+        return static_cast<std::uint8_t>(lo + (hi - lo) * i / std::max(span, 1));
+    };
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = image.row(y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t r = ramp(x, width, 30, 220);
+            const std::uint8_t g = ramp(y, height, 200, 40);
+            const std::uint8_t b = ramp(x + y, width + height - 1, 60, 180);
+            const std::uint8_t a = ramp(y * width + x, width * height, 0, 255);
+            std::uint8_t* p = row + x * c;
+            switch (format) {
+                case PixelFormat::Gray8:
+                    p[0] = r;
+                    break;
+                case PixelFormat::GrayAlpha8:
+                    p[0] = r, p[1] = a;
+                    break;
+                case PixelFormat::RGB8:
+                    p[0] = r, p[1] = g, p[2] = b;
+                    break;
+                case PixelFormat::BGR8:
+                    p[0] = b, p[1] = g, p[2] = r;
+                    break;
+                case PixelFormat::RGBA8:
+                    p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+                    break;
+                case PixelFormat::BGRA8:
+                    p[0] = b, p[1] = g, p[2] = r, p[3] = a;
+                    break;
+            }
+        }
+    }
+    return image;
+}
+
+std::vector<std::uint8_t> toRgba(const Image& image) {
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(image.width) * image.height * 4);
+    const int c = image.channels();
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = image.row(y);
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = row + x * c;
+            switch (image.format) {
+                case PixelFormat::Gray8:
+                    out.insert(out.end(), {p[0], p[0], p[0], 255});
+                    break;
+                case PixelFormat::GrayAlpha8:
+                    out.insert(out.end(), {p[0], p[0], p[0], p[1]});
+                    break;
+                case PixelFormat::RGB8:
+                    out.insert(out.end(), {p[0], p[1], p[2], 255});
+                    break;
+                case PixelFormat::BGR8:
+                    out.insert(out.end(), {p[2], p[1], p[0], 255});
+                    break;
+                case PixelFormat::RGBA8:
+                    out.insert(out.end(), {p[0], p[1], p[2], p[3]});
+                    break;
+                case PixelFormat::BGRA8:
+                    out.insert(out.end(), {p[2], p[1], p[0], p[3]});
+                    break;
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> flattenOnWhite(std::vector<std::uint8_t> rgba) {
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        const int a = rgba[i + 3];
+        for (int k = 0; k < 3; ++k) {
+            rgba[i + k] =
+                static_cast<std::uint8_t>((rgba[i + k] * a + 255 * (255 - a) + 127) / 255);
+        }
+        rgba[i + 3] = 255;
+    }
+    return rgba;
+}
+
+std::vector<std::uint8_t> thresholdAlpha(std::vector<std::uint8_t> rgba) {
+    for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i + 3] = rgba[i + 3] < 128 ? 0 : 255;
+    return hideTransparent(std::move(rgba));
+}
+
+std::vector<std::uint8_t> hideTransparent(std::vector<std::uint8_t> rgba) {
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        if (rgba[i + 3] == 0) rgba[i] = rgba[i + 1] = rgba[i + 2] = 0;
+    }
+    return rgba;
+}
+
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 0.0;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+    }
+    if (sum == 0) return std::numeric_limits<double>::infinity();
+    return 10.0 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
+}
+
+std::size_t countColours(const std::vector<std::uint8_t>& rgba) {
+    std::set<std::uint32_t> seen;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        seen.insert(std::uint32_t{rgba[i]} << 24 | std::uint32_t{rgba[i + 1]} << 16 |
+                    std::uint32_t{rgba[i + 2]} << 8 | rgba[i + 3]);
+    }
+    return seen.size();
+}
+
+std::string firstDifference(const std::vector<std::uint8_t>& a,
+                            const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size()) {
+        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    }
+    for (std::size_t i = 0; i < a.size(); i += 4) {
+        for (int k = 0; k < 4; ++k) {
+            if (a[i + k] != b[i + k]) {
+                std::string s = "pixel " + std::to_string(i / 4) + ": ";
+                for (int j = 0; j < 4; ++j) s += std::to_string(a[i + j]) + " ";
+                s += "vs ";
+                for (int j = 0; j < 4; ++j) s += std::to_string(b[i + j]) + " ";
+                return s;
+            }
+        }
+    }
+    return "none";
+}
+
+int runProgram(const std::vector<std::string>& argv, std::string& output) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return -1;
+    }
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) output.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::filesystem::path suitesRoot() {
+    const std::filesystem::path root = CONVERTIMG_TESTSUITES;
+    std::error_code ec;
+    return std::filesystem::is_directory(root, ec) ? root : std::filesystem::path{};
+}
+
+}  // namespace convertimg::testing
