@@ -1,0 +1,71 @@
+#include "BatchTestSupport.h"
+
+#include "batch/FileRead.h"
+#include "batch/FormatRegistry.h"
+#include "owncodecs/OwnCodecs.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace convertimg::test {
+
+void ScratchFolder::SetUp() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    root = fs::path(::testing::TempDir()) / name;
+    fs::remove_all(root);
+    in = root / "in";
+    out = root / "out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+}
+
+void ScratchFolder::TearDown() {
+    std::error_code ignored;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root, ignored);
+}
+
+void writeBmp(const fs::path& path, int width, int height, int seed) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.format = PixelFormat::RGB8;
+    image.stride = static_cast<std::size_t>(width) * 3;
+    image.pixels.resize(image.stride * static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(seed) * 31);
+    ASSERT_TRUE(encodeBmp(image, EncodeOptions{}, path.string()).ok());
+}
+
+Image decodeFile(const fs::path& path) {
+    auto bytes = readWholeFile(path.string());
+    if (!bytes) return {};
+    const ReadFormat* format = findReadFormat(bytes.value(), path.string());
+    if (!format) return {};
+    auto image = format->decode(bytes.value(), DecodeLimits{});
+    return image ? std::move(image.value()) : Image{};
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace convertimg::test

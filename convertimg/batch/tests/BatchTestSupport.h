@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace convertimg::test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for one test, removed afterwards.
+class ScratchFolder : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    fs::path root;
+    fs::path in;
+    fs::path out;
+};
+
+// A small BMP of w x h whose pixels follow seed.
+void writeBmp(const fs::path& path, int width, int height, int seed);
+Image decodeFile(const fs::path& path);
+std::vector<std::string> namesIn(const fs::path& folder);  // sorted, hidden ones included
+std::string contentOf(const fs::path& path);
+void writeText(const fs::path& path, const std::string& text);
+
+}  // namespace convertimg::test

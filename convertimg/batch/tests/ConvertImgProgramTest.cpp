@@ -1,0 +1,224 @@
+// The ConvertImg program driven as the window drives it, in a scratch folder.
+#include "BatchTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+
+#include <cstring>
+
+extern char** environ;
+
+namespace convertimg::test {
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string errors;  // standard error
+    std::vector<std::string> errorLines() const {
+        std::vector<std::string> lines;
+        std::string::size_type start = 0, end;
+        while ((end = errors.find('\n', start)) != std::string::npos) {
+            lines.push_back(errors.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+};
+
+class ConvertImgProgram : public ScratchFolder {
+  protected:
+    // Runs the program without a shell; no display, so no window opens.
+    ProgramRun run(std::vector<std::string> arguments) {
+        const fs::path errFile = root / "stderr.txt";
+        arguments.insert(arguments.begin(), CONVERTIMG_EXE);
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "DISPLAY=", 8) != 0 &&
+                std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
+                env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ProgramRun result;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.errors = contentOf(errFile);
+        fs::remove(errFile);
+        return result;
+    }
+    std::string pattern(const char* glob) const { return (in / glob).string(); }
+
+    // Lines that report a failure (the summary line, if any, is not one).
+    static std::vector<std::string> failures(const ProgramRun& r) {
+        std::vector<std::string> out;
+        for (const std::string& line : r.errorLines())
+            if (line.starts_with("Échec")) out.push_back(line);
+        return out;
+    }
+};
+
+TEST_F(ConvertImgProgram, FolderPatternMatchesExtensionsWithoutRegardToCase) {
+    writeBmp(in / "a.bmp", 5, 3, 1);
+    writeBmp(in / "B.BMP", 4, 4, 2);
+    writeBmp(in / "c.Bmp", 3, 2, 3);
+    writeText(in / "d.png", "not a bmp");
+    writeText(in / "e.bmp.txt", "not a bmp");
+    const ProgramRun r = run({"/tga", "/S", "/R", pattern("*.bmp"), out.string()});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"B.tga", "a.tga", "c.tga"}));
+    const Image source = decodeFile(in / "B.BMP");
+    const Image result = decodeFile(out / "B.tga");
+    ASSERT_EQ(result.width, 4);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(0, std::memcmp(source.row(y), result.row(y), 12)) << "row " << y;
+}
+
+TEST_F(ConvertImgProgram, QuestionMarkStandsForOneCharacter) {
+    writeBmp(in / "p1.bmp", 2, 2, 1);
+    writeBmp(in / "p22.bmp", 2, 2, 2);
+    writeBmp(in / "pé.bmp", 2, 2, 3);
+    const ProgramRun r = run({"/pcx", pattern("p?.BMP"), out.string()});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"p1.pcx", "pé.pcx"}));
+}
+
+TEST_F(ConvertImgProgram, ABadFileIsReportedAndTheOthersConverted) {
+    writeBmp(in / "a.bmp", 6, 6, 1);
+    writeBmp(in / "z.bmp", 6, 6, 2);
+    std::string cut = contentOf(in / "a.bmp");
+    cut.resize(cut.size() / 2);
+    writeText(in / "m-cut.bmp", cut);
+    const ProgramRun r = run({"/png", "/S", "/R", pattern("*.bmp"), out.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"a.png", "z.png"}));
+    const auto lines = failures(r);
+    ASSERT_EQ(lines.size(), 1u) << r.errors;
+    EXPECT_NE(lines[0].find("m-cut.bmp"), std::string::npos);
+    EXPECT_NE(lines[0].find("tronqué"), std::string::npos);
+}
+
+TEST_F(ConvertImgProgram, AnExistingResultIsKeptWithoutReplaceAndReplacedWithIt) {
+    writeBmp(in / "a.bmp", 3, 3, 1);
+    writeText(out / "a.tga", "KEEP");
+    ProgramRun r = run({"/tgaRle", "/S", pattern("*.bmp"), out.string()});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(contentOf(out / "a.tga"), "KEEP");
+    EXPECT_TRUE(failures(r).empty());
+
+    r = run({"/tgaRle", "/S", "/R", pattern("*.bmp"), out.string()});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(decodeFile(out / "a.tga").width, 3);
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"a.tga"}));
+}
+
+TEST_F(ConvertImgProgram, AResultFolderThatCannotBeWrittenFailsEveryFileAndLeavesNothing) {
+    writeBmp(in / "a.bmp", 3, 3, 1);
+    writeBmp(in / "b.bmp", 3, 3, 2);
+    writeText(root / "plain-file", "x");
+    struct Case {
+        const char* name;
+        fs::path folder;
+    };
+    for (const Case& c :
+         {Case{"a regular file", root / "plain-file"}, Case{"missing", root / "missing"}}) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = run({"/bmp", "/S", "/R", pattern("*.bmp"), c.folder.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(failures(r).size(), 2u) << r.errors;
+        EXPECT_EQ(namesIn(root), (std::vector<std::string>{"in", "out", "plain-file"}));
+        EXPECT_EQ(namesIn(in), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    }
+}
+
+TEST_F(ConvertImgProgram, TwoSourcesWithOneBaseNameGiveOneResult) {
+    writeBmp(in / "a.BMP", 2, 2, 1);
+    writeBmp(in / "a.bmp", 3, 3, 2);
+    const ProgramRun r = run({"/tga", "/R", pattern("*.bmp"), out.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"a.tga"}));
+    EXPECT_EQ(decodeFile(out / "a.tga").width, 2);  // the first in sorted order
+    const auto lines = failures(r);
+    ASSERT_EQ(lines.size(), 1u) << r.errors;
+    EXPECT_NE(lines[0].find("a.bmp"), std::string::npos);
+}
+
+TEST_F(ConvertImgProgram, NeverWritesOverASource) {
+    writeBmp(in / "a.bmp", 3, 3, 1);
+    const std::string before = contentOf(in / "a.bmp");
+    const ProgramRun r = run({"/bmp", "/R", pattern("*.bmp"), in.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(contentOf(in / "a.bmp"), before);
+    EXPECT_EQ(namesIn(in), (std::vector<std::string>{"a.bmp"}));
+    EXPECT_EQ(failures(r).size(), 1u) << r.errors;
+}
+
+TEST_F(ConvertImgProgram, ASourceThatMatchesNothingIsReported) {
+    const ProgramRun r = run({"/tga", pattern("*.xyz"), out.string()});
+    EXPECT_EQ(r.status, 1);
+    const auto lines = failures(r);
+    ASSERT_EQ(lines.size(), 1u) << r.errors;
+    EXPECT_NE(lines[0].find("aucun fichier"), std::string::npos);
+    EXPECT_TRUE(namesIn(out).empty());
+}
+
+TEST_F(ConvertImgProgram, OneFileWithEveryOption) {
+    writeBmp(in / "photo.bmp", 8, 8, 1);
+    const ProgramRun r =
+        run({"/jpg", "/S", "/R", "/Dither", "/Fact=0", (in / "photo.bmp").string(), out.string()});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(contentOf(out / "photo.jpg").substr(0, 2), "\xFF\xD8");
+}
+
+struct BadLine {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class BadCommandLine : public ConvertImgProgram, public ::testing::WithParamInterface<BadLine> {};
+
+TEST_P(BadCommandLine, ExitsWithTwoAndTheUsage) {
+    writeBmp(in / "a.bmp", 2, 2, 1);
+    std::vector<std::string> arguments;
+    for (const std::string& a : GetParam().arguments)
+        arguments.push_back(a == "SRC" ? pattern("*.bmp") : a == "OUT" ? out.string() : a);
+    const ProgramRun r = run(arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.errors.find("Usage : ConvertImg /FORMAT"), std::string::npos) << r.errors;
+    EXPECT_TRUE(namesIn(out).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, BadCommandLine,
+    ::testing::Values(BadLine{"nothing", {}}, BadLine{"format_only", {"/tga"}},
+                      BadLine{"no_result_folder", {"/tga", "SRC"}},
+                      BadLine{"unknown_format", {"/webp", "SRC", "OUT"}},
+                      BadLine{"format_in_other_case", {"/TGA", "SRC", "OUT"}},
+                      BadLine{"no_format", {"/S", "/R", "SRC", "OUT"}},
+                      BadLine{"two_formats", {"/tga", "/bmp", "SRC", "OUT"}},
+                      BadLine{"unknown_option", {"/tga", "/Q", "SRC", "OUT"}},
+                      BadLine{"quality_over_100", {"/jpg", "/Fact=101", "SRC", "OUT"}},
+                      BadLine{"quality_negative", {"/jpg", "/Fact=-1", "SRC", "OUT"}},
+                      BadLine{"quality_not_a_number", {"/jpg", "/Fact=abc", "SRC", "OUT"}},
+                      BadLine{"quality_empty", {"/jpg", "/Fact=", "SRC", "OUT"}},
+                      BadLine{"extra_argument", {"/tga", "SRC", "OUT", "more"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace convertimg::test

@@ -1,0 +1,124 @@
+// The batch runner called directly: the sink's calls, cancellation, the pool.
+#include "BatchTestSupport.h"
+#include "batch/BatchRunner.h"
+#include "batch/Wildcard.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace convertimg::test {
+namespace {
+
+class RecordingSink : public ProgressSink {
+  public:
+    void started(int total, const std::string&) override {
+        enter();
+        total_ = total;
+        leave();
+    }
+    void fileStarted(const std::string&) override {
+        enter();
+        ++begun;
+        leave();
+    }
+    void fileFinished(const FileReport& report) override {
+        enter();
+        reports.push_back(report);
+        leave();
+    }
+    void finished() override { ended = true; }
+    bool cancelRequested() override {
+        return cancelAfter >= 0 && static_cast<int>(reports.size()) >= cancelAfter;
+    }
+
+    int total_ = -1;
+    int begun = 0;
+    std::vector<FileReport> reports;
+    bool ended = false;
+    int cancelAfter = -1;
+    bool overlapped = false;
+
+  private:
+    // Two calls at once would mean the runner does not serialise them.
+    void enter() {
+        if (inside_.exchange(true)) overlapped = true;
+    }
+    void leave() { inside_ = false; }
+    std::atomic<bool> inside_{false};
+};
+
+class Runner : public ScratchFolder {
+  protected:
+    CommandLine line(const char* token) {
+        CommandLine l;
+        l.format = findWriteFormat(token);
+        l.replace = true;
+        l.source = (in / "*.bmp").string();
+        l.resultFolder = out.string();
+        return l;
+    }
+};
+
+TEST_F(Runner, ReportsEveryFileOnceFromAPoolOfWorkers) {
+    for (int i = 0; i < 24; ++i) writeBmp(in / ("f" + std::to_string(i) + ".bmp"), 40, 30, i);
+    RecordingSink sink;
+    RunnerOptions options;
+    options.workers = 6;
+    EXPECT_EQ(runBatch(line("tgaRle"), sink, options), 0);
+    EXPECT_EQ(sink.total_, 24);
+    EXPECT_EQ(sink.begun, 24);
+    ASSERT_EQ(sink.reports.size(), 24u);
+    for (const FileReport& r : sink.reports)
+        EXPECT_EQ(r.outcome, Outcome::Converted) << r.source << r.reason;
+    EXPECT_TRUE(sink.ended);
+    EXPECT_FALSE(sink.overlapped);
+    EXPECT_EQ(namesIn(out).size(), 24u);
+}
+
+TEST_F(Runner, CancelStartsNoNewFileAndLeavesNoPartialResult) {
+    for (int i = 0; i < 5; ++i) writeBmp(in / ("f" + std::to_string(i) + ".bmp"), 20, 20, i);
+    RecordingSink sink;
+    sink.cancelAfter = 2;
+    RunnerOptions options;
+    options.workers = 1;
+    EXPECT_EQ(runBatch(line("pcx"), sink, options), 1);
+    EXPECT_EQ(sink.begun, 2);
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"f0.pcx", "f1.pcx"}));
+    EXPECT_TRUE(sink.ended);
+}
+
+TEST_F(Runner, APixelLimitRefusesLargeImages) {
+    writeBmp(in / "big.bmp", 100, 100, 1);
+    writeBmp(in / "small.bmp", 10, 10, 1);
+    RecordingSink sink;
+    RunnerOptions options;
+    options.limits.maxPixels = 1000;
+    EXPECT_EQ(runBatch(line("bmp"), sink, options), 1);
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"small.bmp"}));
+}
+
+struct Match {
+    const char* pattern;
+    const char* name;
+    bool matches;
+};
+
+class Wildcards : public ::testing::TestWithParam<Match> {};
+
+TEST_P(Wildcards, MatchWithoutRegardToCase) {
+    EXPECT_EQ(matchesWildcard(GetParam().pattern, GetParam().name), GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, Wildcards,
+    ::testing::Values(Match{"*.bmp", "a.bmp", true}, Match{"*.bmp", "B.BMP", true},
+                      Match{"*.bmp", "a.bmp.txt", false}, Match{"*.bmp", ".bmp", true},
+                      Match{"*", "anything", true}, Match{"a*b*c", "aXbYbc", true},
+                      Match{"a*b*c", "aXbYbd", false}, Match{"?.jpg", "é.JPG", true},
+                      Match{"?.jpg", "ab.jpg", false}, Match{"ÉTÉ*", "été.png", true},
+                      Match{"photo?", "photo", false}, Match{"**x", "x", true}));
+
+}  // namespace
+}  // namespace convertimg::test
