@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 namespace frontend::testing {
@@ -30,6 +31,10 @@ class QtApplication : public ::testing::Environment {
 constexpr int kConverterGuardMs = 30000;
 
 void removeTree(const QString& path) {
+    if (QFileInfo(path).isFile()) {
+        QFile::remove(path);  // a test may block a folder's place with a file
+        return;
+    }
     QDir dir(path);
     if (!dir.exists()) {
         return;
