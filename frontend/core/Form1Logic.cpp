@@ -1,6 +1,5 @@
 #include "frontend/core/Form1Logic.h"
 
-#include <algorithm>
 
 #include "frontend/core/Form1Options.h"
 #include "frontend/core/FormatTables.h"
