@@ -5,7 +5,7 @@ pkgs=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libjpeg62-turbo-dev libspng-dev libtiff-dev libgif-dev libcgif-dev
-  libimagequant-dev libdeflate-dev zlib1g-dev
+  libimagequant-dev libdeflate-dev zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps imagemagick fonts-liberation
