@@ -112,7 +112,7 @@ def detail_table(set_name, results):
             psnr = m.get("psnr")
             psnr = "lossless" if psnr == float("inf") else _fmt(psnr, 1)
             notes = list(r["problems"])
-            if "dither" in m:
+            if m.get("dither") is not None:
                 notes.append(f"error kept after blur {m['dither']:.2f}")
             if m.get("quality"):
                 notes.append(f"quality {m['quality']}")

@@ -8,6 +8,7 @@ the asked quality; lossless pairs keep every pixel; GIF results are dithered
 exactly when asked. PSNR is measured against the source on a sample."""
 
 import concurrent.futures
+import math
 import os
 import pathlib
 import re
@@ -61,6 +62,10 @@ def _compare(ref, out, metric):
     return float("inf") if v.lower() == "inf" else float(v)
 
 
+def psnr(normalized_mse):
+    return float("inf") if normalized_mse == 0 else -10 * math.log10(normalized_mse)
+
+
 def _crop(path, x, y):
     r = _out(["gm", "convert", str(path) + "[0]", "-crop", f"{CROP}x{CROP}+{x}+{y}", "+page",
               "-type", "TrueColor", "-depth", "8", "PPM:-"])
@@ -74,7 +79,8 @@ def _crop(path, x, y):
 
 
 def dither_share(ref, out, width, height):
-    """Share of the colour error that survives a 4x4 box blur (0 to 1)."""
+    """Share of the colour error that survives a 4x4 box blur (0 to 1), or None
+    where the palette kept the crop exactly."""
     x, y = (width - CROP) // 2, (height - CROP) // 3
     w, h, a = _crop(ref, x, y)
     _, _, b = _crop(out, x, y)
@@ -87,7 +93,8 @@ def dither_share(ref, out, width, height):
                 s = sum(err[((by + j) * w + bx + i) * 3 + c] for j in range(4) for i in range(4))
                 blocks.append(s / 16.0)
     blurred = sum(v * v for v in blocks) / len(blocks)
-    return (blurred / raw) ** 0.5 if raw else 0.0
+    # No error at all (a gray photo fits a palette): nothing to judge.
+    return (blurred / raw) ** 0.5 if raw > 0.25 else None
 
 
 def check(pair, out_dir, src_dir, files):
@@ -131,7 +138,7 @@ def check(pair, out_dir, src_dir, files):
     def one(n):
         f = expected[n]
         ref = pathlib.Path(src_dir) / (f["name"] + "." + pair.src)
-        res = {"psnr": _compare(ref, out_dir / n, "PSNR")}
+        res = {"mse": _compare(ref, out_dir / n, "MSE")}
         if pair.jpeg_quality is not None:
             res["quality"] = _jpeg_quality(out_dir / n)
         if pair.dither is not None:
@@ -140,26 +147,30 @@ def check(pair, out_dir, src_dir, files):
 
     with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
         results = list(pool.map(one, sample))
-    psnrs = [r["psnr"] for r in results]
-    if any(p is None for p in psnrs):
+    errors = [r["mse"] for r in results]
+    if any(e is None for e in errors):
         problems.append("results that cannot be compared with their source")
-        psnrs = [p for p in psnrs if p is not None]
-    if psnrs:
-        measures["psnr"] = min(psnrs) if pair.lossless else sum(psnrs) / len(psnrs)
-    if pair.lossless and any(p != float("inf") for p in psnrs):
-        problems.append(f"pixels changed (PSNR {min(psnrs):.1f} dB)")
-    if pair.src == "jpg" and pair.ext == "png" and psnrs and min(psnrs) < 40:
-        problems.append(f"decoded pixels far from the source ({min(psnrs):.1f} dB)")
+        errors = [e for e in errors if e is not None]
+    if errors:
+        # PSNR of the whole sample: its mean squared error over the peak.
+        measures["psnr"] = psnr(sum(errors) / len(errors))
+    if pair.lossless and any(e != 0 for e in errors):
+        problems.append(f"pixels changed (PSNR {psnr(max(errors)):.1f} dB)")
+    if pair.src == "jpg" and pair.ext == "png" and errors and psnr(max(errors)) < 40:
+        problems.append(f"decoded pixels far from the source ({psnr(max(errors)):.1f} dB)")
     if pair.jpeg_quality is not None:
         qs = {r["quality"] for r in results}
         measures["quality"] = sorted(q for q in qs if q is not None)
         if qs != {pair.jpeg_quality}:
             problems.append(f"JPEG quality {sorted(qs, key=str)} instead of {pair.jpeg_quality}")
     if pair.dither is not None:
-        share = sum(r["dither"] for r in results) / len(results)
+        shares = [r["dither"] for r in results if r["dither"] is not None]
+        share = sum(shares) / len(shares) if shares else None
         measures["dither"] = share
-        if pair.dither and share >= DITHERED_BELOW:
+        if share is None:
+            problems.append("dithering cannot be judged: every sampled crop kept exactly")
+        elif pair.dither and share >= DITHERED_BELOW:
             problems.append(f"not dithered (error kept after blur {share:.2f})")
-        if not pair.dither and share < DITHERED_BELOW:
+        elif not pair.dither and share < DITHERED_BELOW:
             problems.append(f"dithered though not asked (error kept after blur {share:.2f})")
     return problems, measures
