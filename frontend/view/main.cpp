@@ -1,0 +1,31 @@
+#include <QApplication>
+
+#include "frontend/view/AppSetup.h"
+#include "frontend/view/Form1.h"
+#include "frontend/view/ProgramEnd.h"
+#include "frontend/view/QtFilePicker.h"
+#include "platform/DriveMap.h"
+#include "platform/HostFileSystem.h"
+#include "platform/HostProcessStarter.h"
+#include "platform/ProgramFolder.h"
+#include "shortnames/ShortNames.h"
+
+// The program reads no command-line arguments: every start begins from the
+// window's defaults.
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    frontend::view::setUpApplication(app);
+
+    const platform::DriveMap drives = platform::DriveMap::forUser();
+    shortnames::ShortNames names;
+    platform::HostFileSystem files(drives, &names);
+    platform::HostProcessStarter processes(files);
+    frontend::view::QtFilePicker picker(drives);
+    platform::Host host{files, processes, picker, platform::programFolderWindows(drives)};
+
+    frontend::view::Form1 window(host, names);
+    frontend::view::ProgramEnd end(window);
+    QObject::connect(&end, &frontend::view::ProgramEnd::finished, &app, &QApplication::quit);
+    window.show();
+    return app.exec();
+}

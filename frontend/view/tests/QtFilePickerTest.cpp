@@ -1,0 +1,155 @@
+// CommonDialog1 driven as a user drives it: the real Qt file dialog, its name
+// box typed into, accepted or cancelled.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "frontend/view/QtFilePicker.h"
+
+namespace frontend::view {
+namespace {
+
+constexpr int kListingWaitMs = 10000;
+constexpr int kGuardMs = 30000;
+
+class QtFilePickerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        for (const char* name : {"B.BMP", "a.bmp", "c.png", "d.bmp.txt"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    // Runs `user` once the dialog is on screen, then picks with the filter. A
+    // dialog still open long after is cancelled, so that a fault fails the test
+    // instead of hanging it.
+    QString pickWhile(const QString& filter, std::function<void(QFileDialog&)> user) {
+        QTimer::singleShot(0, &picker.dialog(), [this, user] { user(picker.dialog()); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        bool guardFired = false;
+        QObject::connect(&guard, &QTimer::timeout, &picker.dialog(), [&] {
+            guardFired = true;
+            picker.dialog().reject();
+        });
+        guard.start(kGuardMs);
+        const QString picked = picker.pickFile(filter);
+        EXPECT_FALSE(guardFired) << "the dialog stayed open";
+        return picked;
+    }
+
+    QLineEdit* nameBox() { return picker.dialog().findChild<QLineEdit*>("fileNameEdit"); }
+
+    void pressButton(QDialogButtonBox::StandardButton which) {
+        auto* buttons = picker.dialog().findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_NE(buttons->button(which), nullptr);
+        QTest::mouseClick(buttons->button(which), Qt::LeftButton);
+    }
+
+    // Opens the test's folder, types a name into the file-name box and presses "Open".
+    void typeAndAccept(const QString& name) {
+        picker.dialog().setDirectory(folder.path());
+        QLineEdit* box = nameBox();
+        ASSERT_NE(box, nullptr);
+        box->clear();
+        QTest::keyClicks(box, name);
+        if (box->completer() != nullptr && box->completer()->popup() != nullptr) {
+            box->completer()->popup()->hide();  // the user looks past the suggestions
+        }
+        pressButton(QDialogButtonBox::Open);
+    }
+
+    // The host path in the Windows form of drive Z: (every host path outside drive_c).
+    static QString onDriveZ(const QString& hostPath) {
+        return QStringLiteral("Z:") +
+               QString(hostPath).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    }
+
+    QTemporaryDir folder;
+    platform::DriveMap drives = platform::DriveMap::forUser();
+    QtFilePicker picker{drives};
+};
+
+TEST_F(QtFilePickerTest, TypedNameAcceptedGivesItsWindowsForm) {
+    const QString path = folder.filePath(QStringLiteral("B.BMP"));
+    const QString picked = pickWhile(QStringLiteral("Images Bmp (*.bmp)"),
+                                     [&](QFileDialog&) { typeAndAccept(QStringLiteral("B.BMP")); });
+    EXPECT_EQ(picked, onDriveZ(path));
+    EXPECT_EQ(picker.dialog().nameFilters(), QStringList({"Images Bmp (*.bmp)"}));
+    EXPECT_TRUE(picker.dialog().testOption(QFileDialog::DontUseNativeDialog));
+}
+
+TEST_F(QtFilePickerTest, CancelGivesAnEmptyName) {
+    const QString picked = pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog&) {
+        picker.dialog().setDirectory(folder.path());
+        QTest::keyClicks(nameBox(), QStringLiteral("a.bmp"));
+        if (QCompleter* completer = nameBox()->completer()) completer->popup()->hide();
+        pressButton(QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(picked, QString());
+}
+
+TEST_F(QtFilePickerTest, KeepsTheLastNameForTheNextRun) {
+    const QString path = folder.filePath(QStringLiteral("a.bmp"));
+    ASSERT_EQ(pickWhile(QStringLiteral("Images Bmp (*.bmp)"),
+                        [&](QFileDialog&) { typeAndAccept(QStringLiteral("a.bmp")); }),
+              onDriveZ(path));
+    QString shownName;
+    const QString again = pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog&) {
+        shownName = nameBox()->text();
+        pressButton(QDialogButtonBox::Open);
+    });
+    EXPECT_EQ(shownName, QStringLiteral("a.bmp"));
+    EXPECT_EQ(again, onDriveZ(path));
+}
+
+TEST_F(QtFilePickerTest, PatternListsNamesWithoutRegardToCase) {
+    QStringList listed;
+    pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog& dialog) {
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        auto* list = dialog.findChild<QListView*>("listView");
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(list, nullptr);
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        dialog.setDirectory(folder.path());  // the user opens the folder
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kListingWaitMs));
+        QCoreApplication::processEvents();
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+            listed.append(list->model()->index(row, 0, list->rootIndex()).data().toString());
+        }
+        dialog.reject();
+    });
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"B.BMP", "a.bmp"}));
+}
+
+TEST_F(QtFilePickerTest, PathWithoutAWindowsFormGivesAnEmptyName) {
+    // A backslash inside a host file name cannot be written in Windows form.
+    const QString odd = folder.filePath(QStringLiteral("x\\y.bmp"));
+    QFile file(odd);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString picked = pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog&) {
+        typeAndAccept(QStringLiteral("x\\y.bmp"));
+    });
+    EXPECT_EQ(picked, QString());
+}
+
+}  // namespace
+}  // namespace frontend::view
