@@ -51,7 +51,7 @@ Status encode(const Image& image, const std::string& path, bool rle) {
     out.u8(0);             // no image id
     out.u8(0);             // no colour map
     out.u8(rle ? 10 : 2);  // true colour
-    out.zeros(5);          // colour map specification
+    out.zeros(5);          // colour map fields: none
     out.u16(0);            // x origin
     out.u16(0);            // y origin
     out.u16(static_cast<std::uint16_t>(image.width));
