@@ -244,6 +244,29 @@ TEST_F(Form1Window, OuvrirStartsTheRunWithTheReadFilter) {
     EXPECT_EQ(window->statusText(), QStringLiteral("Aucun fichier sélectionné"));
 }
 
+QWidget* visibleWindowTitled(const QString& title) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle() == title) return top;
+    }
+    return nullptr;
+}
+
+TEST_F(Form1Window, APreposAndAideOpenTheInformationWindows) {
+    struct Case {
+        const char* button;
+        const char* title;
+    };
+    for (const Case& c : {Case{"Command3", " A propos"}, Case{"Command4", " Aide"}}) {
+        showWindow();
+        QTest::mouseClick(control(c.button), Qt::LeftButton);
+        QWidget* info = visibleWindowTitled(QString::fromUtf8(c.title));
+        ASSERT_NE(info, nullptr) << c.button;
+        EXPECT_NE(info, window.get());
+        EXPECT_TRUE(info->isWindow());
+        info->close();
+    }
+}
+
 TEST_F(Form1Window, QuitterUnloadsAndEmptiesTheStagingFolder) {
     ASSERT_TRUE(files->makeDir(QStringLiteral("C:\\Windows\\Temp\\Tempo")));
     const QString staged = *files->resolve(QStringLiteral("C:\\Windows\\Temp\\Tempo"));

@@ -1,6 +1,8 @@
 // The real window on a real X server (run under xvfb-run): what the screen
 // shows at the centres of the window and of its main controls.
+#include <QColor>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -29,6 +31,28 @@ constexpr Centre kCentres[] = {
 };
 // clang-format on
 
+// The colour most pixels of a small square around `at` show: a caption's
+// strokes crossing the centre do not hide the face colour behind them.
+QRgb dominantColour(const QImage& image, QPoint at) {
+    constexpr int kRadius = 4;
+    QHash<QRgb, int> counts;
+    for (int dy = -kRadius; dy <= kRadius; ++dy) {
+        for (int dx = -kRadius; dx <= kRadius; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (image.rect().contains(p)) ++counts[image.pixel(p) & 0xFFFFFF];
+        }
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            best = it.key();
+            most = it.value();
+        }
+    }
+    return best;
+}
+
 class Form1OnScreen : public Form1Fixture {
   protected:
     void SetUp() override {
@@ -54,8 +78,9 @@ TEST_F(Form1OnScreen, ShowsTheTableColoursAtTheCentres) {
         const QPoint centre(pixelsX(*window, c.x + c.w / 2), pixelsY(*window, c.y + c.h / 2));
         const QPoint at = (origin + centre) * screen.devicePixelRatio();
         ASSERT_TRUE(screen.rect().contains(at)) << c.control;
-        EXPECT_EQ(screen.pixel(at) & 0xFFFFFF, static_cast<QRgb>(c.colour))
-            << c.control << " shows " << screen.pixelColor(at).name().toStdString();
+        const QRgb shown = dominantColour(screen, at);
+        EXPECT_EQ(shown, static_cast<QRgb>(c.colour))
+            << c.control << " shows " << QColor(shown).name().toStdString();
     }
 }
 
