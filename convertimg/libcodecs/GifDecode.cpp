@@ -137,12 +137,15 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
     if (auto ok = seekFirstImage(gif.get(), frame); !ok) return ok.error();
     Image image = detail::blankImage(sw, sh, PixelFormat::RGBA8);
     if (frame.none) return image;
-    // An empty frame has no data to set up: giflib fails after reading its
-    // descriptor, and the screen stays as it is.
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
-        if (gif->Image.Width == 0 || gif->Image.Height == 0) return image;
-        return gifError(gif->Error, "image GIF");
-    }
+    // The descriptor's width and height, read before giflib: an empty frame has
+    // no data for giflib to set up, and leaves the screen as it is.
+    const std::size_t at = input.position;  // just after the ',' separator
+    if (file.size() < at + 9)
+        return fail(ErrorCode::Truncated, "descripteur d'image GIF incomplet");
+    const int declaredWidth = file[at + 4] | file[at + 5] << 8;
+    const int declaredHeight = file[at + 6] | file[at + 7] << 8;
+    if (declaredWidth == 0 || declaredHeight == 0) return image;
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return gifError(gif->Error, "image GIF");
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!colours) return fail(ErrorCode::Corrupt, "GIF sans palette");

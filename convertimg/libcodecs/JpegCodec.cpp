@@ -102,6 +102,7 @@ Error jpegError(const ErrorBridge& bridge, ErrorCode code, const char* doing) {
                   bridge.pub.msg_code) != std::end(kUnsupportedErrors)) {
         code = ErrorCode::Unsupported;
     }
+    if (bridge.pub.msg_code == JWRN_JPEG_EOF) code = ErrorCode::Truncated;
     std::string detail = doing;
     if (bridge.message[0] != '\0') detail += std::string(" (") + bridge.message + ")";
     return fail(code, detail);

@@ -168,10 +168,11 @@ Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
 }  // namespace
 
 Result<Image> decodeTiff(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
-    if (file.size() < 8 ||
+    if (file.size() < 2 ||
         !((file[0] == 'I' && file[1] == 'I') || (file[0] == 'M' && file[1] == 'M'))) {
         return fail(ErrorCode::NotThisFormat, "signature TIFF absente");
     }
+    if (file.size() < 8) return fail(ErrorCode::Truncated, "en-tête TIFF incomplet");
     detail::TiffMessages messages;
     detail::TiffMemoryFile memory{file, 0};
     // One strip or tile buffer never needs more than the whole image at 16 bits x 4 samples.

@@ -1,0 +1,112 @@
+// Small damaged files in testdata/bad: each refused with the right kind of
+// error and a French reason, without crash or unbounded allocation.
+#include "CodecTestSupport.h"
+#include "libcodecs/LibCodecs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace convertimg {
+namespace {
+
+struct BadFile {
+    const char* name;
+    DecodeFn decode;
+    ErrorCode code;
+};
+
+constexpr BadFile kBadFiles[] = {
+    {"png-header-cut.png", decodePng, ErrorCode::Truncated},
+    {"png-truncated-in-idat.png", decodePng, ErrorCode::Truncated},
+    {"png-over-pixel-limit.png", decodePng, ErrorCode::TooLarge},
+    {"png-larger-than-file.png", decodePng, ErrorCode::TooLarge},
+    {"jpeg-header-cut.jpg", decodeJpeg, ErrorCode::Truncated},
+    {"jpeg-truncated-in-scan.jpg", decodeJpeg, ErrorCode::Truncated},
+    {"jpeg-over-pixel-limit.jpg", decodeJpeg, ErrorCode::TooLarge},
+    {"jpeg-larger-than-file.jpg", decodeJpeg, ErrorCode::TooLarge},
+    {"tiff-header-cut.tif", decodeTiff, ErrorCode::Truncated},
+    {"tiff-directory-cut.tif", decodeTiff, ErrorCode::Corrupt},
+    {"tiff-over-pixel-limit.tif", decodeTiff, ErrorCode::TooLarge},
+    {"tiff-larger-than-file.tif", decodeTiff, ErrorCode::TooLarge},
+    {"gif-header-cut.gif", decodeGif, ErrorCode::Corrupt},
+    {"gif-truncated-lzw.gif", decodeGif, ErrorCode::Truncated},
+    {"gif-over-pixel-limit.gif", decodeGif, ErrorCode::TooLarge},
+    {"gif-larger-than-file.gif", decodeGif, ErrorCode::TooLarge},
+};
+
+class BadFiles : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadFiles, AreRefusedWithTheirReason) {
+    const BadFile& bad = GetParam();
+    const auto bytes =
+        testing::readFile(std::filesystem::path(CONVERTIMG_TESTDATA) / "bad" / bad.name);
+    Result<Image> image = bad.decode(bytes, DecodeLimits{});
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().code, bad.code) << message(image.error());
+    EXPECT_FALSE(image.error().detail.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFiles, ::testing::ValuesIn(kBadFiles),
+                         [](const ::testing::TestParamInfo<BadFile>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name) {
+                                 if (c == '-' || c == '.') c = '_';
+                             }
+                             return name;
+                         });
+
+struct Codec {
+    const char* name;
+    EncodeFn encode;
+    DecodeFn decode;
+};
+
+constexpr Codec kCodecs[] = {
+    {"jpg", encodeJpeg, decodeJpeg},
+    {"png", encodePng, decodePng},
+    {"tif", encodeTiffLzw, decodeTiff},
+    {"gif", encodeGif, decodeGif},
+};
+
+class PixelLimit : public ::testing::TestWithParam<Codec> {};
+
+// A sound 16x16 file against limits just under and at its size.
+TEST_P(PixelLimit, RefusesOneMoreThanAllowed) {
+    const Codec& c = GetParam();
+    testing::TempDir dir;
+    const std::string path = dir.file(std::string("a.") + c.name).string();
+    ASSERT_TRUE(c.encode(testing::makePattern(16, 16, PixelFormat::RGB8), EncodeOptions{}, path));
+    const auto bytes = testing::readFile(path);
+    DecodeLimits limits;
+    limits.maxPixels = 16 * 16;
+    EXPECT_TRUE(c.decode(bytes, limits));
+    limits.maxPixels = 16 * 16 - 1;
+    Result<Image> refused = c.decode(bytes, limits);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::TooLarge);
+}
+
+// Every prefix of a sound file is refused, never decoded into garbage or a crash.
+TEST_P(PixelLimit, EveryTruncationIsRefused) {
+    const Codec& c = GetParam();
+    testing::TempDir dir;
+    const std::string path = dir.file(std::string("b.") + c.name).string();
+    ASSERT_TRUE(c.encode(testing::makePattern(9, 7, PixelFormat::RGBA8), EncodeOptions{}, path));
+    const auto bytes = testing::readFile(path);
+    // Bytes after the last pixel that a decoder need not see: a GIF's trailer
+    // (giflib stops after the first frame), a PNG's 12-byte IEND chunk.
+    const std::size_t keepsAll = c.decode == decodeGif ? 1 : c.decode == decodePng ? 12 : 0;
+    for (std::size_t n = 0; n + keepsAll < bytes.size(); ++n) {
+        Result<Image> cut = c.decode({bytes.data(), n}, DecodeLimits{});
+        EXPECT_FALSE(cut) << n << " of " << bytes.size() << " bytes decoded";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, PixelLimit, ::testing::ValuesIn(kCodecs),
+                         [](const ::testing::TestParamInfo<Codec>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace convertimg
