@@ -310,5 +310,40 @@ TEST_F(Form1Window, ProgramEndsWithTheMainWindowAlone) {
     EXPECT_EQ(finished.count(), 1);
 }
 
+TEST_F(Form1Window, ProgramWaitsForTheStagingCleanUp) {
+    // A converter that runs until the test releases it, in the program's folder C:\Prog.
+    const QString release = QDir::home().filePath(QStringLiteral("release"));
+    const QString program = *files->resolve(QStringLiteral("C:\\Prog"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    QFile converter(program + QStringLiteral("/ConvertImg"));
+    ASSERT_TRUE(converter.open(QIODevice::WriteOnly));
+    converter.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.05; done\n")
+                        .arg(release)
+                        .toUtf8());
+    converter.close();
+    converter.setPermissions(converter.permissions() | QFile::ExeOwner);
+    // A picked file under a profile folder is staged before the converter starts.
+    const QString profile = QDir::home().filePath(QStringLiteral("Mes documents"));
+    ASSERT_TRUE(QDir().mkpath(profile));
+    QFile picked(profile + QStringLiteral("/a.bmp"));
+    ASSERT_TRUE(picked.open(QIODevice::WriteOnly));
+    picked.close();
+    picker.answer = *drives->toWindows(picked.fileName());
+
+    ProgramEnd end(*window);
+    QSignalSpy finished(&end, &ProgramEnd::finished);
+    showWindow();
+    QTest::mouseClick(control("Command1"), Qt::LeftButton);
+    ASSERT_EQ(window->statusText(), kStatusAfterLoad) << "the converter did not start";
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->logic().cleanupPending());
+    EXPECT_EQ(finished.count(), 0) << "ended while a converter still reads the staged copies";
+
+    QFile(release).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000));
+    EXPECT_FALSE(window->logic().cleanupPending());
+}
+
 }  // namespace
 }  // namespace frontend::view::testing
