@@ -197,6 +197,8 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits&
     }
     cinfo->out_color_space = cmyk ? JCS_CMYK : gray ? JCS_GRAYSCALE : JCS_RGB;
     const bool inverted = cmyk && cinfo->saw_Adobe_marker;
+    // The saved markers live in the image pool, which jpeg_finish_decompress frees.
+    const int orientation = orientationOf(*cinfo);
 
     JOCTET* iccData = nullptr;
     unsigned int iccSize = 0;
@@ -229,7 +231,6 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits&
         return fail(ErrorCode::Truncated, "données JPEG incomplètes");
     }
 
-    const int orientation = orientationOf(*cinfo);
     if (orientation != 1) return detail::orientUpright(image, orientation);
     return image;
 }
