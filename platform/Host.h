@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 // The host as the logic sees it. Every path crossing these interfaces is in
 // Windows form (C:\Windows\Temp\Tempo\A.BMP); only implementations turn them
@@ -43,12 +44,26 @@ class ProcessStarter {
                                                   const QStringList& arguments) = 0;
 };
 
+// What the file dialog gave back.
+struct PickedFile {
+    PickedFile(QString windowsPath = {}) : path(std::move(windowsPath)) {}
+    static PickedFile withoutWindowsForm() {
+        PickedFile picked;
+        picked.noWindowsForm = true;
+        return picked;
+    }
+    QString path;  // Windows form; empty when nothing was picked
+    // A file was picked whose host path cannot be written in Windows form, so it
+    // cannot be handed to the converter.
+    bool noWindowsForm = false;
+};
+
 class FilePicker {
   public:
     virtual ~FilePicker() = default;
     // Shows a modal file-open dialog with one name filter such as
-    // "Images Bmp (*.bmp)"; returns the picked file's path, or the empty string.
-    virtual QString pickFile(const QString& nameFilter) = 0;
+    // "Images Bmp (*.bmp)".
+    virtual PickedFile pickFile(const QString& nameFilter) = 0;
 };
 
 // What the main window's logic needs of the host.

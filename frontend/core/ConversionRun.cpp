@@ -21,7 +21,13 @@ void Form1Logic::Command1_Click() {
         return;
     }
 
-    nom = host_.picker.pickFile(dialogNameFilter(filec));
+    const platform::PickedFile picked = host_.picker.pickFile(dialogNameFilter(filec));
+    if (picked.noWindowsForm) {
+        // Nothing is staged for a file that the converter could not be told about.
+        controls_.setStatusText(statusText(Status::CannotRun));
+        return;
+    }
+    nom = picked.path;
     if (nom.size() <= 6) {
         controls_.setStatusText(statusText(Status::NoFileSelected));
         return;

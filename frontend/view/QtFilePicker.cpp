@@ -11,7 +11,7 @@ QtFilePicker::QtFilePicker(const platform::DriveMap& drives, QWidget* parent)
     dialog_.setAcceptMode(QFileDialog::AcceptOpen);
 }
 
-QString QtFilePicker::pickFile(const QString& nameFilter) {
+platform::PickedFile QtFilePicker::pickFile(const QString& nameFilter) {
     dialog_.setNameFilter(nameFilter);
     if (!lastPicked_.isEmpty()) {
         dialog_.selectFile(lastPicked_);
@@ -24,7 +24,11 @@ QString QtFilePicker::pickFile(const QString& nameFilter) {
         return {};
     }
     lastPicked_ = picked.first();
-    return drives_.toWindows(lastPicked_).value_or(QString());
+    const std::optional<QString> windowsPath = drives_.toWindows(lastPicked_);
+    if (!windowsPath) {
+        return platform::PickedFile::withoutWindowsForm();
+    }
+    return *windowsPath;
 }
 
 }  // namespace frontend::view

@@ -19,7 +19,7 @@ class QtFilePicker : public platform::FilePicker {
 
     // The Windows form of the picked file; empty on cancel or when the picked
     // path has no Windows form.
-    QString pickFile(const QString& nameFilter) override;
+    platform::PickedFile pickFile(const QString& nameFilter) override;
 
     QFileDialog& dialog() { return dialog_; }
 

@@ -31,7 +31,7 @@ class Run : public WindowOnDrive {
 };
 
 // What the dialog answers in a row of the status table.
-enum class Answer { NotAsked, Nothing, SixCharacters, NoBackslash, PlainFile };
+enum class Answer { NotAsked, Nothing, SixCharacters, NoBackslash, NoWindowsForm, PlainFile };
 
 struct StatusCase {
     const char* name;
@@ -61,6 +61,8 @@ const StatusCase kStatusCases[] = {
      "Même extension en lecture et écriture!", ""},
     {"NoBackslashInFolderMode", "Option1", "Option17", Answer::NoBackslash, "",
      "Exécution impossible", ""},
+    {"PickedPathWithoutWindowsForm", "Option1", "Option17", Answer::NoWindowsForm, "",
+     "Exécution impossible", ""},
     {"Started", "Option1", "Option17", Answer::PlainFile, "photo.bmp", kStarted, "/jpg"},
     {"GifFromPng", "Option9", "Option16", Answer::PlainFile, "photo.png", kStarted, "/gif"},
     {"TifToTiff", "Option8", "Option18", Answer::PlainFile, "photo.tif", kStarted, "/tiff"},
@@ -82,6 +84,9 @@ TEST_P(RunStatus, EndsWithItsText) {
             break;
         case Answer::NoBackslash:
             picker.answers << "abc.bmp";  // seven characters: past the length test
+            break;
+        case Answer::NoWindowsForm:
+            picker.answers << kNoWindowsForm;
             break;
         case Answer::PlainFile:
             pick(makeFile(QStringLiteral("Images/") + c.picked));

@@ -24,7 +24,7 @@ class NoProcesses : public platform::ProcessStarter {
 };
 class NoPicker : public platform::FilePicker {
   public:
-    QString pickFile(const QString&) override { return {}; }
+    platform::PickedFile pickFile(const QString&) override { return {}; }
 };
 
 class Form1Tables : public ::testing::Test {

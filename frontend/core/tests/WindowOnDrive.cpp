@@ -63,9 +63,16 @@ QStringList readLines(const QString& path) {
 
 }  // namespace
 
-QString ScriptedPicker::pickFile(const QString& nameFilter) {
+platform::PickedFile ScriptedPicker::pickFile(const QString& nameFilter) {
     filtersShown << nameFilter;
-    return answers.isEmpty() ? QString() : answers.takeFirst();
+    if (answers.isEmpty()) {
+        return {};
+    }
+    const QString answer = answers.takeFirst();
+    if (answer == kNoWindowsForm) {
+        return platform::PickedFile::withoutWindowsForm();
+    }
+    return answer;
 }
 
 bool CountingFiles::copyFile(const QString& from, const QString& to) {

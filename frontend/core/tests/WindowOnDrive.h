@@ -17,12 +17,15 @@
 
 namespace frontend::testing {
 
+// An answer standing for a picked file whose host path has no Windows form.
+inline const QString kNoWindowsForm = QStringLiteral("<no Windows form>");
+
 // Answers the file dialog from a script and remembers the filters it was shown.
 class ScriptedPicker : public platform::FilePicker {
   public:
     QStringList answers;
     QStringList filtersShown;
-    QString pickFile(const QString& nameFilter) override;
+    platform::PickedFile pickFile(const QString& nameFilter) override;
 };
 
 // The real file system, counting the copies made through it.

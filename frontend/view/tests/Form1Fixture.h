@@ -24,7 +24,7 @@ namespace frontend::view::testing {
 // dialog: answers with a set name and records each filter it was shown with.
 class AnsweringPicker : public platform::FilePicker {
   public:
-    QString pickFile(const QString& nameFilter) override {
+    platform::PickedFile pickFile(const QString& nameFilter) override {
         filters.append(nameFilter);
         return answer;
     }

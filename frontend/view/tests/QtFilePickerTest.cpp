@@ -38,7 +38,7 @@ class QtFilePickerTest : public ::testing::Test {
     // Runs `user` once the dialog is on screen, then picks with the filter. A
     // dialog still open long after is cancelled, so that a fault fails the test
     // instead of hanging it.
-    QString pickWhile(const QString& filter, std::function<void(QFileDialog&)> user) {
+    platform::PickedFile pickWhile(const QString& filter, std::function<void(QFileDialog&)> user) {
         QTimer::singleShot(0, &picker.dialog(), [this, user] { user(picker.dialog()); });
         QTimer guard;
         guard.setSingleShot(true);
@@ -48,7 +48,7 @@ class QtFilePickerTest : public ::testing::Test {
             picker.dialog().reject();
         });
         guard.start(kGuardMs);
-        const QString picked = picker.pickFile(filter);
+        const platform::PickedFile picked = picker.pickFile(filter);
         EXPECT_FALSE(guardFired) << "the dialog stayed open";
         return picked;
     }
@@ -88,8 +88,9 @@ class QtFilePickerTest : public ::testing::Test {
 
 TEST_F(QtFilePickerTest, TypedNameAcceptedGivesItsWindowsForm) {
     const QString path = folder.filePath(QStringLiteral("B.BMP"));
-    const QString picked = pickWhile(QStringLiteral("Images Bmp (*.bmp)"),
-                                     [&](QFileDialog&) { typeAndAccept(QStringLiteral("B.BMP")); });
+    const QString picked = pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog&) {
+                               typeAndAccept(QStringLiteral("B.BMP"));
+                           }).path;
     EXPECT_EQ(picked, onDriveZ(path));
     EXPECT_EQ(picker.dialog().nameFilters(), QStringList({"Images Bmp (*.bmp)"}));
     EXPECT_TRUE(picker.dialog().testOption(QFileDialog::DontUseNativeDialog));
@@ -97,24 +98,26 @@ TEST_F(QtFilePickerTest, TypedNameAcceptedGivesItsWindowsForm) {
 
 TEST_F(QtFilePickerTest, CancelGivesAnEmptyName) {
     const QString picked = pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog&) {
-        picker.dialog().setDirectory(folder.path());
-        QTest::keyClicks(nameBox(), QStringLiteral("a.bmp"));
-        if (QCompleter* completer = nameBox()->completer()) completer->popup()->hide();
-        pressButton(QDialogButtonBox::Cancel);
-    });
+                               picker.dialog().setDirectory(folder.path());
+                               QTest::keyClicks(nameBox(), QStringLiteral("a.bmp"));
+                               if (QCompleter* completer = nameBox()->completer())
+                                   completer->popup()->hide();
+                               pressButton(QDialogButtonBox::Cancel);
+                           }).path;
     EXPECT_EQ(picked, QString());
 }
 
 TEST_F(QtFilePickerTest, KeepsTheLastNameForTheNextRun) {
     const QString path = folder.filePath(QStringLiteral("a.bmp"));
     ASSERT_EQ(pickWhile(QStringLiteral("Images Bmp (*.bmp)"),
-                        [&](QFileDialog&) { typeAndAccept(QStringLiteral("a.bmp")); }),
+                        [&](QFileDialog&) { typeAndAccept(QStringLiteral("a.bmp")); })
+                  .path,
               onDriveZ(path));
     QString shownName;
     const QString again = pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog&) {
-        shownName = nameBox()->text();
-        pressButton(QDialogButtonBox::Open);
-    });
+                              shownName = nameBox()->text();
+                              pressButton(QDialogButtonBox::Open);
+                          }).path;
     EXPECT_EQ(shownName, QStringLiteral("a.bmp"));
     EXPECT_EQ(again, onDriveZ(path));
 }
@@ -139,16 +142,17 @@ TEST_F(QtFilePickerTest, PatternListsNamesWithoutRegardToCase) {
     EXPECT_EQ(listed, QStringList({"B.BMP", "a.bmp"}));
 }
 
-TEST_F(QtFilePickerTest, PathWithoutAWindowsFormGivesAnEmptyName) {
+TEST_F(QtFilePickerTest, PathWithoutAWindowsFormIsToldApart) {
     // A backslash inside a host file name cannot be written in Windows form.
     const QString odd = folder.filePath(QStringLiteral("x\\y.bmp"));
     QFile file(odd);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    const QString picked = pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog&) {
-        typeAndAccept(QStringLiteral("x\\y.bmp"));
-    });
-    EXPECT_EQ(picked, QString());
+    const platform::PickedFile picked =
+        pickWhile(QStringLiteral("Images Bmp (*.bmp)"),
+                  [&](QFileDialog&) { typeAndAccept(QStringLiteral("x\\y.bmp")); });
+    EXPECT_TRUE(picked.noWindowsForm);
+    EXPECT_EQ(picked.path, QString());
 }
 
 }  // namespace
