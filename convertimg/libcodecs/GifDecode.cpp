@@ -120,6 +120,7 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
     if (file.size() < 6 || std::memcmp(file.data(), "GIF", 3) != 0) {
         return fail(ErrorCode::NotThisFormat, "signature GIF absente");
     }
+    const DecodeClock clock(limits);
     MemoryInput input{file, 0};
     int openError = 0;
     GifPtr gif(DGifOpen(&input, readFromMemory, &openError));
@@ -165,6 +166,7 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
     bool usedTransparency = false;
     std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
     for (int y : rowOrder(fw > 0 ? fh : 0, desc.Interlace)) {
+        if (clock.expired()) return clock.error();
         if (DGifGetLine(gif.get(), line.data(), fw) == GIF_ERROR) {
             return gifError(gif->Error, "données GIF");
         }

@@ -19,9 +19,9 @@
 namespace convertimg {
 namespace {
 
-// libimagequant's speed runs from 1 (best) to 10 (fastest), 4 by default.
-// At 8 it is about three times as fast as 4 on photographs and its palettes
-// lose less than 0.5 dB.
+// libimagequant's speed runs from 1 (best) to 10 (fastest), 4 by default. On a
+// 12-megapixel photograph 8 made the palette and mapped the pixels in 1.7 s
+// against 4.6 s at 4.
 constexpr int kQuantizerSpeed = 8;
 constexpr int kAlphaThreshold = 128;
 constexpr int kMaxGifSide = 65535;

@@ -25,11 +25,12 @@ namespace convertimg {
 namespace {
 
 // Warnings that leave the pixels intact; every other warning means corrupt data.
+// Junk between segments (JWRN_EXTRANEOUS_DATA) is harmless only in the header:
+// after scan data it means the entropy decoder lost its place.
 constexpr int kHarmlessWarnings[] = {
-    JWRN_EXTRANEOUS_DATA,  // junk between segments
-    JWRN_JFIF_MAJOR,       // a newer JFIF version
-    JWRN_ADOBE_XFORM,      // an unknown Adobe transform code
-    JWRN_BOGUS_ICC,        // a damaged ICC chunk: the profile is dropped
+    JWRN_JFIF_MAJOR,   // a newer JFIF version
+    JWRN_ADOBE_XFORM,  // an unknown Adobe transform code
+    JWRN_BOGUS_ICC,    // a damaged ICC chunk: the profile is dropped
 };
 
 // A progressive file can hold any number of scans; real ones hold a few dozen.
@@ -44,6 +45,9 @@ struct ErrorBridge {
     char message[JMSG_LENGTH_MAX];
     const char* reason;  // our own French reason, or null for libjpeg's message
     int warnings;
+    const DecodeClock* clock;  // the decode's time budget, null when encoding
+    bool expired;
+    bool inScans;  // past jpeg_read_header: entropy-coded data is being read
 };
 
 ErrorBridge* bridgeOf(j_common_ptr cinfo) {
@@ -59,6 +63,7 @@ ErrorBridge* bridgeOf(j_common_ptr cinfo) {
 void onMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;  // trace output
     const int code = cinfo->err->msg_code;
+    if (code == JWRN_EXTRANEOUS_DATA && !bridgeOf(cinfo)->inScans) return;
     if (std::find(std::begin(kHarmlessWarnings), std::end(kHarmlessWarnings), code) !=
         std::end(kHarmlessWarnings)) {
         return;
@@ -69,8 +74,12 @@ void onMessage(j_common_ptr cinfo, int level) {
 
 void onProgress(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
+    ErrorBridge* bridge = bridgeOf(cinfo);
+    if (bridge->clock && bridge->clock->expired()) {
+        bridge->expired = true;
+        std::longjmp(bridge->jump, 1);
+    }
     if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
-        ErrorBridge* bridge = bridgeOf(cinfo);
         bridge->reason = "trop de passes progressives";
         bridge->message[0] = '\0';
         std::longjmp(bridge->jump, 1);
@@ -84,6 +93,9 @@ void initBridge(ErrorBridge& bridge) {
     bridge.message[0] = '\0';
     bridge.reason = nullptr;
     bridge.warnings = 0;
+    bridge.clock = nullptr;
+    bridge.expired = false;
+    bridge.inScans = false;
 }
 
 template <typename Step>
@@ -170,7 +182,9 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits&
     if (file.size() < 3 || file[0] != 0xFF || file[1] != 0xD8) {
         return fail(ErrorCode::NotThisFormat, "signature JPEG absente");
     }
+    const DecodeClock clock(limits);
     Decompressor d;
+    d.bridge.clock = &clock;
     j_decompress_ptr cinfo = &d.cinfo;
     if (!guarded(d.bridge, [&] {
             jpeg_create_decompress(cinfo);
@@ -181,6 +195,7 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits&
             jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
             jpeg_read_header(cinfo, TRUE);
         })) {
+        if (d.bridge.expired) return clock.error();
         return jpegError(d.bridge, ErrorCode::Corrupt, "en-tête JPEG illisible");
     }
     if (auto ok = detail::checkDimensions(cinfo->image_width, cinfo->image_height, limits,
@@ -216,6 +231,7 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits&
     Image* out = &image;
     JSAMPLE* cmykBuf = cmykRow.data();
     if (!guarded(d.bridge, [&] {
+            d.bridge.inScans = true;
             jpeg_start_decompress(cinfo);
             while (cinfo->output_scanline < cinfo->output_height) {
                 std::uint8_t* row = out->row(static_cast<int>(cinfo->output_scanline));
@@ -225,6 +241,7 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits&
             }
             jpeg_finish_decompress(cinfo);
         })) {
+        if (d.bridge.expired) return clock.error();
         return jpegError(d.bridge, ErrorCode::Corrupt, "données JPEG endommagées");
     }
     if (cinfo->output_scanline < cinfo->output_height) {

@@ -22,11 +22,11 @@ constexpr std::uint64_t kMaxPixelsPerByte = 1032 * 8;
 constexpr std::size_t kMaxChunkBytes = std::size_t{64} << 20;
 constexpr std::size_t kMaxChunkCache = std::size_t{128} << 20;
 
-// Output size against the default of the usual command-line converters (zlib
-// level 7 with adaptive filters): level 6 with libspng's adaptive filter
-// choice writes files within a few per cent of theirs at about twice the
-// speed; lower levels grow photographs by 10-20 %.
-constexpr int kCompressionLevel = 6;
+// Speed against size, beside GraphicsMagick's default (zlib level 7, adaptive
+// filters) on a 12-megapixel photograph: level 5 with libspng's adaptive filter
+// choice wrote 3.8 % more bytes in 2.8 s; level 6 1.5 % more in 5.0 s; level 3
+// 12 % more in 1.8 s.
+constexpr int kCompressionLevel = 5;
 constexpr int kFilterChoice = SPNG_FILTER_CHOICE_ALL;
 
 struct ContextDeleter {

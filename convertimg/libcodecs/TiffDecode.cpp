@@ -92,7 +92,7 @@ void unpremultiply(Image& image) {
 }
 
 Result<Image> readStored(TIFF* tif, const Layout& l, int w, int h,
-                         const detail::TiffMessages& messages) {
+                         const detail::TiffMessages& messages, const DecodeClock& clock) {
     const bool gray = l.photometric != PHOTOMETRIC_RGB;
     const bool alpha = l.extraCount == 1;
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
@@ -102,6 +102,7 @@ Result<Image> readStored(TIFF* tif, const Layout& l, int w, int h,
         return fail(ErrorCode::Corrupt, "longueur de ligne TIFF incohérente");
     }
     for (int y = 0; y < h; ++y) {
+        if (clock.expired()) return clock.error();
         if (TIFFReadScanline(tif, image.row(y), static_cast<std::uint32_t>(y), 0) < 0) {
             return detail::tiffError(ErrorCode::Corrupt,
                                      "ligne TIFF " + std::to_string(y) + " illisible", messages);
@@ -173,6 +174,7 @@ Result<Image> decodeTiff(std::span<const std::uint8_t> file, const DecodeLimits&
         return fail(ErrorCode::NotThisFormat, "signature TIFF absente");
     }
     if (file.size() < 8) return fail(ErrorCode::Truncated, "en-tête TIFF incomplet");
+    const DecodeClock clock(limits);
     detail::TiffMessages messages;
     detail::TiffMemoryFile memory{file, 0};
     // One strip or tile buffer never needs more than the whole image at 16 bits x 4 samples.
@@ -199,7 +201,7 @@ Result<Image> decodeTiff(std::span<const std::uint8_t> file, const DecodeLimits&
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     Result<Image> image = readsAsStored(tif.get(), layout)
-                              ? readStored(tif.get(), layout, w, h, messages)
+                              ? readStored(tif.get(), layout, w, h, messages, clock)
                               : readThroughRgba(tif.get(), layout, w, h, messages);
     if (!image) return image;
     std::uint32_t iccSize = 0;
