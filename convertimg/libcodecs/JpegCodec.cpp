@@ -25,8 +25,9 @@ namespace convertimg {
 namespace {
 
 // Warnings that leave the pixels intact; every other warning means corrupt data.
-// Junk between segments (JWRN_EXTRANEOUS_DATA) is harmless only in the header:
-// after scan data it means the entropy decoder lost its place.
+// Junk between segments (JWRN_EXTRANEOUS_DATA) is harmless in the header and
+// before a restart marker (cameras pad there; the decoder resyncs on it); before
+// any other marker after scan data it means the entropy decoder lost its place.
 constexpr int kHarmlessWarnings[] = {
     JWRN_JFIF_MAJOR,   // a newer JFIF version
     JWRN_ADOBE_XFORM,  // an unknown Adobe transform code
@@ -63,7 +64,11 @@ ErrorBridge* bridgeOf(j_common_ptr cinfo) {
 void onMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;  // trace output
     const int code = cinfo->err->msg_code;
-    if (code == JWRN_EXTRANEOUS_DATA && !bridgeOf(cinfo)->inScans) return;
+    if (code == JWRN_EXTRANEOUS_DATA) {
+        const int marker = cinfo->err->msg_parm.i[1];
+        const bool beforeRestart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+        if (!bridgeOf(cinfo)->inScans || beforeRestart) return;
+    }
     if (std::find(std::begin(kHarmlessWarnings), std::end(kHarmlessWarnings), code) !=
         std::end(kHarmlessWarnings)) {
         return;
