@@ -97,8 +97,11 @@ Result<Image> decodePng(std::span<const std::uint8_t> file, const DecodeLimits& 
         !ok) {
         return ok.error();
     }
+    // Reads the chunks up to the first IDAT: a chunk over the limits fails here.
     spng_trns trns{};
-    const bool hasTrns = spng_get_trns(ctx.get(), &trns) == 0;
+    const int trnsRead = spng_get_trns(ctx.get(), &trns);
+    if (trnsRead != 0 && trnsRead != SPNG_ECHUNKAVAIL) return spngError(trnsRead, "blocs PNG");
+    const bool hasTrns = trnsRead == 0;
     const Layout layout = layoutFor(ihdr, hasTrns);
 
     std::size_t size = 0;
