@@ -69,8 +69,12 @@ def pair_summary(result):
     if peer_psnr and ci_psnr is not None and ci_psnr != float("inf") \
             and ci_psnr < max(peer_psnr) - 0.5:
         checks.append(f"PSNR {ci_psnr:.1f} dB, peers up to {max(peer_psnr):.1f}")
-    if result["memory_limit"] and ci["peak"] > result["memory_limit"]:
-        checks.append(f"memory {ci['peak']:.0f} MB over {result['memory_limit']:.0f} MB")
+    # The images' share of the peak: the program's own code and libraries
+    # (its peak on a 1 x 1 image) do not grow with them.
+    images = ci["peak"] - result.get("baseline", 0.0)
+    if result["memory_limit"] and images > result["memory_limit"]:
+        checks.append(f"memory {images:.0f} MB over the program's own "
+                      f"{result.get('baseline', 0.0):.0f} MB, limit {result['memory_limit']:.0f}")
     s["checks"] = checks
     return s
 
@@ -84,8 +88,8 @@ def _peer_cell(r):
 def summary_table(set_name, results, cores):
     out = [f"### {set_name}: {results[0]['files']} files, {cores} cores, seconds (medians)", "",
            "| pair | gm / im / vips file-parallel | floor | goal | ConvertImg | x fastest peer "
-           "| x floor | size x smallest peer | peak MB (limit) | verdict |",
-           "|---|---|---|---|---|---|---|---|---|---|"]
+           "| x floor | size x smallest peer | peak MB (own; limit) | load | verdict |",
+           "|---|---|---|---|---|---|---|---|---|---|---|"]
     for res in results:
         s = pair_summary(res)
         peers = " / ".join(_peer_cell(s["par"].get(t)) for t in ("gm", "im", "vips"))
@@ -93,12 +97,14 @@ def summary_table(set_name, results, cores):
         ci = s["ci"]
         if ci is None:
             out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['goal'])} | not run "
-                       "| | | | | |")
+                       "| | | | | | |")
             continue
         verdict = "met" if not s["checks"] else "; ".join(s["checks"])
+        load = "–" if "load" not in res else f"{res['load'][0]:.0f}-{res['load'][1]:.0f}"
         out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['goal'])} | {_fmt(ci['wall'])} "
                    f"| {_fmt(s['x_peer'])} | {_fmt(s['x_floor'])} | {_fmt(s['x_size'])} "
-                   f"| {ci['peak']:.0f} ({res['memory_limit']:.0f}) | {verdict} |")
+                   f"| {ci['peak']:.0f} ({res.get('baseline', 0):.0f}; {res['memory_limit']:.0f}) "
+                   f"| {load} | {verdict} |")
     return out
 
 

@@ -34,7 +34,8 @@ def parse_args():
     p.add_argument("--pairs", default=",".join(x.key for x in pairs_mod.PAIRS))
     p.add_argument("--reps", type=int, default=3)
     p.add_argument("--serial-reps", type=int, default=1,
-                   help="repetitions of the slow one-process peer runs (they set no goal)")
+                   help="repetitions of the slow one-process peer runs (they set no goal; "
+                        "0 leaves them out)")
     p.add_argument("--jobs", type=int, default=os.cpu_count())
     p.add_argument("--bin", default=str(DEFAULT_BIN), help="the ConvertImg to time")
     p.add_argument("--no-peers", action="store_true", help="time the floors and ConvertImg only")
@@ -51,7 +52,8 @@ def plan_runs(pair, args, have_bin):
     """(kind, tool, mode, command, env) of every run for a pair."""
     runs = []
     if not args.no_peers:
-        runs += [("peer", t, m, c, e) for t, m, c, e in pairs_mod.peer_runs(pair)]
+        runs += [("peer", t, m, c, e) for t, m, c, e in pairs_mod.peer_runs(pair)
+                 if m == "file-parallel" or args.serial_reps > 0]
     label, cmd, mode = pairs_mod.FLOORS[pair.floor]
     runs.append(("floor", label, mode, cmd, {}))
     if have_bin:
@@ -80,6 +82,8 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
             out.mkdir(parents=True)
             command = cmd.format(src=src, out=out, ppm=setdir / "ppm", jobs=args.jobs,
                                  batch=batch, bin=args.bin, srcext=pair.src)
+            # Flush the last run's results so that no run pays for another's writeback.
+            os.sync()
             samples[i].append(measure.run(command, env, log))
     rows = []
     for i, (kind, tool, mode, _cmd, _env) in enumerate(runs):
@@ -93,12 +97,27 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
                 problems.append(f"exit status {status}")
         rows.append({"kind": kind, "tool": tool, "mode": mode, "status": status,
                      "size": folder_size(out) if kind != "floor" else None,
-                     "problems": problems, "measures": measures, **s})
+                     "problems": problems, "measures": measures,
+                     "walls": [round(x.wall, 3) for x in samples[i]], **s})
         print(f"  {pair.name:24} {tool:22} {mode:14} {s['wall']:7.2f} s "
               f"{'ok' if not problems else '; '.join(problems)}", flush=True)
     if not args.keep:
         shutil.rmtree(base, ignore_errors=True)
     return rows
+
+
+def convertimg_baseline(args):
+    """ConvertImg's peak memory for a 1 x 1 image: its code and libraries,
+    which do not grow with the images."""
+    tiny = OUT / "tiny"
+    shutil.rmtree(tiny, ignore_errors=True)
+    tiny.mkdir(parents=True)
+    subprocess.run(["gm", "convert", "-size", "1x1", "xc:gray", "BMP3:" + str(tiny / "t.bmp")],
+                   check=True)
+    runs = [measure.run(f"{args.bin} /png /S /R {tiny}/t.bmp {tiny}", {}, os.devnull)
+            for _ in range(3)]
+    shutil.rmtree(tiny, ignore_errors=True)
+    return min(r.peak_mb for r in runs)
 
 
 def machine_line(jobs):
@@ -123,6 +142,7 @@ def main():
     have_bin = os.access(args.bin, os.X_OK)
     if not have_bin:
         print(f"ConvertImg not found at {args.bin}: timing the others only", file=sys.stderr)
+    baseline = convertimg_baseline(args) if have_bin else 0.0
     wanted = args.pairs.split(",")
     chosen = [p for p in pairs_mod.PAIRS if p.key in wanted]
     all_results = {}
@@ -140,9 +160,12 @@ def main():
         print(f"{set_name}: {len(files)} files", flush=True)
         results = []
         for pair in chosen:
+            # Other work on the machine skews every ratio: keep its load beside the numbers.
+            load_before = os.getloadavg()[0]
             rows = bench_pair(set_name, setdir, files, pair, args, have_bin)
             results.append({"pair": pair.name, "files": len(files), "rows": rows,
-                            "memory_limit": limit})
+                            "memory_limit": limit, "baseline": baseline,
+                            "load": (load_before, os.getloadavg()[0])})
         all_results[set_name] = results
         lines += report.summary_table(set_name, results, args.jobs) + [""]
         details += report.detail_table(set_name, results) + [""]
