@@ -4,10 +4,10 @@
 // lives outside the steps.
 #include "LibCodecs.h"
 
-#include "DecodeChecks.h"
 #include "ExifOrientation.h"
 #include "OutputFile.h"
-#include "PixelRows.h"
+#include "core/HeaderCheck.h"
+#include "core/PixelRows.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -25,13 +25,11 @@ namespace convertimg {
 namespace {
 
 // Warnings that leave the pixels intact; every other warning means corrupt data.
-// Junk between segments (JWRN_EXTRANEOUS_DATA) is harmless in the header and
-// before a restart marker (cameras pad there; the decoder resyncs on it); before
-// any other marker after scan data it means the entropy decoder lost its place.
 constexpr int kHarmlessWarnings[] = {
-    JWRN_JFIF_MAJOR,   // a newer JFIF version
-    JWRN_ADOBE_XFORM,  // an unknown Adobe transform code
-    JWRN_BOGUS_ICC,    // a damaged ICC chunk: the profile is dropped
+    JWRN_EXTRANEOUS_DATA,  // junk between segments
+    JWRN_JFIF_MAJOR,       // a newer JFIF version
+    JWRN_ADOBE_XFORM,      // an unknown Adobe transform code
+    JWRN_BOGUS_ICC,        // a damaged ICC chunk: the profile is dropped
 };
 
 // A progressive file can hold any number of scans; real ones hold a few dozen.
@@ -48,7 +46,6 @@ struct ErrorBridge {
     int warnings;
     const DecodeClock* clock;  // the decode's time budget, null when encoding
     bool expired;
-    bool inScans;  // past jpeg_read_header: entropy-coded data is being read
 };
 
 ErrorBridge* bridgeOf(j_common_ptr cinfo) {
@@ -64,11 +61,6 @@ ErrorBridge* bridgeOf(j_common_ptr cinfo) {
 void onMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;  // trace output
     const int code = cinfo->err->msg_code;
-    if (code == JWRN_EXTRANEOUS_DATA) {
-        const int marker = cinfo->err->msg_parm.i[1];
-        const bool beforeRestart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
-        if (!bridgeOf(cinfo)->inScans || beforeRestart) return;
-    }
     if (std::find(std::begin(kHarmlessWarnings), std::end(kHarmlessWarnings), code) !=
         std::end(kHarmlessWarnings)) {
         return;
@@ -100,7 +92,6 @@ void initBridge(ErrorBridge& bridge) {
     bridge.warnings = 0;
     bridge.clock = nullptr;
     bridge.expired = false;
-    bridge.inScans = false;
 }
 
 template <typename Step>
@@ -203,8 +194,12 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits&
         if (d.bridge.expired) return clock.error();
         return jpegError(d.bridge, ErrorCode::Corrupt, "en-tête JPEG illisible");
     }
-    if (auto ok = detail::checkDimensions(cinfo->image_width, cinfo->image_height, limits,
-                                          file.size(), kMaxPixelsPerByte);
+    if (auto ok = checkHeader(HeaderFacts{.width = static_cast<std::int64_t>(cinfo->image_width),
+                                          .height = static_cast<std::int64_t>(cinfo->image_height),
+                                          .channels = 4,
+                                          .availableBytes = file.size(),
+                                          .maxPixelsPerByte = kMaxPixelsPerByte},
+                              limits);
         !ok) {
         return ok.error();
     }
@@ -227,16 +222,15 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits&
     }
     std::unique_ptr<JOCTET, FreeDeleter> icc(iccData);
 
-    Image image = detail::blankImage(static_cast<int>(cinfo->image_width),
-                                     static_cast<int>(cinfo->image_height),
-                                     gray ? PixelFormat::Gray8 : PixelFormat::RGB8);
+    Image image =
+        blankImage(static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height),
+                   gray ? PixelFormat::Gray8 : PixelFormat::RGB8);
     if (icc) image.icc.assign(iccData, iccData + iccSize);
     std::vector<JSAMPLE> cmykRow(cmyk ? 4 * static_cast<std::size_t>(cinfo->image_width) : 0);
 
     Image* out = &image;
     JSAMPLE* cmykBuf = cmykRow.data();
     if (!guarded(d.bridge, [&] {
-            d.bridge.inScans = true;
             jpeg_start_decompress(cinfo);
             while (cinfo->output_scanline < cinfo->output_height) {
                 std::uint8_t* row = out->row(static_cast<int>(cinfo->output_scanline));
@@ -312,7 +306,7 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
             const int y = static_cast<int>(cinfo->next_scanline);
             JSAMPROW row = const_cast<JSAMPROW>(in->row(y));
             if (convert) {
-                detail::convertRow(in->row(y), in->format, scratchBuf, rowFormat, in->width);
+                convertRow(in->row(y), in->format, scratchBuf, rowFormat, in->width);
                 row = scratchBuf;
             }
             jpeg_write_scanlines(cinfo, &row, 1);
