@@ -1,0 +1,173 @@
+// Crafted files that claim far more than they hold: each decoder refuses them
+// before it allocates, and the program leaves the result folder empty.
+#include "libcodecs/LibCodecs.h"
+#include "libcodecs/tests/CodecTestSupport.h"
+#include "owncodecs/OwnCodecs.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+extern char** environ;
+
+namespace convertimg {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Hostile {
+    const char* file;  // under testdata/hostile
+    DecodeFn decode;
+    ErrorCode code;
+    const char* detail;  // part of the French detail
+};
+
+const Hostile kHostile[] = {
+    {"bmp-100000x100000.bmp", decodeBmp, ErrorCode::TooLarge, "100000 x 100000"},
+    {"pcx-65534x65534.pcx", decodePcx, ErrorCode::TooLarge, "65534 x 65534"},
+    {"tga-65535x65535-rle.tga", decodeTga, ErrorCode::TooLarge, "65535 x 65535"},
+    {"png-100000x100000.png", decodePng, ErrorCode::TooLarge, "100000 x 100000"},
+    {"png-huge-chunk.png", decodePng, ErrorCode::Truncated, "blocs PNG"},
+    {"tiff-strip-4gb.tif", decodeTiff, ErrorCode::Corrupt, "ligne TIFF 0"},
+    {"gif-frame-beyond-file.gif", decodeGif, ErrorCode::TooLarge, "4096 x 4096"},
+    {"jpeg-corrupt-scan-warns.jpg", decodeJpeg, ErrorCode::Corrupt, "bad Huffman code"},
+};
+
+fs::path hostile(const char* name) {
+    return fs::path(CONVERTIMG_TESTDATA) / "hostile" / name;
+}
+
+class HostileFile : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileFile, IsRefusedWithItsReason) {
+    const Hostile& h = GetParam();
+    const auto bytes = testing::readFile(hostile(h.file));
+    ASSERT_FALSE(bytes.empty());
+    const Result<Image> image = h.decode(bytes, DecodeLimits{});
+    ASSERT_FALSE(image) << "decoded " << image.value().width << " x " << image.value().height;
+    EXPECT_EQ(image.error().code, h.code) << message(image.error());
+    EXPECT_NE(image.error().detail.find(h.detail), std::string::npos) << message(image.error());
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string errors;
+};
+
+// ConvertImg without a shell and without a display, standard error kept.
+ProgramRun runConvertImg(const std::vector<std::string>& arguments, const fs::path& errFile) {
+    std::vector<std::string> args{CONVERTIMG_EXE};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
+            envp.push_back(*e);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ProgramRun run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(errFile);
+    run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return run;
+}
+
+TEST_P(HostileFile, ProgramReportsItAndLeavesNoResult) {
+    const Hostile& h = GetParam();
+    testing::TempDir dir;
+    const fs::path out = dir.file("out");
+    fs::create_directory(out);
+    const ProgramRun run =
+        runConvertImg({"/png", "/S", hostile(h.file).string(), out.string()}, dir.file("err.txt"));
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("Échec de la conversion de " + hostile(h.file).string()),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find(describe(h.code)), std::string::npos) << run.errors;
+    EXPECT_TRUE(fs::is_empty(out)) << fs::directory_iterator(out)->path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, HostileFile, ::testing::ValuesIn(kHostile),
+                         [](const ::testing::TestParamInfo<Hostile>& info) {
+                             std::string name = info.param.file;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// A frame far outside its screen is drawn where it overlaps (nowhere): the
+// screen comes out whole and transparent, nothing written beyond it.
+TEST(GifFrame, OffTheScreenLeavesTheScreenTransparent) {
+    const auto bytes = testing::readFile(hostile("gif-frame-off-screen.gif"));
+    const Result<Image> image = decodeGif(bytes, DecodeLimits{});
+    ASSERT_TRUE(image) << message(image.error());
+    const Image& img = image.value();
+    EXPECT_EQ(img.width, 2);
+    EXPECT_EQ(img.height, 2);
+    ASSERT_EQ(img.format, PixelFormat::RGBA8);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) EXPECT_EQ(img.row(y)[4 * x + 3], 0) << x << "," << y;
+}
+
+// The time budget: a decoder whose budget is spent stops at its next row or
+// scan with a French reason; with the default budget the same file decodes.
+struct Budgeted {
+    const char* name;
+    EncodeFn encode;
+    DecodeFn decode;
+};
+
+const Budgeted kBudgeted[] = {
+    {"jpeg", encodeJpeg, decodeJpeg},
+    {"gif", encodeGif, decodeGif},
+    {"tiff", encodeTiff, decodeTiff},
+    {"tiff_lzw", encodeTiffLzw, decodeTiff},
+};
+
+class TimeBudget : public ::testing::TestWithParam<Budgeted> {};
+
+TEST_P(TimeBudget, SpentBudgetStopsTheDecode) {
+    const Budgeted& b = GetParam();
+    testing::TempDir dir;
+    const fs::path path = dir.file("image");
+    ASSERT_TRUE(
+        b.encode(testing::makePattern(24, 16, PixelFormat::RGB8), EncodeOptions{}, path.string()));
+    const auto bytes = testing::readFile(path);
+
+    const Result<Image> whole = b.decode(bytes, DecodeLimits{});
+    ASSERT_TRUE(whole) << message(whole.error());
+    EXPECT_EQ(whole.value().width, 24);
+
+    DecodeLimits spent;
+    spent.timeBudget = std::chrono::milliseconds{0};
+    const Result<Image> stopped = b.decode(bytes, spent);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().code, ErrorCode::TooLarge);
+    EXPECT_EQ(stopped.error().detail, "lecture arrêtée après 0 ms");
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, TimeBudget, ::testing::ValuesIn(kBudgeted),
+                         [](const ::testing::TestParamInfo<Budgeted>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace convertimg
