@@ -19,6 +19,15 @@ import run as bench_run
 HERE = pathlib.Path(__file__).resolve().parent
 
 
+def _report(data, sort, top):
+    report = subprocess.run(["perf", "report", "-i", str(data), "--stdio", "--no-children",
+                             "--sort", sort, "--percent-limit", "0.5"],
+                            capture_output=True, text=True, check=True).stdout
+    lines = [" ".join(ln.split()) for ln in report.split("\n")
+             if ln.strip() and not ln.startswith("#")]
+    return lines[:top]
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     p.add_argument("--sets", default="big")
@@ -38,13 +47,12 @@ def main():
             command = pairs_mod.convertimg_run(pair).format(
                 bin=args.bin, src=setdir / pair.src, srcext=pair.src, out=out)
             subprocess.run(["perf", "record", "-q", "-F", "999", "-o", str(data), "--",
-                            "bash", "-c", command + " > /dev/null"], check=True)
-            report = subprocess.run(["perf", "report", "-i", str(data), "--stdio", "--no-children",
-                                     "--sort", "dso,symbol", "--percent-limit", "1"],
-                                    capture_output=True, text=True, check=True).stdout
-            lines = [ln for ln in report.split("\n") if ln.strip() and not ln.startswith("#")]
-            text = f"{set_name} {pair.name}: self time by library and function\n" + \
-                "\n".join(lines[:args.top]) + "\n"
+                            "bash", "-c", command + " > /dev/null 2>&1"], check=True)
+            by_dso = _report(data, "dso", args.top)
+            # Debian's libraries are stripped: only named functions are worth listing.
+            by_sym = [ln for ln in _report(data, "dso,symbol", 200) if "0x0000" not in ln]
+            text = (f"{set_name} {pair.name}: self time by library\n" + "\n".join(by_dso) +
+                    "\nnamed functions\n" + "\n".join(by_sym[:args.top]) + "\n")
             (HERE / "out" / f"profile-{set_name}-{pair.key}.txt").write_text(text)
             print(text, flush=True)
             shutil.rmtree(out, ignore_errors=True)
