@@ -30,6 +30,11 @@ Status checkHeader(const HeaderFacts& facts, const DecodeLimits& limits) {
     if (multiplySaturated(pixels, static_cast<std::uint64_t>(facts.channels)) >
         std::numeric_limits<std::size_t>::max() / 2)
         return fail(ErrorCode::TooLarge, "image trop grande pour la mémoire");
+    if (facts.maxPixelsPerByte != 0 && pixels / facts.maxPixelsPerByte > facts.availableBytes)
+        return fail(ErrorCode::TooLarge, std::to_string(facts.width) + " x " +
+                                             std::to_string(facts.height) +
+                                             " pixels annoncés pour un fichier de " +
+                                             std::to_string(facts.availableBytes) + " octets");
     if (facts.minDataBytes > facts.availableBytes)
         return fail(ErrorCode::Truncated, "données de " + std::to_string(facts.minDataBytes) +
                                               " octets attendues, " +

@@ -16,10 +16,14 @@ struct HeaderFacts {
     // still holds after the header.
     std::uint64_t minDataBytes = 0;
     std::uint64_t availableBytes = 0;
+    // For compressed data: the most pixels one byte can describe at the format's
+    // best compression; 0 when the format has no such bound.
+    std::uint64_t maxPixelsPerByte = 0;
 };
 
 // Refuses zero or negative sizes, sizes over an int, width x height (computed
-// without overflow) over limits.maxPixels, and data the file is too short to hold.
+// without overflow) over limits.maxPixels, more pixels than availableBytes can
+// describe at maxPixelsPerByte, and data the file is too short to hold.
 Status checkHeader(const HeaderFacts& facts, const DecodeLimits& limits);
 
 // Bytes of `rows` rows of `rowBytes` bytes, or UINT64_MAX when it overflows.

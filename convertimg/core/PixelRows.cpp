@@ -108,6 +108,26 @@ void convertRow(const std::uint8_t* source, PixelFormat from, std::uint8_t* targ
     rowConverter(from, to)(source, target, width);
 }
 
+std::vector<std::uint8_t> packedPixels(const Image& image, PixelFormat to) {
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channelsOf(to));
+    std::vector<std::uint8_t> out(rowBytes * static_cast<std::size_t>(image.height));
+    const RowConvertFn convert = rowConverter(image.format, to);
+    for (int y = 0; y < image.height; ++y)
+        convert(image.row(y), out.data() + rowBytes * static_cast<std::size_t>(y), image.width);
+    return out;
+}
+
+Image blankImage(int width, int height, PixelFormat format) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    image.stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channelsOf(format));
+    image.pixels.assign(image.stride * static_cast<std::size_t>(height), 0);
+    return image;
+}
+
 RowReader::RowReader(const Image& image, PixelFormat wanted)
     : image_(image),
       wanted_(wanted),

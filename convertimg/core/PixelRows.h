@@ -14,6 +14,12 @@ namespace convertimg {
 void convertRow(const std::uint8_t* source, PixelFormat from, std::uint8_t* target, PixelFormat to,
                 int width);
 
+// A top-down, tightly packed copy of `image` in layout `to`.
+std::vector<std::uint8_t> packedPixels(const Image& image, PixelFormat to);
+
+// A top-down, tightly packed image of the given size, pixels zeroed.
+Image blankImage(int width, int height, PixelFormat format);
+
 // A converter picked once per image, so that no row pays for a dispatch per pixel.
 using RowConvertFn = void (*)(const std::uint8_t* source, std::uint8_t* target, int width);
 RowConvertFn rowConverter(PixelFormat from, PixelFormat to);

@@ -1,6 +1,6 @@
 #include "ExifOrientation.h"
 
-#include "PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <cstring>
 #include <utility>

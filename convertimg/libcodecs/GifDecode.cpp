@@ -2,8 +2,8 @@
 // a viewer shows it (the rest of the screen transparent).
 #include "LibCodecs.h"
 
-#include "DecodeChecks.h"
-#include "PixelRows.h"
+#include "core/HeaderCheck.h"
+#include "core/PixelRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -127,16 +127,19 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
     if (!gif) return gifError(openError, "en-tête GIF");
     const int sw = gif->SWidth;
     const int sh = gif->SHeight;
-    if (auto ok = detail::checkDimensions(static_cast<std::uint64_t>(std::max(sw, 0)),
-                                          static_cast<std::uint64_t>(std::max(sh, 0)), limits,
-                                          file.size(), kMaxPixelsPerByte);
+    if (auto ok = checkHeader(HeaderFacts{.width = sw,
+                                          .height = sh,
+                                          .channels = 4,
+                                          .availableBytes = file.size(),
+                                          .maxPixelsPerByte = kMaxPixelsPerByte},
+                              limits);
         !ok) {
         return ok.error();
     }
 
     FirstFrame frame;
     if (auto ok = seekFirstImage(gif.get(), frame); !ok) return ok.error();
-    Image image = detail::blankImage(sw, sh, PixelFormat::RGBA8);
+    Image image = blankImage(sw, sh, PixelFormat::RGBA8);
     if (frame.none) return image;
     // The descriptor's width and height, read before giflib: an empty frame has
     // no data for giflib to set up, and leaves the screen as it is.
@@ -153,9 +156,12 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
     const int fw = std::max(desc.Width, 0);
     const int fh = std::max(desc.Height, 0);
     if (fw > 0 && fh > 0) {
-        if (auto ok = detail::checkDimensions(static_cast<std::uint64_t>(fw),
-                                              static_cast<std::uint64_t>(fh), limits, file.size(),
-                                              kMaxPixelsPerByte);
+        if (auto ok = checkHeader(HeaderFacts{.width = fw,
+                                              .height = fh,
+                                              .channels = 4,
+                                              .availableBytes = file.size(),
+                                              .maxPixelsPerByte = kMaxPixelsPerByte},
+                                  limits);
             !ok) {
             return ok.error();
         }
@@ -191,9 +197,9 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
         }
     }
     if (covers && !usedTransparency) {
-        Image rgb = detail::blankImage(sw, sh, PixelFormat::RGB8);
+        Image rgb = blankImage(sw, sh, PixelFormat::RGB8);
         for (int y = 0; y < sh; ++y) {
-            detail::convertRow(image.row(y), image.format, rgb.row(y), rgb.format, sw);
+            convertRow(image.row(y), image.format, rgb.row(y), rgb.format, sw);
         }
         return rgb;
     }

@@ -4,7 +4,7 @@
 #include "LibCodecs.h"
 
 #include "OutputFile.h"
-#include "PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <memory>
 #include <optional>
@@ -44,7 +44,7 @@ struct ResultDeleter {
 
 // RGBA with alpha cut to 0 or 255; fully transparent pixels all become (0,0,0,0).
 std::vector<std::uint8_t> thresholdedRgba(const Image& image) {
-    std::vector<std::uint8_t> rgba = detail::packedPixels(image, PixelFormat::RGBA8);
+    std::vector<std::uint8_t> rgba = packedPixels(image, PixelFormat::RGBA8);
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
         if (rgba[i + 3] < kAlphaThreshold) {
             rgba[i] = rgba[i + 1] = rgba[i + 2] = rgba[i + 3] = 0;

@@ -1,9 +1,9 @@
 // PNG through libspng: one context per call, freed by its deleter on every path.
 #include "LibCodecs.h"
 
-#include "DecodeChecks.h"
 #include "OutputFile.h"
-#include "PixelRows.h"
+#include "core/HeaderCheck.h"
+#include "core/PixelRows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,8 +92,12 @@ Result<Image> decodePng(std::span<const std::uint8_t> file, const DecodeLimits& 
     }
     spng_ihdr ihdr{};
     if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return spngError(e, "en-tête PNG");
-    if (auto ok = detail::checkDimensions(ihdr.width, ihdr.height, limits, file.size(),
-                                          kMaxPixelsPerByte);
+    if (auto ok = checkHeader(HeaderFacts{.width = static_cast<std::int64_t>(ihdr.width),
+                                          .height = static_cast<std::int64_t>(ihdr.height),
+                                          .channels = 4,
+                                          .availableBytes = file.size(),
+                                          .maxPixelsPerByte = kMaxPixelsPerByte},
+                              limits);
         !ok) {
         return ok.error();
     }
@@ -121,7 +125,7 @@ Result<Image> decodePng(std::span<const std::uint8_t> file, const DecodeLimits& 
     const int h = static_cast<int>(ihdr.height);
     if (layout.spngFormat == SPNG_FMT_RGBA8 && layout.format != PixelFormat::RGBA8) {
         // Gray widened to RGBA by libspng: keep the gray (and the alpha).
-        image = detail::blankImage(w, h, layout.format);
+        image = blankImage(w, h, layout.format);
         const int c = image.channels();
         for (std::size_t i = 0, n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
              i < n; ++i) {
@@ -204,7 +208,7 @@ Status encodePng(const Image& image, const EncodeOptions&, const std::string& pa
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* row = image.row(y);
         if (convert) {
-            detail::convertRow(row, image.format, scratch.data(), rowFormat, image.width);
+            convertRow(row, image.format, scratch.data(), rowFormat, image.width);
             row = scratch.data();
         }
         e = spng_encode_row(ctx.get(), row, rowBytes);

@@ -2,9 +2,9 @@
 // straight); every other layout goes through libtiff's RGBA interface.
 #include "LibCodecs.h"
 
-#include "DecodeChecks.h"
-#include "PixelRows.h"
 #include "TiffHandle.h"
+#include "core/HeaderCheck.h"
+#include "core/PixelRows.h"
 
 #include <string>
 #include <vector>
@@ -97,7 +97,7 @@ Result<Image> readStored(TIFF* tif, const Layout& l, int w, int h,
     const bool alpha = l.extraCount == 1;
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
                                     : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
-    Image image = detail::blankImage(w, h, format);
+    Image image = blankImage(w, h, format);
     if (static_cast<std::size_t>(TIFFScanlineSize(tif)) != image.stride) {
         return fail(ErrorCode::Corrupt, "longueur de ligne TIFF incohérente");
     }
@@ -147,7 +147,7 @@ Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
         l.samples - l.extraCount == 1;
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
                                     : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
-    Image image = detail::blankImage(w, h, format);
+    Image image = blankImage(w, h, format);
     const int c = image.channels();
     for (std::size_t i = 0; i < raster.size(); ++i) {
         const std::uint32_t p = raster[i];
@@ -188,8 +188,12 @@ Result<Image> decodeTiff(std::span<const std::uint8_t> file, const DecodeLimits&
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
-    if (auto ok =
-            detail::checkDimensions(width, height, limits, file.size(), ratioFor(compression));
+    if (auto ok = checkHeader(HeaderFacts{.width = static_cast<std::int64_t>(width),
+                                          .height = static_cast<std::int64_t>(height),
+                                          .channels = 4,
+                                          .availableBytes = file.size(),
+                                          .maxPixelsPerByte = ratioFor(compression)},
+                              limits);
         !ok) {
         return ok.error();
     }

@@ -4,8 +4,8 @@
 #include "LibCodecs.h"
 
 #include "OutputFile.h"
-#include "PixelRows.h"
 #include "TiffHandle.h"
+#include "core/PixelRows.h"
 
 #include <vector>
 
@@ -50,7 +50,7 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
     std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * samples);
     bool written = true;
     for (int y = 0; y < image.height && written; ++y) {
-        detail::convertRow(image.row(y), image.format, row.data(), rowFormat, image.width);
+        convertRow(image.row(y), image.format, row.data(), rowFormat, image.width);
         written = TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) >= 0;
     }
     if (written) written = TIFFWriteDirectory(t) != 0;
