@@ -204,10 +204,15 @@ Result<Image> decodeTiff(std::span<const std::uint8_t> file, const DecodeLimits&
     const Layout layout = layoutOf(tif.get());
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
+    messages.readingPixels = true;
     Result<Image> image = readsAsStored(tif.get(), layout)
                               ? readStored(tif.get(), layout, w, h, messages, clock)
                               : readThroughRgba(tif.get(), layout, w, h, messages);
     if (!image) return image;
+    if (messages.dataWarnings > 0) {
+        return fail(ErrorCode::Corrupt,
+                    "données TIFF endommagées (" + messages.firstDataWarning + ")");
+    }
     std::uint32_t iccSize = 0;
     void* icc = nullptr;
     if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0) {

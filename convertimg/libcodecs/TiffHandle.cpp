@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace convertimg::detail {
 namespace {
@@ -18,8 +19,22 @@ int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) 
     return 1;  // handled: the global handler stays silent
 }
 
-int onWarning(TIFF*, void*, const char*, const char*, va_list) {
-    return 1;  // unknown tags and the like: the image is still readable
+int onWarning(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+    // Unknown tags and the like, while the directory is read: the image is still readable.
+    // Codecs warn from their decode routines ("Fax4Decode", "LZWDecode"); set-up
+    // notes ("OJPEGSetupDecode: deprecated...", "LZWPreDecode: old-style codes")
+    // leave the data intact.
+    auto* messages = static_cast<TiffMessages*>(user);
+    const std::string_view name = module ? module : "";
+    const bool fromDecoder = name.find("Decode") != std::string_view::npos &&
+                             name.find("Setup") == std::string_view::npos &&
+                             name.find("PreDecode") == std::string_view::npos;
+    if (messages->readingPixels && fromDecoder && messages->dataWarnings++ == 0) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        messages->firstDataWarning = module ? std::string(module) + ": " + text : std::string(text);
+    }
+    return 1;  // handled: the global handler stays silent
 }
 
 struct OptionsDeleter {

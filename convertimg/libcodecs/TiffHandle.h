@@ -18,6 +18,12 @@ namespace convertimg::detail {
 struct TiffMessages {
     int errors = 0;
     std::string lastError;  // the one closest to the failure
+    // Set once the directory is read: from then on a warning comes from a
+    // codec meeting bad data (a fax page cut short is only a warning to
+    // libtiff, which fills the rest of the page white).
+    bool readingPixels = false;
+    int dataWarnings = 0;
+    std::string firstDataWarning;
 };
 
 struct TiffCloser {

@@ -35,6 +35,7 @@ const Hostile kHostile[] = {
     {"png-100000x100000.png", decodePng, ErrorCode::TooLarge, "100000 x 100000"},
     {"png-huge-chunk.png", decodePng, ErrorCode::Truncated, "blocs PNG"},
     {"tiff-strip-4gb.tif", decodeTiff, ErrorCode::Corrupt, "ligne TIFF 0"},
+    {"tiff-fax-cut-short.tif", decodeTiff, ErrorCode::Corrupt, "Premature EOF"},
     {"gif-frame-beyond-file.gif", decodeGif, ErrorCode::TooLarge, "4096 x 4096"},
     {"jpeg-corrupt-scan-warns.jpg", decodeJpeg, ErrorCode::Corrupt, "bad Huffman code"},
 };
