@@ -8,7 +8,7 @@ pkgs=(
   libimagequant-dev libdeflate-dev zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-apps imagemagick fonts-liberation
+  xvfb xauth xdotool x11-apps x11-utils xclip openbox imagemagick fonts-liberation
   graphicsmagick libtiff-tools libjpeg-turbo-progs
 )
 missing=()
