@@ -1,13 +1,11 @@
-// PNG through libspng: one context per call, freed by its deleter on every path.
+// PNG decoding through libspng: one context per call, freed by its deleter on
+// every path. Writing is PngWrite.cpp.
 #include "LibCodecs.h"
 
-#include "OutputFile.h"
 #include "core/HeaderCheck.h"
 #include "core/PixelRows.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,13 +19,6 @@ namespace {
 constexpr std::uint64_t kMaxPixelsPerByte = 1032 * 8;
 constexpr std::size_t kMaxChunkBytes = std::size_t{64} << 20;
 constexpr std::size_t kMaxChunkCache = std::size_t{128} << 20;
-
-// Speed against size, beside GraphicsMagick's default (zlib level 7, adaptive
-// filters) on a 12-megapixel photograph: level 5 with libspng's adaptive filter
-// choice wrote 3.8 % more bytes in 2.8 s; level 6 1.5 % more in 5.0 s; level 3
-// 12 % more in 1.8 s.
-constexpr int kCompressionLevel = 5;
-constexpr int kFilterChoice = SPNG_FILTER_CHOICE_ALL;
 
 struct ContextDeleter {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -146,82 +137,6 @@ Result<Image> decodePng(std::span<const std::uint8_t> file, const DecodeLimits& 
         image.icc.assign(p, p + iccp.profile_len);
     }
     return image;
-}
-
-Status encodePng(const Image& image, const EncodeOptions&, const std::string& path) {
-    if (image.width <= 0 || image.height <= 0) {
-        return fail(ErrorCode::Unsupported, "image vide");
-    }
-    // BGR orders are written as RGB; everything else keeps its channels.
-    PixelFormat rowFormat = image.format;
-    std::uint8_t colorType = SPNG_COLOR_TYPE_TRUECOLOR;
-    switch (image.format) {
-        case PixelFormat::Gray8:
-            colorType = SPNG_COLOR_TYPE_GRAYSCALE;
-            break;
-        case PixelFormat::GrayAlpha8:
-            colorType = SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
-            break;
-        case PixelFormat::RGB8:
-            break;
-        case PixelFormat::BGR8:
-            rowFormat = PixelFormat::RGB8;
-            break;
-        case PixelFormat::RGBA8:
-            colorType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-            break;
-        case PixelFormat::BGRA8:
-            colorType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-            rowFormat = PixelFormat::RGBA8;
-            break;
-    }
-
-    Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx) return fail(ErrorCode::OutOfMemory, "contexte PNG");
-    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel);
-    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kFilterChoice);
-
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<std::uint32_t>(image.width);
-    ihdr.height = static_cast<std::uint32_t>(image.height);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = colorType;
-    if (int e = spng_set_ihdr(ctx.get(), &ihdr)) return spngError(e, "en-tête PNG");
-    if (!image.icc.empty()) {
-        spng_iccp iccp{};
-        std::snprintf(iccp.profile_name, sizeof iccp.profile_name, "ICC Profile");
-        iccp.profile_len = image.icc.size();
-        iccp.profile = const_cast<char*>(reinterpret_cast<const char*>(image.icc.data()));
-        if (int e = spng_set_iccp(ctx.get(), &iccp)) return spngError(e, "profil ICC");
-    }
-
-    if (int e = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG,
-                                  SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE)) {
-        return spngError(e, "codage PNG");
-    }
-    const bool convert = rowFormat != image.format;
-    const std::size_t rowBytes =
-        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channelsOf(rowFormat));
-    std::vector<std::uint8_t> scratch(convert ? rowBytes : 0);
-    int e = 0;
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = image.row(y);
-        if (convert) {
-            convertRow(row, image.format, scratch.data(), rowFormat, image.width);
-            row = scratch.data();
-        }
-        e = spng_encode_row(ctx.get(), row, rowBytes);
-        if (e != 0) break;
-    }
-    if (e != 0 && e != SPNG_EOI) return spngError(e, "codage PNG");
-
-    std::size_t size = 0;
-    int error = 0;
-    std::unique_ptr<void, decltype(&std::free)> buffer(
-        spng_get_png_buffer(ctx.get(), &size, &error), &std::free);
-    if (!buffer) return spngError(error, "codage PNG");
-    return detail::writeWholeFile(path, {static_cast<const std::uint8_t*>(buffer.get()), size});
 }
 
 }  // namespace convertimg

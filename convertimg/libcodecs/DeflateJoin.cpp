@@ -1,0 +1,197 @@
+#include "DeflateJoin.h"
+
+#include <array>
+
+namespace convertimg::detail {
+namespace {
+
+constexpr int kMaxBits = 15;
+
+class BitReader {
+  public:
+    explicit BitReader(std::span<const std::uint8_t> data) : data_(data) {}
+
+    // Up to 16 bits, least significant first; sets the failure flag past the end.
+    unsigned take(int count) {
+        if (bit_ + static_cast<std::size_t>(count) > data_.size() * 8) {
+            failed_ = true;
+            bit_ = data_.size() * 8;
+            return 0;
+        }
+        unsigned value = 0;
+        for (int i = 0; i < count; ++i, ++bit_)
+            value |= static_cast<unsigned>(data_[bit_ >> 3] >> (bit_ & 7) & 1u) << i;
+        return value;
+    }
+    void alignToByte() { bit_ = (bit_ + 7) & ~std::size_t{7}; }
+    void skipBytes(std::size_t n) {
+        if (bit_ / 8 + n > data_.size()) failed_ = true;
+        bit_ = failed_ ? data_.size() * 8 : bit_ + 8 * n;
+    }
+    std::size_t position() const { return bit_; }
+    bool failed() const { return failed_; }
+
+  private:
+    std::span<const std::uint8_t> data_;
+    std::size_t bit_ = 0;
+    bool failed_ = false;
+};
+
+// A canonical Huffman code, decoded a bit at a time: the stream is only walked.
+class Huffman {
+  public:
+    // False for an over-subscribed code.
+    bool build(const std::uint8_t* lengths, int n) {
+        counts_.fill(0);
+        for (int s = 0; s < n; ++s) ++counts_[lengths[s]];
+        int left = 1;
+        for (int len = 1; len <= kMaxBits; ++len) {
+            left = 2 * left - counts_[len];
+            if (left < 0) return false;
+        }
+        std::array<int, kMaxBits + 2> offsets{};
+        for (int len = 1; len <= kMaxBits; ++len) offsets[len + 1] = offsets[len] + counts_[len];
+        for (int s = 0; s < n; ++s)
+            if (lengths[s] != 0) symbols_[offsets[lengths[s]]++] = static_cast<std::uint16_t>(s);
+        return true;
+    }
+    // The next symbol, or -1 for a code that is not in the table.
+    int decode(BitReader& in) const {
+        int code = 0, first = 0, index = 0;
+        for (int len = 1; len <= kMaxBits; ++len) {
+            code |= static_cast<int>(in.take(1));
+            const int count = counts_[len];
+            if (code - first < count) return symbols_[index + code - first];
+            index += count;
+            first = (first + count) << 1;
+            code <<= 1;
+            if (in.failed()) return -1;
+        }
+        return -1;
+    }
+
+  private:
+    std::array<int, kMaxBits + 1> counts_{};
+    std::array<std::uint16_t, 320> symbols_{};
+};
+
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                         4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                         9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+bool walkCodes(BitReader& in, const Huffman& literals, const Huffman& distances) {
+    for (;;) {
+        const int symbol = literals.decode(in);
+        if (symbol < 0 || in.failed()) return false;
+        if (symbol < 256) continue;
+        if (symbol == 256) return true;
+        if (symbol > 285) return false;
+        in.take(kLengthExtra[static_cast<std::size_t>(symbol - 257)]);
+        const int distance = distances.decode(in);
+        if (distance < 0 || distance > 29) return false;
+        in.take(kDistanceExtra[static_cast<std::size_t>(distance)]);
+    }
+}
+
+bool walkFixed(BitReader& in) {
+    static const auto tables = [] {
+        std::array<std::uint8_t, 288> lengths{};
+        for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+        std::array<std::uint8_t, 30> distanceLengths{};
+        distanceLengths.fill(5);
+        std::pair<Huffman, Huffman> t;
+        t.first.build(lengths.data(), 288);
+        t.second.build(distanceLengths.data(), 30);
+        return t;
+    }();
+    return walkCodes(in, tables.first, tables.second);
+}
+
+bool walkDynamic(BitReader& in) {
+    const int literalCount = static_cast<int>(in.take(5)) + 257;
+    const int distanceCount = static_cast<int>(in.take(5)) + 1;
+    const int lengthCodeCount = static_cast<int>(in.take(4)) + 4;
+    if (literalCount > 286 || distanceCount > 30) return false;
+    static constexpr std::array<std::uint8_t, 19> kOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                            11, 4,  12, 3, 13, 2, 14, 1, 15};
+    std::array<std::uint8_t, 19> codeLengths{};
+    for (int i = 0; i < lengthCodeCount; ++i)
+        codeLengths[kOrder[static_cast<std::size_t>(i)]] = static_cast<std::uint8_t>(in.take(3));
+    Huffman lengthCode;
+    if (!lengthCode.build(codeLengths.data(), 19)) return false;
+
+    std::array<std::uint8_t, 316> lengths{};
+    const int total = literalCount + distanceCount;
+    for (int at = 0; at < total;) {
+        const int symbol = lengthCode.decode(in);
+        if (symbol < 0 || in.failed()) return false;
+        if (symbol < 16) {
+            lengths[static_cast<std::size_t>(at++)] = static_cast<std::uint8_t>(symbol);
+            continue;
+        }
+        std::uint8_t repeated = 0;
+        int times = 0;
+        if (symbol == 16) {
+            if (at == 0) return false;
+            repeated = lengths[static_cast<std::size_t>(at - 1)];
+            times = 3 + static_cast<int>(in.take(2));
+        } else if (symbol == 17) {
+            times = 3 + static_cast<int>(in.take(3));
+        } else {
+            times = 11 + static_cast<int>(in.take(7));
+        }
+        if (at + times > total) return false;
+        while (times-- > 0) lengths[static_cast<std::size_t>(at++)] = repeated;
+    }
+    Huffman literals, distances;
+    if (!literals.build(lengths.data(), literalCount) ||
+        !distances.build(lengths.data() + literalCount, distanceCount)) {
+        return false;
+    }
+    return walkCodes(in, literals, distances);
+}
+
+}  // namespace
+
+std::optional<FinalBlock> findFinalBlock(std::span<const std::uint8_t> stream) {
+    BitReader in(stream);
+    for (;;) {
+        const std::size_t header = in.position();
+        const bool last = in.take(1) != 0;
+        const unsigned type = in.take(2);
+        bool ok = false;
+        if (type == 0) {
+            in.alignToByte();
+            const unsigned length = in.take(16);
+            const unsigned check = in.take(16);
+            ok = !in.failed() && (length ^ 0xFFFFu) == check;
+            if (ok) in.skipBytes(length);
+        } else if (type == 1) {
+            ok = walkFixed(in);
+        } else if (type == 2) {
+            ok = walkDynamic(in);
+        }
+        if (!ok || in.failed()) return std::nullopt;
+        if (last) return FinalBlock{header, in.position()};
+    }
+}
+
+bool appendJoinable(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> stream) {
+    const auto final = findFinalBlock(stream);
+    if (!final) return false;
+    const std::size_t start = out.size();
+    out.insert(out.end(), stream.begin(),
+               stream.begin() + static_cast<std::ptrdiff_t>((final->endBit + 7) / 8));
+    out[start + final->headerBit / 8] &= static_cast<std::uint8_t>(~(1u << (final->headerBit % 8)));
+    // An empty non-final stored block: a 3-bit zero header in what is left of the
+    // last byte (or in one more), then LEN 0 and its complement.
+    const std::size_t freeBits = (8 - final->endBit % 8) % 8;
+    if (freeBits < 3) out.push_back(0);
+    out[start + final->endBit / 8] &= static_cast<std::uint8_t>((1u << (final->endBit % 8)) - 1u);
+    out.insert(out.end(), {0x00, 0x00, 0xFF, 0xFF});
+    return true;
+}
+
+}  // namespace convertimg::detail

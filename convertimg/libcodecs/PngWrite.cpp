@@ -1,0 +1,213 @@
+// Our own PNG writer: libspng's encoder deflates through zlib, which alone took
+// 2.8 s for a 12-megapixel photograph at level 5; libdeflate compresses the
+// same filtered rows several times faster at a similar size, but only whole
+// buffers, which libspng cannot hand it.
+#include "PngWrite.h"
+
+#include "LibCodecs.h"
+
+#include "DeflateJoin.h"
+#include "OutputFile.h"
+#include "PngFilter.h"
+#include "core/FileWriter.h"
+#include "core/PixelRows.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <libdeflate.h>
+
+namespace convertimg::detail {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Image data goes out in chunks of this size: decoders bound a single chunk.
+constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
+
+void putBigEndian(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
+// Length, type, data, and the CRC of type and data.
+void writeChunk(FileWriter& out, const char (&type)[5], const std::uint8_t* data,
+                std::size_t size) {
+    std::uint8_t field[4];
+    putBigEndian(field, static_cast<std::uint32_t>(size));
+    out.bytes(field, 4);
+    out.bytes(type, 4);
+    if (size > 0) out.bytes(data, size);
+    std::uint32_t crc = libdeflate_crc32(0, type, 4);
+    // Not called for an empty chunk: a null buffer makes libdeflate return 0.
+    if (size > 0) crc = libdeflate_crc32(crc, data, size);
+    putBigEndian(field, crc);
+    out.bytes(field, 4);
+}
+
+struct Layout {
+    PixelFormat rowFormat;  // BGR orders are written as RGB
+    std::uint8_t colorType;
+};
+
+constexpr Layout layoutFor(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Gray8:
+            return {PixelFormat::Gray8, 0};
+        case PixelFormat::GrayAlpha8:
+            return {PixelFormat::GrayAlpha8, 4};
+        case PixelFormat::RGB8:
+        case PixelFormat::BGR8:
+            return {PixelFormat::RGB8, 2};
+        case PixelFormat::RGBA8:
+        case PixelFormat::BGRA8:
+            return {PixelFormat::RGBA8, 6};
+    }
+    return {PixelFormat::RGB8, 2};
+}
+
+// Filters the image strip by strip and deflates each strip on its own, so that
+// only one strip of filtered rows is held at a time; the strips are joined into
+// the one zlib stream that the image data must be.
+class StripDeflater {
+  public:
+    StripDeflater(const Image& image, PixelFormat rowFormat, libdeflate_compressor* compressor)
+        : image_(image),
+          bpp_(channelsOf(rowFormat)),
+          rowBytes_(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(bpp_)),
+          rowsPerStrip_(static_cast<int>(std::clamp<std::size_t>(
+              kStripBytes / (rowBytes_ + 1), 1, static_cast<std::size_t>(image.height)))),
+          compressor_(compressor),
+          convert_(image.format == rowFormat ? nullptr : rowConverter(image.format, rowFormat)),
+          converted_(convert_ ? 2 * rowBytes_ : 0),
+          scratch_(4 * rowBytes_),
+          strip_(std::make_unique_for_overwrite<std::uint8_t[]>(
+              (rowBytes_ + 1) * static_cast<std::size_t>(rowsPerStrip_))),
+          bound_(libdeflate_deflate_compress_bound(
+              compressor, (rowBytes_ + 1) * static_cast<std::size_t>(rowsPerStrip_))),
+          deflated_(std::make_unique_for_overwrite<std::uint8_t[]>(bound_)) {}
+
+    bool done() const { return nextRow_ >= image_.height; }
+
+    // The next piece of the zlib stream: the header with the first strip, the
+    // checksum with the last. False when compression fails.
+    bool next(std::vector<std::uint8_t>& piece) {
+        piece.clear();
+        if (nextRow_ == 0) piece.insert(piece.end(), {0x78, 0x9C});
+        const int rows = std::min(rowsPerStrip_, image_.height - nextRow_);
+        for (int i = 0; i < rows; ++i)
+            filterRow(nextRow_ + i, strip_.get() + (rowBytes_ + 1) * static_cast<std::size_t>(i));
+        nextRow_ += rows;
+        const std::size_t bytes = (rowBytes_ + 1) * static_cast<std::size_t>(rows);
+        adler_ = libdeflate_adler32(adler_, strip_.get(), bytes);
+        const std::size_t n =
+            libdeflate_deflate_compress(compressor_, strip_.get(), bytes, deflated_.get(), bound_);
+        if (n == 0) return false;
+        if (!done()) return appendJoinable(piece, {deflated_.get(), n});
+        piece.insert(piece.end(), deflated_.get(), deflated_.get() + n);
+        std::uint8_t checksum[4];
+        putBigEndian(checksum, adler_);
+        piece.insert(piece.end(), checksum, checksum + 4);
+        return true;
+    }
+
+  private:
+    // Strips of about this many filtered bytes: each starts without the history
+    // of the one before, which costs a few hundred bytes.
+    static constexpr std::size_t kStripBytes = std::size_t{1} << 20;
+
+    void filterRow(int y, std::uint8_t* out) {
+        const std::uint8_t* row = image_.row(y);
+        if (convert_) {
+            std::uint8_t* target = converted_.data() + static_cast<std::size_t>(y % 2) * rowBytes_;
+            convert_(row, target, image_.width);
+            row = target;
+        }
+        filterPngRow(row, previous_, rowBytes_, bpp_, out, scratch_.data());
+        previous_ = row;
+    }
+
+    const Image& image_;
+    const int bpp_;
+    const std::size_t rowBytes_;
+    const int rowsPerStrip_;
+    libdeflate_compressor* compressor_;
+    const RowConvertFn convert_;
+    std::vector<std::uint8_t> converted_;
+    std::vector<std::uint8_t> scratch_;
+    std::unique_ptr<std::uint8_t[]> strip_;
+    const std::size_t bound_;
+    std::unique_ptr<std::uint8_t[]> deflated_;
+    const std::uint8_t* previous_ = nullptr;
+    int nextRow_ = 0;
+    std::uint32_t adler_ = 1;
+};
+
+}  // namespace
+
+Status writePng(const Image& image, const std::string& path, int level) {
+    if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Unsupported, "image vide");
+    const Layout layout = layoutFor(image.format);
+    Compressor compressor(libdeflate_alloc_compressor(level));
+    if (!compressor) return fail(ErrorCode::OutOfMemory, "compresseur PNG");
+
+    std::vector<std::uint8_t> profile;
+    if (!image.icc.empty()) {
+        static constexpr char kName[] = "ICC Profile";  // with its terminating zero
+        profile.assign(kName, kName + sizeof kName);
+        profile.push_back(0);  // compression method: deflate
+        const std::size_t start = profile.size();
+        profile.resize(start + libdeflate_zlib_compress_bound(compressor.get(), image.icc.size()));
+        const std::size_t n =
+            libdeflate_zlib_compress(compressor.get(), image.icc.data(), image.icc.size(),
+                                     profile.data() + start, profile.size() - start);
+        if (n == 0) return fail(ErrorCode::WriteFailed, "compression du profil ICC impossible");
+        profile.resize(start + n);
+    }
+
+    FileWriter out(path);
+    out.bytes(kSignature.data(), kSignature.size());
+    std::uint8_t ihdr[13] = {};
+    putBigEndian(ihdr, static_cast<std::uint32_t>(image.width));
+    putBigEndian(ihdr + 4, static_cast<std::uint32_t>(image.height));
+    ihdr[8] = 8;  // bits per sample; compression, filter and interlace methods stay 0
+    ihdr[9] = layout.colorType;
+    writeChunk(out, "IHDR", ihdr, sizeof ihdr);
+    if (!profile.empty()) writeChunk(out, "iCCP", profile.data(), profile.size());
+    StripDeflater deflater(image, layout.rowFormat, compressor.get());
+    std::vector<std::uint8_t> piece;
+    while (!deflater.done()) {
+        if (!deflater.next(piece)) {
+            out.finish();
+            return discardOutput(path, fail(ErrorCode::WriteFailed, "compression PNG impossible"));
+        }
+        for (std::size_t at = 0; at < piece.size(); at += kIdatBytes)
+            writeChunk(out, "IDAT", piece.data() + at, std::min(kIdatBytes, piece.size() - at));
+    }
+    writeChunk(out, "IEND", nullptr, 0);
+    if (auto done = out.finish(); !done) return discardOutput(path, done.error());
+    return Ok{};
+}
+
+}  // namespace convertimg::detail
+
+namespace convertimg {
+
+// libdeflate's level 6 against GraphicsMagick's default (zlib level 7, adaptive
+// filters): see the README of bench/ for the measured trade-offs.
+constexpr int kPngLevel = 4;
+
+Status encodePng(const Image& image, const EncodeOptions&, const std::string& path) {
+    return detail::writePng(image, path, kPngLevel);
+}
+
+}  // namespace convertimg

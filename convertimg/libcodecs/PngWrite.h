@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/Error.h"
+#include "core/Image.h"
+
+#include <string>
+
+namespace convertimg::detail {
+
+// Writes `image` as an 8-bit PNG at `path`: rows filtered one by one (adaptive
+// choice), the whole image deflated by libdeflate at `level` (1 to 12), the ICC
+// profile kept as iCCP. A file left half-written by a failure is removed.
+Status writePng(const Image& image, const std::string& path, int level);
+
+}  // namespace convertimg::detail
