@@ -4,8 +4,10 @@
 #include "LibCodecs.h"
 
 #include "OutputFile.h"
+#include "PaletteMap.h"
 #include "core/PixelRows.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,10 +21,12 @@
 namespace convertimg {
 namespace {
 
-// libimagequant's speed runs from 1 (best) to 10 (fastest), 4 by default. On a
-// 12-megapixel photograph 8 made the palette and mapped the pixels in 1.7 s
-// against 4.6 s at 4.
-constexpr int kQuantizerSpeed = 8;
+// libimagequant's speed runs from 1 (best) to 10 (fastest), 4 by default. On an
+// 11-megapixel photograph 10 made the palette in 0.32 s against 1.04 s at 8,
+// at the same PSNR (36.5 dB mapped, 33.5 dB dithered); a palette made from a
+// subsample through a histogram was no faster. Mapping the pixels takes 0.35 s,
+// or 2.6 s with dithering.
+constexpr int kQuantizerSpeed = 10;
 constexpr int kAlphaThreshold = 128;
 constexpr int kMaxGifSide = 65535;
 
@@ -95,29 +99,21 @@ Result<Indexed> quantized(const std::vector<std::uint8_t>& rgba, int width, int 
         return fail(ErrorCode::WriteFailed, "palette GIF introuvable");
     }
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
-    liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
 
-    Indexed out;
-    out.indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    if (liq_write_remapped_image(result.get(), image.get(), out.indices.data(),
-                                 out.indices.size()) != LIQ_OK) {
-        return fail(ErrorCode::WriteFailed, "réduction des couleurs impossible");
-    }
     const liq_palette* palette = liq_get_palette(result.get());
-    // Every entry the quantiser left see-through folds into one transparent index.
-    std::uint8_t remap[256];
+    Indexed out;
+    std::array<bool, 256> seeThrough{};
     for (unsigned i = 0; i < palette->count; ++i) {
         const liq_color& c = palette->entries[i];
-        remap[i] = static_cast<std::uint8_t>(i);
         if (c.a < kAlphaThreshold) {
+            seeThrough[i] = true;
             if (!out.transparent) out.transparent = static_cast<std::uint8_t>(i);
-            remap[i] = *out.transparent;
         }
         out.palette.insert(out.palette.end(), {c.r, c.g, c.b});
     }
-    if (out.transparent) {
-        for (auto& index : out.indices) index = remap[index];
-    }
+    out.indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    detail::mapToPalette(rgba, width, height, out.palette, out.transparent, seeThrough, dither,
+                         out.indices.data());
     return out;
 }
 

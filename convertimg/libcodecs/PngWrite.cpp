@@ -202,8 +202,10 @@ Status writePng(const Image& image, const std::string& path, int level) {
 
 namespace convertimg {
 
-// libdeflate's level 6 against GraphicsMagick's default (zlib level 7, adaptive
-// filters): see the README of bench/ for the measured trade-offs.
+// libdeflate's levels against GraphicsMagick's default (zlib level 7, adaptive
+// filters) on five photographs of 8 to 11 megapixels: level 4 wrote 5.4 % more
+// bytes in about 0.4 s a photograph, level 5 3.7 % more in 0.6 s, level 6 2.2 %
+// more in 0.8 s; GraphicsMagick took 2 s.
 constexpr int kPngLevel = 4;
 
 Status encodePng(const Image& image, const EncodeOptions&, const std::string& path) {

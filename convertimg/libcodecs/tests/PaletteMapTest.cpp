@@ -1,0 +1,107 @@
+// Mapping to a palette: nearest entries, holes kept, see-through entries never
+// picked for opaque pixels, and error diffusion only when asked.
+#include "libcodecs/PaletteMap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace convertimg {
+namespace {
+
+struct Pixel {
+    std::uint8_t r, g, b, a;
+};
+
+std::vector<std::uint8_t> map(const std::vector<Pixel>& pixels, int width,
+                              const std::vector<std::uint8_t>& palette,
+                              std::optional<std::uint8_t> transparent, bool dither) {
+    std::vector<std::uint8_t> rgba;
+    for (const Pixel& p : pixels) rgba.insert(rgba.end(), {p.r, p.g, p.b, p.a});
+    std::array<bool, 256> seeThrough{};
+    if (transparent) seeThrough[*transparent] = true;
+    std::vector<std::uint8_t> indices(pixels.size(), 0xEE);
+    detail::mapToPalette(rgba, width, static_cast<int>(pixels.size()) / width, palette, transparent,
+                         seeThrough, dither, indices.data());
+    return indices;
+}
+
+struct NearestCase {
+    const char* name;
+    std::vector<Pixel> pixels;
+    std::vector<std::uint8_t> palette;
+    std::optional<std::uint8_t> transparent;
+    std::vector<std::uint8_t> expected;
+};
+
+class PaletteNearestTest : public ::testing::TestWithParam<NearestCase> {};
+
+TEST_P(PaletteNearestTest, EachPixelGetsTheNearestEntry) {
+    const NearestCase& c = GetParam();
+    EXPECT_EQ(map(c.pixels, static_cast<int>(c.pixels.size()), c.palette, c.transparent, false),
+              c.expected);
+}
+
+const std::vector<std::uint8_t> kPrimaries = {0, 0, 0, 255, 0,   0,   0,  255,
+                                              0, 0, 0, 255, 255, 255, 255};
+
+const NearestCase kNearestCases[] = {
+    {"exact_entries",
+     {{0, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}},
+     kPrimaries,
+     std::nullopt,
+     {0, 1, 2, 3, 4}},
+    {"near_entries",
+     {{20, 10, 5, 255}, {230, 30, 20, 255}, {200, 210, 220, 255}, {10, 40, 200, 255}},
+     kPrimaries,
+     std::nullopt,
+     {0, 1, 4, 3}},
+    // Entry 0 is the hole: black pixels go to the other black-ish entry.
+    {"holes_and_see_through_entry",
+     {{0, 0, 0, 0}, {0, 0, 0, 255}, {255, 0, 0, 0}, {250, 5, 5, 255}},
+     {0, 0, 0, 30, 30, 30, 255, 0, 0},
+     std::uint8_t{0},
+     {0, 1, 0, 2}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pixels, PaletteNearestTest, ::testing::ValuesIn(kNearestCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A flat mid gray over a black and white palette: nearest mapping gives one
+// entry everywhere, error diffusion a mix whose mean stays near the gray.
+TEST(PaletteDither, SpreadsTheErrorOnlyWhenAsked) {
+    constexpr int kSide = 64;
+    const std::vector<Pixel> gray(kSide * kSide, Pixel{100, 100, 100, 255});
+    const std::vector<std::uint8_t> blackWhite = {0, 0, 0, 255, 255, 255};
+
+    const auto mapped = map(gray, kSide, blackWhite, std::nullopt, false);
+    EXPECT_EQ(std::count(mapped.begin(), mapped.end(), 0), kSide * kSide);
+
+    const auto dithered = map(gray, kSide, blackWhite, std::nullopt, true);
+    const double whites = static_cast<double>(std::count(dithered.begin(), dithered.end(), 1));
+    const double mean = 255.0 * whites / (kSide * kSide);
+    EXPECT_NEAR(mean, 100.0, 100.0 * 0.25);
+    // Fine grain: no row left all one colour.
+    for (int y = 0; y < kSide; ++y) {
+        const auto row = dithered.begin() + y * kSide;
+        EXPECT_NE(std::count(row, row + kSide, 1), 0) << "row " << y;
+        EXPECT_NE(std::count(row, row + kSide, 0), 0) << "row " << y;
+    }
+}
+
+TEST(PaletteDither, HolesStayTransparentAndPaletteColoursStayExact) {
+    // Pixels already on the palette carry no error, so dithering changes nothing.
+    const std::vector<Pixel> pixels = {{0, 0, 0, 0},     {255, 0, 0, 255}, {0, 0, 255, 255},
+                                       {255, 0, 0, 255}, {0, 0, 0, 0},     {0, 0, 255, 255}};
+    const std::vector<std::uint8_t> palette = {0, 0, 0, 255, 0, 0, 0, 0, 255};
+    EXPECT_EQ(map(pixels, 3, palette, std::uint8_t{0}, true),
+              (std::vector<std::uint8_t>{0, 1, 2, 1, 0, 2}));
+}
+
+}  // namespace
+}  // namespace convertimg
