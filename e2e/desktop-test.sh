@@ -204,7 +204,7 @@ case_about_and_help() {
 
     click "$help" Form3 Command1 # OK
     wait_no_window "$PROGRAM" '^ Aide$' "Aide OK"
-    until_true "$WINDOW_WAIT" gone "$PROGRAM" || fail "last window closed: the program still runs"
+    wait_program_end "last window closed"
 }
 
 # A window shows printed text when its area above the button holds dark
@@ -230,6 +230,8 @@ CASES=(
     converter_missing
     about_and_help
 )
+# E2E_CASES="name ..." runs only those (while working on one).
+[ -n "${E2E_CASES:-}" ] && read -ra CASES <<<"$E2E_CASES"
 
 for tool in xdotool xwininfo xwd xclip openbox convert identify compare md5sum; do
     command -v "$tool" >/dev/null || {

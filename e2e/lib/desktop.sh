@@ -41,14 +41,12 @@ kill_case_processes() {
 # until_true SECONDS COMMAND...: runs COMMAND every tenth of a second until it
 # succeeds; fails when SECONDS have passed.
 until_true() {
-    local limit=$(($1 * 10)) i=0
+    local deadline=$((SECONDS + $1))
     shift
-    while ! "$@"; do
-        i=$((i + 1))
-        [ "$i" -ge "$limit" ] && return 1
+    until "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
         sleep 0.1
     done
-    return 0
 }
 
 alive() {
@@ -275,7 +273,16 @@ converter_source_is() {
 # Closes the main window with "Quitter" and waits for the program to end.
 quit_program() {
     click "$MAIN" Form1 Command2
-    until_true "$WINDOW_WAIT" gone "$PROGRAM" || fail "quit: program still running after 'Quitter'"
+    wait_program_end "Quitter"
+}
+
+# The program ends by itself, and cleanly.
+wait_program_end() {
+    local status
+    until_true "$WINDOW_WAIT" gone "$PROGRAM" || fail "$1: the program still runs"
+    wait "$PROGRAM"
+    status=$?
+    [ "$status" -eq 0 ] || fail "$1: the program ended with status $status"
 }
 
 # check_image FILE FORMAT WIDTH HEIGHT: opens the file and checks what it is.
