@@ -63,10 +63,11 @@ def plan_runs(pair, args, have_bin):
 
 def bench_pair(set_name, setdir, files, pair, args, have_bin):
     src = setdir / pair.src
-    base = OUT / set_name / pair.key
+    # Per process, so that two runs at once do not write into each other's folders.
+    base = OUT / f"work-{os.getpid()}" / set_name / pair.key
     logs = OUT / "logs"
     logs.mkdir(parents=True, exist_ok=True)
-    log = logs / f"{set_name}-{pair.key}.log"
+    log = logs / f"{set_name}-{pair.key}-{os.getpid()}.log"
     log.write_text("")
     batch = max(1, math.ceil(len(files) / (args.jobs * 4)))
     # Warm the page cache so that no tool pays for the first read alone.
@@ -103,13 +104,16 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
               f"{'ok' if not problems else '; '.join(problems)}", flush=True)
     if not args.keep:
         shutil.rmtree(base, ignore_errors=True)
+        for empty in (base.parent, base.parent.parent):
+            if empty.is_dir() and not any(empty.iterdir()):
+                empty.rmdir()
     return rows
 
 
 def convertimg_baseline(args):
     """ConvertImg's peak memory for a 1 x 1 image: its code and libraries,
     which do not grow with the images."""
-    tiny = OUT / "tiny"
+    tiny = OUT / f"tiny-{os.getpid()}"
     shutil.rmtree(tiny, ignore_errors=True)
     tiny.mkdir(parents=True)
     subprocess.run(["gm", "convert", "-size", "1x1", "xc:gray", "BMP3:" + str(tiny / "t.bmp")],
