@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTranslator>
 
 namespace frontend::view {
 namespace {
@@ -30,11 +33,23 @@ void installFontSubstitutions() {
     }
 }
 
+bool installFrenchTranslations(QApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 void setUpApplication(QApplication& app) {
     if (QStyle* windows = QStyleFactory::create(QStringLiteral("Windows"))) {
         QApplication::setStyle(windows);  // the application takes ownership
     }
     installFontSubstitutions();
+    installFrenchTranslations(app);
     app.setQuitOnLastWindowClosed(false);
 }
 

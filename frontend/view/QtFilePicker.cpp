@@ -1,6 +1,11 @@
 #include "frontend/view/QtFilePicker.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QEvent>
+#include <QLineEdit>
 #include <QStringList>
+#include <QTimer>
 
 namespace frontend::view {
 
@@ -9,6 +14,23 @@ QtFilePicker::QtFilePicker(const platform::DriveMap& drives, QWidget* parent)
     dialog_.setOption(QFileDialog::DontUseNativeDialog);
     dialog_.setFileMode(QFileDialog::ExistingFile);
     dialog_.setAcceptMode(QFileDialog::AcceptOpen);
+    if (auto* nameBox = dialog_.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        if (QCompleter* completer = nameBox->completer()) {
+            QAbstractItemView* list = completer->popup();
+            list->installEventFilter(&completionGuard_);
+            QObject::connect(&dialog_, &QDialog::finished, list, &QWidget::hide);
+        }
+    }
+}
+
+bool QtFilePicker::CompletionGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && !dialog_.isVisible()) {
+        auto* list = static_cast<QWidget*>(watched);
+        QTimer::singleShot(0, list, [list, this] {
+            if (!dialog_.isVisible()) list->hide();
+        });
+    }
+    return false;
 }
 
 platform::PickedFile QtFilePicker::pickFile(const QString& nameFilter) {

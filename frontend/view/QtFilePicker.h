@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QObject>
 #include <QString>
 
 #include "platform/DriveMap.h"
@@ -24,8 +25,21 @@ class QtFilePicker : public platform::FilePicker {
     QFileDialog& dialog() { return dialog_; }
 
   private:
+    // The name box's completion list can finish loading after the dialog has
+    // closed and pop up over the main window, where it swallows the next click;
+    // this keeps it hidden while the dialog is not shown.
+    class CompletionGuard : public QObject {
+      public:
+        explicit CompletionGuard(QFileDialog& dialog) : dialog_(dialog) {}
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+      private:
+        QFileDialog& dialog_;
+    };
+
     const platform::DriveMap& drives_;
     QFileDialog dialog_;
+    CompletionGuard completionGuard_{dialog_};
     QString lastPicked_;  // host path
 };
 

@@ -157,3 +157,31 @@ TEST_F(QtFilePickerTest, PathWithoutAWindowsFormIsToldApart) {
 
 }  // namespace
 }  // namespace frontend::view
+
+namespace frontend::view {
+namespace {
+
+TEST_F(QtFilePickerTest, CompletionListStaysHiddenOnceTheDialogHasClosed) {
+    pickWhile(QStringLiteral("Images Bmp (*.bmp)"),
+              [&](QFileDialog&) { typeAndAccept(QStringLiteral("a.bmp")); });
+    QAbstractItemView* list = nameBox()->completer()->popup();
+    // The list's model finishing late shows it after the dialog is gone.
+    list->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 2000))
+        << "the completion list stayed over the window after the dialog closed";
+}
+
+TEST_F(QtFilePickerTest, DialogSpeaksFrench) {
+    QString cancelText;
+    pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog&) {
+        auto* buttons = picker.dialog().findChild<QDialogButtonBox*>();
+        if (buttons != nullptr && buttons->button(QDialogButtonBox::Cancel) != nullptr) {
+            cancelText = buttons->button(QDialogButtonBox::Cancel)->text();
+        }
+        pressButton(QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(cancelText, QStringLiteral("Annuler"));
+}
+
+}  // namespace
+}  // namespace frontend::view
