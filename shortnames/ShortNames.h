@@ -11,7 +11,7 @@ namespace shortnames {
 // The state is public on purpose: callers hand a path over in sPath, call
 // MakeShortPath() and read the result back from sPath.
 class ShortNames {
-public:
+  public:
     QString sPath;
     qint16 nNames = 0;
     // Indexes 0..nNames once sized; row 0 stays empty.

@@ -1,6 +1,5 @@
 #include "frontend/core/Form1Logic.h"
 
-
 #include "frontend/core/Form1Options.h"
 #include "frontend/core/FormatTables.h"
 #include "frontend/core/StatusTexts.h"
