@@ -7,6 +7,7 @@
 #include "ExifOrientation.h"
 #include "OutputFile.h"
 #include "core/HeaderCheck.h"
+#include "core/IccProfile.h"
 #include "core/PixelRows.h"
 
 #include <algorithm>
@@ -225,7 +226,7 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits&
     Image image =
         blankImage(static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height),
                    gray ? PixelFormat::Gray8 : PixelFormat::RGB8);
-    if (icc) image.icc.assign(iccData, iccData + iccSize);
+    if (icc) attachIccProfile(image, {iccData, iccSize});
     std::vector<JSAMPLE> cmykRow(cmyk ? 4 * static_cast<std::size_t>(cinfo->image_width) : 0);
 
     Image* out = &image;

@@ -3,6 +3,7 @@
 #include "LibCodecs.h"
 
 #include "core/HeaderCheck.h"
+#include "core/IccProfile.h"
 #include "core/PixelRows.h"
 
 #include <algorithm>
@@ -133,8 +134,8 @@ Result<Image> decodePng(std::span<const std::uint8_t> file, const DecodeLimits& 
 
     spng_iccp iccp{};
     if (spng_get_iccp(ctx.get(), &iccp) == 0 && iccp.profile && iccp.profile_len > 0) {
-        const auto* p = reinterpret_cast<const std::uint8_t*>(iccp.profile);
-        image.icc.assign(p, p + iccp.profile_len);
+        attachIccProfile(image,
+                         {reinterpret_cast<const std::uint8_t*>(iccp.profile), iccp.profile_len});
     }
     return image;
 }

@@ -4,6 +4,7 @@
 
 #include "TiffHandle.h"
 #include "core/HeaderCheck.h"
+#include "core/IccProfile.h"
 #include "core/PixelRows.h"
 
 #include <string>
@@ -216,8 +217,7 @@ Result<Image> decodeTiff(std::span<const std::uint8_t> file, const DecodeLimits&
     std::uint32_t iccSize = 0;
     void* icc = nullptr;
     if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0) {
-        const auto* p = static_cast<const std::uint8_t*>(icc);
-        image.value().icc.assign(p, p + iccSize);
+        attachIccProfile(image.value(), {static_cast<const std::uint8_t*>(icc), iccSize});
     }
     return image;
 }

@@ -219,4 +219,12 @@ std::filesystem::path suitesRoot() {
     return std::filesystem::is_directory(root, ec) ? root : std::filesystem::path{};
 }
 
+std::vector<std::uint8_t> fakeIccProfile(std::size_t bytes, const char* colourSpace) {
+    std::vector<std::uint8_t> profile(std::max<std::size_t>(bytes, 128));
+    for (std::size_t i = 0; i < profile.size(); ++i)
+        profile[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    std::copy(colourSpace, colourSpace + 4, profile.begin() + 16);
+    return profile;
+}
+
 }  // namespace convertimg::testing

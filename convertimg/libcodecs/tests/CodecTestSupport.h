@@ -42,6 +42,10 @@ std::vector<std::uint8_t> thresholdAlpha(std::vector<std::uint8_t> rgba);
 std::vector<std::uint8_t> hideTransparent(std::vector<std::uint8_t> rgba);
 
 // Peak signal-to-noise ratio over RGBA bytes, in dB (infinity when equal).
+// A profile of `bytes` bytes (at least a header's 128) whose header names the
+// colour space, such as "RGB ", "GRAY" or "CMYK"; the rest is a fixed pattern.
+std::vector<std::uint8_t> fakeIccProfile(std::size_t bytes, const char* colourSpace = "RGB ");
+
 double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
 std::size_t countColours(const std::vector<std::uint8_t>& rgba);
 // Index and values of the first differing pixel, for failure messages.

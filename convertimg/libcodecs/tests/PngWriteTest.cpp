@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PngWriteTest, ::testing::ValuesIn(kWriteCases)
 
 TEST(PngWrite, IccProfileIsKept) {
     Image image = testing::makePattern(40, 30, PixelFormat::RGB8);
-    image.icc = noise(3000, 11);
+    image.icc = testing::fakeIccProfile(3000);
     TempDir dir;
     const auto path = dir.file("icc.png");
     ASSERT_TRUE(encodePng(image, EncodeOptions{}, path.string()));

@@ -109,9 +109,7 @@ TEST_P(IccProfile, ComesBackByteForByte) {
     const IccCase& c = GetParam();
     testing::TempDir dir;
     Image image = testing::makePattern(6, 4, PixelFormat::RGB8);
-    image.icc.resize(c.profileBytes);
-    for (std::size_t i = 0; i < image.icc.size(); ++i)
-        image.icc[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    image.icc = testing::fakeIccProfile(c.profileBytes);
     const std::string path = dir.file("icc").string();
     ASSERT_TRUE(c.encode(image, EncodeOptions{}, path));
     Result<Image> back = c.decode(testing::readFile(path), DecodeLimits{});
@@ -123,6 +121,44 @@ INSTANTIATE_TEST_SUITE_P(Formats, IccProfile, ::testing::ValuesIn(kIccCases),
                          [](const ::testing::TestParamInfo<IccCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A profile travels only with the colours it describes: a CMYK file decoded to
+// RGB, or an RGB profile on gray pixels, would make the result unreadable.
+struct IccFitCase {
+    const char* name;
+    EncodeFn encode;
+    DecodeFn decode;
+    PixelFormat format;
+    const char* colourSpace;
+    bool kept;
+};
+
+const IccFitCase kIccFitCases[] = {
+    {"jpgRgbOnRgb", encodeJpeg, decodeJpeg, PixelFormat::RGB8, "RGB ", true},
+    {"jpgCmykOnRgb", encodeJpeg, decodeJpeg, PixelFormat::RGB8, "CMYK", false},
+    {"jpgGrayOnGray", encodeJpeg, decodeJpeg, PixelFormat::Gray8, "GRAY", true},
+    {"jpgRgbOnGray", encodeJpeg, decodeJpeg, PixelFormat::Gray8, "RGB ", false},
+    {"pngCmykOnRgb", encodePng, decodePng, PixelFormat::RGB8, "CMYK", false},
+    {"tiffCmykOnRgb", encodeTiff, decodeTiff, PixelFormat::RGB8, "CMYK", false},
+    {"tiffGrayOnGray", encodeTiff, decodeTiff, PixelFormat::Gray8, "GRAY", true},
+};
+
+class IccFit : public ::testing::TestWithParam<IccFitCase> {};
+
+TEST_P(IccFit, ProfileKeptOnlyWithItsColours) {
+    const IccFitCase& c = GetParam();
+    testing::TempDir dir;
+    Image image = testing::makePattern(6, 4, c.format);
+    image.icc = testing::fakeIccProfile(600, c.colourSpace);
+    const std::string path = dir.file("icc").string();
+    ASSERT_TRUE(c.encode(image, EncodeOptions{}, path));
+    Result<Image> back = c.decode(testing::readFile(path), DecodeLimits{});
+    ASSERT_TRUE(back) << message(back.error());
+    EXPECT_EQ(back.value().icc, c.kept ? image.icc : std::vector<std::uint8_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, IccFit, ::testing::ValuesIn(kIccFitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<std::uint8_t> encodedJpeg(const Image& image, int quality,
                                       const testing::TempDir& dir) {
