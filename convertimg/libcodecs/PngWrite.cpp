@@ -8,6 +8,7 @@
 
 #include "DeflateJoin.h"
 #include "OutputFile.h"
+#include "PngColours.h"
 #include "PngFilter.h"
 #include "core/FileWriter.h"
 #include "core/PixelRows.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <libdeflate.h>
@@ -57,6 +59,7 @@ void writeChunk(FileWriter& out, const char (&type)[5], const std::uint8_t* data
 struct Layout {
     PixelFormat rowFormat;  // BGR orders are written as RGB
     std::uint8_t colorType;
+    std::uint8_t bitDepth = 8;
 };
 
 constexpr Layout layoutFor(PixelFormat format) {
@@ -80,15 +83,25 @@ constexpr Layout layoutFor(PixelFormat format) {
 // the one zlib stream that the image data must be.
 class StripDeflater {
   public:
-    StripDeflater(const Image& image, PixelFormat rowFormat, libdeflate_compressor* compressor)
+    // With `colours`, rows go out as its samples; otherwise in `rowFormat`.
+    StripDeflater(const Image& image, PixelFormat rowFormat, const PngColours* colours,
+                  libdeflate_compressor* compressor)
         : image_(image),
-          bpp_(channelsOf(rowFormat)),
-          rowBytes_(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(bpp_)),
+          colours_(colours),
+          filterRows_(!colours || (colours->gray() && colours->bitDepth() == 8)),
+          bpp_(colours ? 1 : channelsOf(rowFormat)),
+          rowBytes_(colours
+                        ? (static_cast<std::size_t>(image.width) *
+                               static_cast<std::size_t>(colours->bitDepth()) +
+                           7) /
+                              8
+                        : static_cast<std::size_t>(image.width) * static_cast<std::size_t>(bpp_)),
           rowsPerStrip_(static_cast<int>(std::clamp<std::size_t>(
               kStripBytes / (rowBytes_ + 1), 1, static_cast<std::size_t>(image.height)))),
           compressor_(compressor),
-          convert_(image.format == rowFormat ? nullptr : rowConverter(image.format, rowFormat)),
-          converted_(convert_ ? 2 * rowBytes_ : 0),
+          convert_(colours || image.format == rowFormat ? nullptr
+                                                        : rowConverter(image.format, rowFormat)),
+          converted_(convert_ || colours ? 2 * rowBytes_ : 0),
           scratch_(4 * rowBytes_),
           strip_(std::make_unique_for_overwrite<std::uint8_t[]>(
               (rowBytes_ + 1) * static_cast<std::size_t>(rowsPerStrip_))),
@@ -127,16 +140,30 @@ class StripDeflater {
 
     void filterRow(int y, std::uint8_t* out) {
         const std::uint8_t* row = image_.row(y);
-        if (convert_) {
+        if (colours_) {
+            std::uint8_t* target = converted_.data() + static_cast<std::size_t>(y % 2) * rowBytes_;
+            colours_->packRow(image_, y, target);
+            row = target;
+        } else if (convert_) {
             std::uint8_t* target = converted_.data() + static_cast<std::size_t>(y % 2) * rowBytes_;
             convert_(row, target, image_.width);
             row = target;
         }
-        filterPngRow(row, previous_, rowBytes_, bpp_, out, scratch_.data());
+        if (filterRows_) {
+            filterPngRow(row, previous_, rowBytes_, bpp_, out, scratch_.data());
+        } else {
+            out[0] = static_cast<std::uint8_t>(PngFilter::None);
+            std::memcpy(out + 1, row, rowBytes_);
+        }
         previous_ = row;
     }
 
     const Image& image_;
+    const PngColours* colours_;
+    // Palette indices and samples under 8 bits are no magnitudes that predict
+    // each other: filtered, the dithered GIFs of our photographs came out 35 %
+    // larger than unfiltered.
+    const bool filterRows_;
     const int bpp_;
     const std::size_t rowBytes_;
     const int rowsPerStrip_;
@@ -156,7 +183,17 @@ class StripDeflater {
 
 Status writePng(const Image& image, const std::string& path, int level) {
     if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Unsupported, "image vide");
-    const Layout layout = layoutFor(image.format);
+    Layout layout = layoutFor(image.format);
+    // A colour image of few colours is written as a palette, or as gray at as
+    // few bits as its grays need. A gray one stays gray (a palette would make
+    // readers see colour), at 8 bits.
+    std::optional<PngColours> colours;
+    if (image.format != PixelFormat::Gray8 && image.format != PixelFormat::GrayAlpha8)
+        colours = PngColours::of(image);
+    if (colours) {
+        layout.colorType = colours->gray() ? 0 : 3;
+        layout.bitDepth = static_cast<std::uint8_t>(colours->bitDepth());
+    }
     Compressor compressor(libdeflate_alloc_compressor(level));
     if (!compressor) return fail(ErrorCode::OutOfMemory, "compresseur PNG");
 
@@ -179,11 +216,17 @@ Status writePng(const Image& image, const std::string& path, int level) {
     std::uint8_t ihdr[13] = {};
     putBigEndian(ihdr, static_cast<std::uint32_t>(image.width));
     putBigEndian(ihdr + 4, static_cast<std::uint32_t>(image.height));
-    ihdr[8] = 8;  // bits per sample; compression, filter and interlace methods stay 0
+    ihdr[8] = layout.bitDepth;  // compression, filter and interlace methods stay 0
     ihdr[9] = layout.colorType;
     writeChunk(out, "IHDR", ihdr, sizeof ihdr);
     if (!profile.empty()) writeChunk(out, "iCCP", profile.data(), profile.size());
-    StripDeflater deflater(image, layout.rowFormat, compressor.get());
+    if (colours && !colours->gray()) {
+        writeChunk(out, "PLTE", colours->plte().data(), colours->plte().size());
+        if (!colours->trns().empty())
+            writeChunk(out, "tRNS", colours->trns().data(), colours->trns().size());
+    }
+    StripDeflater deflater(image, layout.rowFormat, colours ? &*colours : nullptr,
+                           compressor.get());
     std::vector<std::uint8_t> piece;
     while (!deflater.done()) {
         if (!deflater.next(piece)) {

@@ -1,0 +1,168 @@
+// Images of few colours go out as palette or low-depth gray PNGs. libpng, which
+// shares no code with the writer, reads each file back; the header must say the
+// layout that was chosen.
+#include "CodecTestSupport.h"
+#include "PngReference.h"
+#include "libcodecs/LibCodecs.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace convertimg {
+namespace {
+
+using testing::decodeWithLibpng;
+using testing::readFile;
+using testing::TempDir;
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+// Pixels cycle through `colours` in a pattern that changes along both axes, so
+// that neither rows nor columns repeat; rows carry padding.
+Image imageOf(const std::vector<Rgba>& colours, int width, int height, PixelFormat format,
+              bool bottomUp) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    image.bottomUp = bottomUp;
+    const int c = channelsOf(format);
+    image.stride = static_cast<std::size_t>(width * c + 5);
+    image.pixels.assign(image.stride * static_cast<std::size_t>(height), 0xA5);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgba& k =
+                colours[static_cast<std::size_t>(x / 3 + y * 5 + x * y) % colours.size()];
+            std::uint8_t* p = image.row(y) + x * c;
+            switch (format) {
+                case PixelFormat::Gray8:
+                    p[0] = k[0];
+                    break;
+                case PixelFormat::GrayAlpha8:
+                    p[0] = k[0], p[1] = k[3];
+                    break;
+                case PixelFormat::RGB8:
+                    p[0] = k[0], p[1] = k[1], p[2] = k[2];
+                    break;
+                case PixelFormat::BGR8:
+                    p[0] = k[2], p[1] = k[1], p[2] = k[0];
+                    break;
+                case PixelFormat::RGBA8:
+                    p[0] = k[0], p[1] = k[1], p[2] = k[2], p[3] = k[3];
+                    break;
+                case PixelFormat::BGRA8:
+                    p[0] = k[2], p[1] = k[1], p[2] = k[0], p[3] = k[3];
+                    break;
+            }
+        }
+    }
+    return image;
+}
+
+// Distinct colours: red alone tells the first 256 apart.
+std::vector<Rgba> spread(int n, std::uint8_t alpha = 255) {
+    std::vector<Rgba> colours;
+    for (int i = 0; i < n; ++i)
+        colours.push_back({static_cast<std::uint8_t>(i * 37),
+                           static_cast<std::uint8_t>(i / 256 * 100 + i % 7),
+                           static_cast<std::uint8_t>(255 - i % 256), alpha});
+    return colours;
+}
+
+std::vector<Rgba> grays(std::initializer_list<int> values) {
+    std::vector<Rgba> colours;
+    for (int v : values) {
+        const auto g = static_cast<std::uint8_t>(v);
+        colours.push_back({g, g, g, 255});
+    }
+    return colours;
+}
+
+// Chunk types of a PNG in file order.
+std::vector<std::string> chunkTypes(const std::vector<std::uint8_t>& file) {
+    std::vector<std::string> types;
+    for (std::size_t at = 8; at + 8 <= file.size();) {
+        const std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
+                                   std::size_t{file[at + 2]} << 8 | file[at + 3];
+        types.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        at += 12 + length;
+    }
+    return types;
+}
+
+struct ColoursCase {
+    const char* name;
+    std::vector<Rgba> colours;
+    PixelFormat format;
+    bool bottomUp;
+    int width;
+    int colourType;  // as IHDR says
+    int bitDepth;
+    bool transparency;  // a tRNS chunk
+};
+
+class PngColoursTest : public ::testing::TestWithParam<ColoursCase> {};
+
+TEST_P(PngColoursTest, FewColoursTakeTheSmallestLayout) {
+    const ColoursCase& c = GetParam();
+    const Image image = imageOf(c.colours, c.width, 29, c.format, c.bottomUp);
+    TempDir dir;
+    const auto path = dir.file("few.png");
+    ASSERT_TRUE(encodePng(image, EncodeOptions{}, path.string()));
+    const std::vector<std::uint8_t> bytes = readFile(path);
+
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes[24], c.bitDepth);
+    EXPECT_EQ(bytes[25], c.colourType);
+    const auto types = chunkTypes(bytes);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "PLTE"), c.colourType == 3 ? 1 : 0);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "tRNS"), c.transparency ? 1 : 0);
+
+    const auto reference = decodeWithLibpng(bytes);
+    ASSERT_TRUE(reference.has_value()) << "libpng refused the file";
+    const std::vector<std::uint8_t> expected = testing::toRgba(image);
+    EXPECT_TRUE(reference->rgba == expected) << testing::firstDifference(reference->rgba, expected);
+    const auto own = decodePng(bytes, DecodeLimits{});
+    ASSERT_TRUE(own) << message(own.error());
+    EXPECT_TRUE(testing::toRgba(own.value()) == expected);
+}
+
+std::vector<ColoursCase> coloursCases() {
+    std::vector<Rgba> translucent = spread(40);
+    translucent[7][3] = 0;
+    translucent[31][3] = 128;
+    std::vector<Rgba> grayAlpha = grays({0, 90, 200});
+    grayAlpha.push_back({90, 90, 90, 10});
+    // Widths of 1, 31, 33 and 37 pixels end rows inside a byte at every depth.
+    return {
+        {"two_colours_1_bit", spread(2), PixelFormat::RGB8, false, 37, 3, 1, false},
+        {"four_colours_2_bits", spread(4), PixelFormat::BGR8, true, 31, 3, 2, false},
+        {"sixteen_colours_4_bits", spread(16), PixelFormat::RGB8, false, 33, 3, 4, false},
+        {"seventeen_colours_8_bits", spread(17), PixelFormat::BGRA8, false, 40, 3, 8, false},
+        {"full_palette", spread(256), PixelFormat::RGB8, false, 300, 3, 8, false},
+        {"one_colour_too_many", spread(257), PixelFormat::RGB8, false, 300, 2, 8, false},
+        {"one_colour_too_many_alpha", spread(257, 200), PixelFormat::RGBA8, false, 300, 6, 8,
+         false},
+        {"translucent_entries", translucent, PixelFormat::RGBA8, false, 37, 3, 8, true},
+        {"gray_alpha_stays_gray_alpha", grayAlpha, PixelFormat::GrayAlpha8, false, 33, 4, 8, false},
+        {"black_and_white_1_bit", grays({0, 255}), PixelFormat::RGB8, false, 37, 0, 1, false},
+        {"gray_steps_of_85_2_bits", grays({0, 85, 170, 255}), PixelFormat::BGR8, true, 31, 0, 2,
+         false},
+        {"gray_steps_of_17_4_bits", grays({17, 34, 238}), PixelFormat::RGBA8, false, 33, 0, 4,
+         false},
+        {"any_gray_8_bits", grays({3, 100, 101, 250}), PixelFormat::RGB8, false, 1, 0, 8, false},
+        {"one_colour", spread(1), PixelFormat::RGB8, false, 1, 3, 1, false},
+        {"gray_image_stays_8_bit_gray", grays({0, 255}), PixelFormat::Gray8, false, 37, 0, 8,
+         false},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, PngColoursTest, ::testing::ValuesIn(coloursCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace convertimg
