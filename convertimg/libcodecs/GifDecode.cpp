@@ -139,8 +139,7 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
 
     FirstFrame frame;
     if (auto ok = seekFirstImage(gif.get(), frame); !ok) return ok.error();
-    Image image = blankImage(sw, sh, PixelFormat::RGBA8);
-    if (frame.none) return image;
+    if (frame.none) return blankImage(sw, sh, PixelFormat::RGBA8);
     // The descriptor's width and height, read before giflib: an empty frame has
     // no data for giflib to set up, and leaves the screen as it is.
     const std::size_t at = input.position;  // just after the ',' separator
@@ -148,7 +147,7 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
         return fail(ErrorCode::Truncated, "descripteur d'image GIF incomplet");
     const int declaredWidth = file[at + 4] | file[at + 5] << 8;
     const int declaredHeight = file[at + 6] | file[at + 7] << 8;
-    if (declaredWidth == 0 || declaredHeight == 0) return image;
+    if (declaredWidth == 0 || declaredHeight == 0) return blankImage(sw, sh, PixelFormat::RGBA8);
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return gifError(gif->Error, "image GIF");
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
@@ -169,6 +168,11 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
 
     // The frame is drawn where it overlaps the screen; the rest is transparent.
     const bool covers = desc.Left == 0 && desc.Top == 0 && fw >= sw && fh >= sh;
+    // A frame that covers the screen with no transparent index is drawn as RGB
+    // straight away: no RGBA copy to hold beside it.
+    const bool opaque = covers && frame.transparent == NO_TRANSPARENT_COLOR;
+    Image image = blankImage(sw, sh, opaque ? PixelFormat::RGB8 : PixelFormat::RGBA8);
+    const std::size_t channels = static_cast<std::size_t>(image.channels());
     bool usedTransparency = false;
     std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
     for (int y : rowOrder(fw > 0 ? fh : 0, desc.Interlace)) {
@@ -192,11 +196,12 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
                             "indice de couleur " + std::to_string(index) + " hors de la palette");
             }
             const GifColorType& c = colours->Colors[index];
-            std::uint8_t* p = row + 4 * static_cast<std::size_t>(sx);
-            p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
+            std::uint8_t* p = row + channels * static_cast<std::size_t>(sx);
+            p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
+            if (!opaque) p[3] = 255;
         }
     }
-    if (covers && !usedTransparency) {
+    if (!opaque && covers && !usedTransparency) {
         Image rgb = blankImage(sw, sh, PixelFormat::RGB8);
         for (int y = 0; y < sh; ++y) {
             convertRow(image.row(y), image.format, rgb.row(y), rgb.format, sw);
