@@ -11,17 +11,33 @@ class BitReader {
   public:
     explicit BitReader(std::span<const std::uint8_t> data) : data_(data) {}
 
-    // Up to 16 bits, least significant first; sets the failure flag past the end.
-    unsigned take(int count) {
+    // The next `count` bits (up to 16) without taking them, least significant
+    // first; zeros past the end.
+    unsigned peek(int count) const {
+        const std::size_t byte = bit_ >> 3;
+        std::uint32_t window = 0;
+        if (byte + 3 <= data_.size()) {
+            window = data_[byte] | std::uint32_t{data_[byte + 1]} << 8 |
+                     std::uint32_t{data_[byte + 2]} << 16;
+        } else {
+            for (std::size_t i = 0; byte + i < data_.size(); ++i)
+                window |= std::uint32_t{data_[byte + i]} << (8 * i);
+        }
+        return (window >> (bit_ & 7)) & ((1u << count) - 1u);
+    }
+    // Takes `count` bits; sets the failure flag past the end.
+    void skip(int count) {
         if (bit_ + static_cast<std::size_t>(count) > data_.size() * 8) {
             failed_ = true;
             bit_ = data_.size() * 8;
-            return 0;
+            return;
         }
-        unsigned value = 0;
-        for (int i = 0; i < count; ++i, ++bit_)
-            value |= static_cast<unsigned>(data_[bit_ >> 3] >> (bit_ & 7) & 1u) << i;
-        return value;
+        bit_ += static_cast<std::size_t>(count);
+    }
+    unsigned take(int count) {
+        const unsigned value = peek(count);
+        skip(count);
+        return failed_ ? 0 : value;
     }
     void alignToByte() { bit_ = (bit_ + 7) & ~std::size_t{7}; }
     void skipBytes(std::size_t n) {
@@ -37,13 +53,17 @@ class BitReader {
     bool failed_ = false;
 };
 
-// A canonical Huffman code, decoded a bit at a time: the stream is only walked.
+// A canonical Huffman code. Codes of up to kFastBits bits, nearly all of them,
+// come from one table look-up; longer ones are decoded a bit at a time. The
+// walk used to go bit by bit throughout and cost as much as a third of the
+// deflating it follows.
 class Huffman {
   public:
     // False for an over-subscribed code.
     bool build(const std::uint8_t* lengths, int n) {
         counts_.fill(0);
         for (int s = 0; s < n; ++s) ++counts_[lengths[s]];
+        counts_[0] = 0;
         int left = 1;
         for (int len = 1; len <= kMaxBits; ++len) {
             left = 2 * left - counts_[len];
@@ -53,10 +73,34 @@ class Huffman {
         for (int len = 1; len <= kMaxBits; ++len) offsets[len + 1] = offsets[len] + counts_[len];
         for (int s = 0; s < n; ++s)
             if (lengths[s] != 0) symbols_[offsets[lengths[s]]++] = static_cast<std::uint16_t>(s);
+
+        // Canonical codes by length, stored bit-reversed: deflate sends a code's
+        // first bit first, into the low bits of what peek() returns.
+        fast_.fill(0);
+        std::array<unsigned, kMaxBits + 1> next{};
+        for (int len = 1, code = 0; len <= kMaxBits; ++len) {
+            code = (code + counts_[len - 1]) << 1;
+            next[len] = static_cast<unsigned>(code);
+        }
+        for (int s = 0; s < n; ++s) {
+            const int len = lengths[s];
+            if (len == 0) continue;
+            const unsigned code = next[len]++;
+            if (len > kFastBits) continue;
+            unsigned reversed = 0;
+            for (int i = 0; i < len; ++i) reversed |= (code >> i & 1u) << (len - 1 - i);
+            for (unsigned i = reversed; i < (1u << kFastBits); i += 1u << len)
+                fast_[i] = static_cast<std::uint16_t>(s << 4 | len);
+        }
         return true;
     }
     // The next symbol, or -1 for a code that is not in the table.
     int decode(BitReader& in) const {
+        const unsigned entry = fast_[in.peek(kFastBits)];
+        if (entry != 0) {
+            in.skip(static_cast<int>(entry & 15));
+            return in.failed() ? -1 : static_cast<int>(entry >> 4);
+        }
         int code = 0, first = 0, index = 0;
         for (int len = 1; len <= kMaxBits; ++len) {
             code |= static_cast<int>(in.take(1));
@@ -71,8 +115,11 @@ class Huffman {
     }
 
   private:
+    static constexpr int kFastBits = 10;
     std::array<int, kMaxBits + 1> counts_{};
     std::array<std::uint16_t, 320> symbols_{};
+    // Symbol << 4 | code length, 0 where the next bits start a longer code (or none).
+    std::array<std::uint16_t, 1u << kFastBits> fast_{};
 };
 
 constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
