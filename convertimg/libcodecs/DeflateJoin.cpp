@@ -1,6 +1,8 @@
 #include "DeflateJoin.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace convertimg::detail {
 namespace {
@@ -39,6 +41,16 @@ class BitReader {
         skip(count);
         return failed_ ? 0 : value;
     }
+    // True while 8 bytes are left from the current one: room for a whole
+    // length and distance (at most 48 bits), read without bound checks.
+    bool roomForPair() const { return (bit_ >> 3) + 8 <= data_.size(); }
+    unsigned peekUnchecked(int count) const {
+        if constexpr (std::endian::native != std::endian::little) return peek(count);
+        std::uint64_t window;
+        std::memcpy(&window, data_.data() + (bit_ >> 3), sizeof window);
+        return static_cast<unsigned>(window >> (bit_ & 7)) & ((1u << count) - 1u);
+    }
+    void skipUnchecked(int count) { bit_ += static_cast<std::size_t>(count); }
     void alignToByte() { bit_ = (bit_ + 7) & ~std::size_t{7}; }
     void skipBytes(std::size_t n) {
         if (bit_ / 8 + n > data_.size()) failed_ = true;
@@ -94,6 +106,13 @@ class Huffman {
         }
         return true;
     }
+    // decode() where BitReader::roomForPair() holds.
+    int decodeUnchecked(BitReader& in) const {
+        const unsigned entry = fast_[in.peekUnchecked(kFastBits)];
+        if (entry == 0) return decode(in);
+        in.skipUnchecked(static_cast<int>(entry & 15));
+        return static_cast<int>(entry >> 4);
+    }
     // The next symbol, or -1 for a code that is not in the table.
     int decode(BitReader& in) const {
         const unsigned entry = fast_[in.peek(kFastBits)];
@@ -130,6 +149,18 @@ constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2
 
 bool walkCodes(BitReader& in, const Huffman& literals, const Huffman& distances) {
     for (;;) {
+        if (in.roomForPair()) {
+            const int symbol = literals.decodeUnchecked(in);
+            if (symbol < 0) return false;
+            if (symbol < 256) continue;
+            if (symbol == 256) return true;
+            if (symbol > 285) return false;
+            in.skipUnchecked(kLengthExtra[static_cast<std::size_t>(symbol - 257)]);
+            const int distance = distances.decodeUnchecked(in);
+            if (distance < 0 || distance > 29) return false;
+            in.skipUnchecked(kDistanceExtra[static_cast<std::size_t>(distance)]);
+            continue;
+        }
         const int symbol = literals.decode(in);
         if (symbol < 0 || in.failed()) return false;
         if (symbol < 256) continue;
