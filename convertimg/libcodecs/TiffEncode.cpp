@@ -1,6 +1,8 @@
 // TIFF writing: contiguous 8-bit strips, gray or RGB, with an unassociated
-// alpha sample when the image has alpha. No predictor: some readers still
-// refuse LZW with the horizontal predictor.
+// alpha sample when the image has alpha. LZW goes with the horizontal
+// predictor, which every current reader takes and which makes photographs
+// much smaller; strips of about 256 KiB keep the LZW tables from restarting
+// every few rows.
 #include "LibCodecs.h"
 
 #include "OutputFile.h"
@@ -12,6 +14,8 @@
 namespace convertimg {
 namespace {
 
+constexpr std::uint32_t kStripBytes = 256 * 1024;
+
 Status writeTiff(const Image& image, const std::string& path, std::uint16_t compression) {
     if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Unsupported, "image vide");
     const bool gray = image.format == PixelFormat::Gray8 || image.format == PixelFormat::GrayAlpha8;
@@ -19,6 +23,7 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
     const PixelFormat rowFormat =
         gray ? image.format : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
     const int samples = channelsOf(rowFormat);
+    const std::uint32_t rowBytes = static_cast<std::uint32_t>(image.width) * samples;
 
     detail::TiffMessages messages;
     detail::TiffPtr tif = detail::openTiffForWrite(path, messages);
@@ -36,6 +41,9 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_LZW) {
+        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    }
     if (alpha) {
         const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
@@ -44,7 +52,7 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
         TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(image.icc.size()),
                      image.icc.data());
     }
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, kStripBytes / rowBytes));
 
     // libtiff may change the row it is given, so each row is copied first.
     std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * samples);

@@ -20,6 +20,7 @@ struct Written {
     const char* extension;
     const char* tiffScheme;      // "Compression Scheme" that tiffinfo must print
     std::optional<int> byteAt2;  // TGA image type or PCX encoding, read from the file
+    bool tiffPredictor = false;  // LZW with horizontal differencing
 };
 
 constexpr Written kWritten[] = {
@@ -27,7 +28,7 @@ constexpr Written kWritten[] = {
     {"png", encodePng, "png", nullptr, std::nullopt},
     {"tiff", encodeTiff, "tif", "None", std::nullopt},
     {"tifPck", encodeTiffPackBits, "tif", "PackBits", std::nullopt},
-    {"tifLZW", encodeTiffLzw, "tif", "LZW", std::nullopt},
+    {"tifLZW", encodeTiffLzw, "tif", "LZW", std::nullopt, true},
     {"gif", encodeGif, "gif", nullptr, std::nullopt},
 #ifdef CONVERTIMG_HAVE_OWNCODECS
     {"bmp", encodeBmp, "bmp", nullptr, std::nullopt},
@@ -72,6 +73,9 @@ TEST_P(IndependentReaders, AcceptTheFileWithItsSizeAndCompression) {
         EXPECT_NE(info.find(std::string("Compression Scheme: ") + w.tiffScheme), std::string::npos)
             << info;
         EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+        EXPECT_EQ(info.find("Predictor: horizontal differencing") != std::string::npos,
+                  w.tiffPredictor)
+            << info;
     }
     if (w.byteAt2) {
         const auto bytes = testing::readFile(path);
