@@ -8,6 +8,8 @@
 #include "core/PixelRows.h"
 
 #include <array>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,53 +48,92 @@ struct ResultDeleter {
     void operator()(liq_result* r) const { liq_result_destroy(r); }
 };
 
-// RGBA with alpha cut to 0 or 255; fully transparent pixels all become (0,0,0,0).
-std::vector<std::uint8_t> thresholdedRgba(const Image& image) {
-    std::vector<std::uint8_t> rgba = packedPixels(image, PixelFormat::RGBA8);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        if (rgba[i + 3] < kAlphaThreshold) {
-            rgba[i] = rgba[i + 1] = rgba[i + 2] = rgba[i + 3] = 0;
+// Row y of the image as RGBA with alpha cut to 0 or 255; fully transparent
+// pixels all become (0,0,0,0). Rows are made one at a time where they are
+// read: a whole RGBA copy was 4 bytes a pixel beside the image.
+void thresholdedRow(const Image& image, RowConvertFn toRgba, int y, std::uint8_t* out) {
+    if (toRgba)
+        toRgba(image.row(y), out, image.width);
+    else
+        std::memcpy(out, image.row(y), 4 * static_cast<std::size_t>(image.width));
+    for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(image.width); i += 4) {
+        if (out[i + 3] < kAlphaThreshold) {
+            out[i] = out[i + 1] = out[i + 2] = out[i + 3] = 0;
         } else {
-            rgba[i + 3] = 255;
+            out[i + 3] = 255;
         }
     }
-    return rgba;
 }
 
+class RgbaRows {
+  public:
+    explicit RgbaRows(const Image& image)
+        : image_(image),
+          toRgba_(image.format == PixelFormat::RGBA8
+                      ? nullptr
+                      : rowConverter(image.format, PixelFormat::RGBA8)),
+          row_(4 * static_cast<std::size_t>(image.width)) {}
+
+    const std::uint8_t* operator()(int y) {
+        thresholdedRow(image_, toRgba_, y, row_.data());
+        return row_.data();
+    }
+    // For libimagequant, which asks for rows into its own buffer, maybe from
+    // several threads: nothing shared is written.
+    static void intoLiq(liq_color rowOut[], int y, int, void* self) {
+        const auto* rows = static_cast<const RgbaRows*>(self);
+        thresholdedRow(rows->image_, rows->toRgba_, y, reinterpret_cast<std::uint8_t*>(rowOut));
+    }
+
+  private:
+    const Image& image_;
+    const RowConvertFn toRgba_;
+    std::vector<std::uint8_t> row_;
+};
+
 // The image's own colours when there are at most 256 of them.
-std::optional<Indexed> exactPalette(const std::vector<std::uint8_t>& rgba) {
+std::optional<Indexed> exactPalette(const Image& image) {
+    RgbaRows rows(image);
     Indexed out;
-    out.indices.resize(rgba.size() / 4);
+    const auto w = static_cast<std::size_t>(image.width);
+    // Grown a row at a time: a photograph stops after a few rows, and its
+    // indices are never touched.
+    out.indices.reserve(w * static_cast<std::size_t>(image.height));
     std::unordered_map<std::uint32_t, std::uint8_t> seen;
     std::uint32_t last = 0;
     std::uint8_t lastIndex = 0;
     bool haveLast = false;
-    for (std::size_t i = 0; i < out.indices.size(); ++i) {
-        const std::uint8_t* p = rgba.data() + 4 * i;
-        const std::uint32_t key =
-            std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-        if (!haveLast || key != last) {
-            auto [it, added] = seen.try_emplace(key, static_cast<std::uint8_t>(seen.size()));
-            if (added) {
-                if (seen.size() > 256) return std::nullopt;
-                out.palette.insert(out.palette.end(), {p[0], p[1], p[2]});
-                if (p[3] == 0) out.transparent = it->second;
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* p = rows(y);
+        out.indices.resize(w * static_cast<std::size_t>(y + 1));
+        std::uint8_t* indices = out.indices.data() + w * static_cast<std::size_t>(y);
+        for (std::size_t x = 0; x < w; ++x, p += 4) {
+            const std::uint32_t key = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                      std::uint32_t{p[2]} << 8 | p[3];
+            if (!haveLast || key != last) {
+                auto [it, added] = seen.try_emplace(key, static_cast<std::uint8_t>(seen.size()));
+                if (added) {
+                    if (seen.size() > 256) return std::nullopt;
+                    out.palette.insert(out.palette.end(), {p[0], p[1], p[2]});
+                    if (p[3] == 0) out.transparent = it->second;
+                }
+                last = key, lastIndex = it->second, haveLast = true;
             }
-            last = key, lastIndex = it->second, haveLast = true;
+            indices[x] = lastIndex;
         }
-        out.indices[i] = lastIndex;
     }
     return out;
 }
 
-Result<Indexed> quantized(const std::vector<std::uint8_t>& rgba, int width, int height,
-                          bool dither) {
+Result<Indexed> quantized(const Image& source, bool dither) {
+    const int width = source.width, height = source.height;
+    RgbaRows rows(source);
     std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
     if (!attr) return fail(ErrorCode::OutOfMemory, "quantification des couleurs");
     liq_set_speed(attr.get(), kQuantizerSpeed);
     liq_set_max_colors(attr.get(), 256);
     std::unique_ptr<liq_image, ImageDeleter> image(
-        liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
+        liq_image_create_custom(attr.get(), &RgbaRows::intoLiq, &rows, width, height, 0));
     if (!image) return fail(ErrorCode::OutOfMemory, "quantification des couleurs");
     liq_result* raw = nullptr;
     if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) {
@@ -111,9 +152,10 @@ Result<Indexed> quantized(const std::vector<std::uint8_t>& rgba, int width, int 
         }
         out.palette.insert(out.palette.end(), {c.r, c.g, c.b});
     }
+    image.reset();  // whatever libimagequant kept of the pixels
     out.indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    detail::mapToPalette(rgba, width, height, out.palette, out.transparent, seeThrough, dither,
-                         out.indices.data());
+    detail::mapToPalette(std::ref(rows), width, height, out.palette, out.transparent, seeThrough,
+                         dither, out.indices.data());
     return out;
 }
 
@@ -146,10 +188,9 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
                                                 std::to_string(image.width) + " x " +
                                                 std::to_string(image.height) + ")");
     }
-    const std::vector<std::uint8_t> rgba = thresholdedRgba(image);
-    std::optional<Indexed> exact = exactPalette(rgba);
-    Result<Indexed> indexed = exact ? Result<Indexed>(std::move(*exact))
-                                    : quantized(rgba, image.width, image.height, options.dither);
+    std::optional<Indexed> exact = exactPalette(image);
+    Result<Indexed> indexed =
+        exact ? Result<Indexed>(std::move(*exact)) : quantized(image, options.dither);
     if (!indexed) return indexed.error();
     Indexed& pic = indexed.value();
 

@@ -71,13 +71,21 @@ inline int clampByte(int v) {
 void mapToPalette(std::span<const std::uint8_t> rgba, int width, int height,
                   std::span<const std::uint8_t> palette, std::optional<std::uint8_t> transparent,
                   const std::array<bool, 256>& seeThrough, bool dither, std::uint8_t* indices) {
+    const auto rowBytes = 4 * static_cast<std::size_t>(width);
+    mapToPalette([&](int y) { return rgba.data() + rowBytes * static_cast<std::size_t>(y); }, width,
+                 height, palette, transparent, seeThrough, dither, indices);
+}
+
+void mapToPalette(const RgbaRow& rows, int width, int height, std::span<const std::uint8_t> palette,
+                  std::optional<std::uint8_t> transparent, const std::array<bool, 256>& seeThrough,
+                  bool dither, std::uint8_t* indices) {
     NearestColour nearest(palette, seeThrough);
     const auto w = static_cast<std::size_t>(width);
     // Diffused error x 16, per channel, for this row and the next, with one
     // pixel of margin on each side.
     std::vector<int> thisRow(dither ? 3 * (w + 2) : 0), nextRow(thisRow.size());
     for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
-        const std::uint8_t* p = rgba.data() + 4 * w * y;
+        const std::uint8_t* p = rows(static_cast<int>(y));
         std::uint8_t* out = indices + w * y;
         if (!dither) {
             for (std::size_t x = 0; x < w; ++x, p += 4)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -15,5 +16,13 @@ namespace convertimg::detail {
 void mapToPalette(std::span<const std::uint8_t> rgba, int width, int height,
                   std::span<const std::uint8_t> palette, std::optional<std::uint8_t> transparent,
                   const std::array<bool, 256>& seeThrough, bool dither, std::uint8_t* indices);
+
+// The same, with the rows handed over one at a time (RGBA, alpha 0 or 255),
+// so that no RGBA copy of the whole image is needed. A row stays valid until
+// the next call.
+using RgbaRow = std::function<const std::uint8_t*(int y)>;
+void mapToPalette(const RgbaRow& rows, int width, int height, std::span<const std::uint8_t> palette,
+                  std::optional<std::uint8_t> transparent, const std::array<bool, 256>& seeThrough,
+                  bool dither, std::uint8_t* indices);
 
 }  // namespace convertimg::detail
