@@ -248,8 +248,12 @@ namespace convertimg {
 // libdeflate's levels against GraphicsMagick's default (zlib level 7, adaptive
 // filters) on five photographs of 8 to 11 megapixels: level 4 wrote 5.4 % more
 // bytes in about 0.4 s a photograph, level 5 3.7 % more in 0.6 s, level 6 2.2 %
-// more in 0.8 s; GraphicsMagick took 2 s.
-constexpr int kPngLevel = 4;
+// more in 0.8 s; GraphicsMagick took 2 s. On 24 photographs (JPEG sources)
+// level 3 wrote 1.0 % more than level 4 for 16 % less CPU time, 6.5 % more than
+// GraphicsMagick; level 2 saved another 6 % for 2 % more bytes, and level 1
+// went past a tenth more than GraphicsMagick. Palette images came out the same
+// at 3 and 4.
+constexpr int kPngLevel = 3;
 
 Status encodePng(const Image& image, const EncodeOptions&, const std::string& path) {
     return detail::writePng(image, path, kPngLevel);
