@@ -69,8 +69,16 @@ class PosixRunningProcess : public RunningProcess {
 
 std::unique_ptr<RunningProcess> startDetachedProcess(const QString& program,
                                                      const QStringList& arguments) {
+    // The converter reports in its own window: the window's terminal, if it was
+    // started from one, would otherwise get the converter's progress line instead.
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
-    if (!QProcess::startDetached(program, arguments, QString(), &pid) || pid <= 0) {
+    if (!process.startDetached(&pid) || pid <= 0) {
         return nullptr;
     }
     return std::make_unique<PosixRunningProcess>(pid);

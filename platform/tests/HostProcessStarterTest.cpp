@@ -152,6 +152,16 @@ TEST_F(HostProcessStarterTest, ReportsRunningUntilTheProcessEnds) {
     EXPECT_FALSE(process->isRunning());
 }
 
+// The window's own terminal, if it has one, is not the converter's: started from
+// the window it always reports in its own progress window.
+TEST_F(HostProcessStarterTest, StandardStreamsLeadToTheNullDevice) {
+    ASSERT_NE(starter.start(QStringLiteral("C:\\Programmes\\ConvertImg.exe"), {"/x"}), nullptr);
+    ASSERT_EQ(recordedArguments(), QStringList{"/x"});
+    const QStringList streams =
+        QString::fromUtf8(TempTree::read(argsFile() + ".streams")).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(streams, QStringList({"/dev/null", "/dev/null", "/dev/null"}));
+}
+
 TEST_F(HostProcessStarterTest, TheProcessOutlivesItsHandle) {
     const QString release = tree.root() + "/release";
     qputenv("RECORD_ARGS_HOLD", QFile::encodeName(release));

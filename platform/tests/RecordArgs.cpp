@@ -1,6 +1,7 @@
 // A tiny program for the process starter's tests: it writes its arguments,
 // one per line, to the file named by RECORD_ARGS_FILE (or args.txt in the
-// folder of its last argument). With RECORD_ARGS_HOLD set it then waits until
+// folder of its last argument), and where its standard input, output and error
+// lead to <args file>.streams. With RECORD_ARGS_HOLD set it then waits until
 // that file exists, and finally writes <args file>.done.
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,15 @@ int main(int argc, char** argv) {
         target = (fs::path(argv[argc - 1]).parent_path() / "args.txt").string();
     } else {
         return 2;
+    }
+    {
+        std::ofstream streams(target + ".streams");
+        for (int fd = 0; fd <= 2; ++fd) {
+            std::error_code unreadable;
+            const fs::path link =
+                fs::read_symlink("/proc/self/fd/" + std::to_string(fd), unreadable);
+            streams << (unreadable ? std::string("closed") : link.string()) << '\n';
+        }
     }
     const std::string partial = target + ".part";
     {
