@@ -4,6 +4,7 @@
 #include "batch/PendingResult.h"
 #include "batch/ResultPlan.h"
 #include "batch/Wildcard.h"
+#include "core/WorkShare.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,7 +67,15 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
 
     sink.started(static_cast<int>(plan.size()), line.resultFolder);
     Reporter reporter(sink);
-    auto work = [&] {
+    unsigned workers = options.workers != 0 ? options.workers : std::thread::hardware_concurrency();
+    workers = std::clamp<unsigned>(workers, 1, static_cast<unsigned>(plan.size()));
+    // A worker left without a file helps the others with their images, until
+    // the last one is done.
+    WorkShare share;
+    std::atomic<unsigned> converting = workers;
+    EncodeOptions encode = line.encode;
+    encode.share = &share;
+    auto convertFiles = [&] {
         for (std::ptrdiff_t i; (i = reporter.take(plan)) >= 0;) {
             const PlannedFile& file = plan[static_cast<std::size_t>(i)];
             if (!file.refusal.empty()) {
@@ -74,12 +83,17 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
                     FileReport{file.source, file.result, Outcome::Failed, file.refusal});
                 continue;
             }
-            reporter.finish(convertFile(FileJob{file.source, file.result, line.format, line.encode,
+            reporter.finish(convertFile(FileJob{file.source, file.result, line.format, encode,
                                                 line.replace, options.limits}));
         }
     };
-    unsigned workers = options.workers != 0 ? options.workers : std::thread::hardware_concurrency();
-    workers = std::clamp<unsigned>(workers, 1, static_cast<unsigned>(plan.size()));
+    auto work = [&] {
+        convertFiles();
+        if (--converting == 0)
+            share.close();
+        else
+            share.help();
+    };
     {
         std::vector<std::jthread> pool;
         for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);

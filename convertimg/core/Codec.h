@@ -36,9 +36,13 @@ class DecodeClock {
     std::chrono::steady_clock::time_point deadline_;
 };
 
+class WorkShare;
+
 struct EncodeOptions {
     int jpegQuality = 75;  // 0..100, read by the JPEG encoder only
     bool dither = false;   // Floyd-Steinberg when colours go to a palette
+    // The batch's idle workers, which an encoder may hand pieces of its work.
+    WorkShare* share = nullptr;
 };
 
 // Decoders read a whole file held in memory.

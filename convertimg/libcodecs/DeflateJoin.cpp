@@ -272,4 +272,16 @@ bool appendJoinable(std::vector<std::uint8_t>& out, std::span<const std::uint8_t
     return true;
 }
 
+std::uint32_t adler32Combine(std::uint32_t first, std::uint32_t second, std::size_t secondBytes) {
+    constexpr std::uint32_t kBase = 65521;
+    const auto rem = static_cast<std::uint32_t>(secondBytes % kBase);
+    // The first run's sums, carried over secondBytes more bytes, plus the second's.
+    std::uint32_t a = (first & 0xFFFF) + (second & 0xFFFF) + kBase - 1;
+    std::uint32_t b = static_cast<std::uint32_t>(
+        (std::uint64_t{rem} * (first & 0xFFFF) + (first >> 16) + (second >> 16) + kBase - rem) %
+        kBase);
+    a %= kBase;
+    return b << 16 | a;
+}
+
 }  // namespace convertimg::detail

@@ -27,4 +27,8 @@ std::optional<FinalBlock> findFinalBlock(std::span<const std::uint8_t> stream);
 // when `stream` is malformed.
 bool appendJoinable(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> stream);
 
+// The Adler-32 of two byte runs one after the other, from the checksum of each
+// (both started at 1) and the second's length.
+std::uint32_t adler32Combine(std::uint32_t first, std::uint32_t second, std::size_t secondBytes);
+
 }  // namespace convertimg::detail

@@ -12,11 +12,14 @@
 #include "PngFilter.h"
 #include "core/FileWriter.h"
 #include "core/PixelRows.h"
+#include "core/WorkShare.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -109,27 +112,36 @@ class StripDeflater {
               compressor, (rowBytes_ + 1) * static_cast<std::size_t>(rowsPerStrip_))),
           deflated_(std::make_unique_for_overwrite<std::uint8_t[]>(bound_)) {}
 
-    bool done() const { return nextRow_ >= image_.height; }
+    int pieces() const { return (image_.height + rowsPerStrip_ - 1) / rowsPerStrip_; }
+    // Bytes of filtered rows in piece k, which its Adler-32 covers.
+    std::size_t pieceBytes(int k) const {
+        return (rowBytes_ + 1) *
+               static_cast<std::size_t>(std::min(rowsPerStrip_, image_.height - k * rowsPerStrip_));
+    }
 
-    // The next piece of the zlib stream: the header with the first strip, the
-    // checksum with the last. False when compression fails.
-    bool next(std::vector<std::uint8_t>& piece) {
+    // Piece k of the zlib stream, into `piece`: the stream's header first for
+    // piece 0, joinable to the next piece unless it is the last. Its rows'
+    // Adler-32 (started at 1) goes to `adler`. False when compression fails.
+    // Pieces are independent of each other: any order, any thread, one
+    // StripDeflater per thread.
+    bool piece(int k, std::vector<std::uint8_t>& piece, std::uint32_t& adler) {
         piece.clear();
-        if (nextRow_ == 0) piece.insert(piece.end(), {0x78, 0x9C});
-        const int rows = std::min(rowsPerStrip_, image_.height - nextRow_);
+        if (k == 0) {
+            piece.push_back(0x78);  // deflate, 32 KiB window, default level
+            piece.push_back(0x9C);
+        }
+        const int first = k * rowsPerStrip_;
+        const int rows = std::min(rowsPerStrip_, image_.height - first);
+        previous_ = first > 0 ? sourceRow(first - 1) : nullptr;
         for (int i = 0; i < rows; ++i)
-            filterRow(nextRow_ + i, strip_.get() + (rowBytes_ + 1) * static_cast<std::size_t>(i));
-        nextRow_ += rows;
-        const std::size_t bytes = (rowBytes_ + 1) * static_cast<std::size_t>(rows);
-        adler_ = libdeflate_adler32(adler_, strip_.get(), bytes);
+            filterRow(first + i, strip_.get() + (rowBytes_ + 1) * static_cast<std::size_t>(i));
+        const std::size_t bytes = pieceBytes(k);
+        adler = libdeflate_adler32(1, strip_.get(), bytes);
         const std::size_t n =
             libdeflate_deflate_compress(compressor_, strip_.get(), bytes, deflated_.get(), bound_);
         if (n == 0) return false;
-        if (!done()) return appendJoinable(piece, {deflated_.get(), n});
+        if (k + 1 < pieces()) return appendJoinable(piece, {deflated_.get(), n});
         piece.insert(piece.end(), deflated_.get(), deflated_.get() + n);
-        std::uint8_t checksum[4];
-        putBigEndian(checksum, adler_);
-        piece.insert(piece.end(), checksum, checksum + 4);
         return true;
     }
 
@@ -138,17 +150,20 @@ class StripDeflater {
     // of the one before, which costs a few hundred bytes.
     static constexpr std::size_t kStripBytes = std::size_t{1} << 20;
 
-    void filterRow(int y, std::uint8_t* out) {
+    // Row y as the PNG stores it, before filtering.
+    const std::uint8_t* sourceRow(int y) {
         const std::uint8_t* row = image_.row(y);
-        if (colours_) {
-            std::uint8_t* target = converted_.data() + static_cast<std::size_t>(y % 2) * rowBytes_;
+        if (!colours_ && !convert_) return row;
+        std::uint8_t* target = converted_.data() + static_cast<std::size_t>(y % 2) * rowBytes_;
+        if (colours_)
             colours_->packRow(image_, y, target);
-            row = target;
-        } else if (convert_) {
-            std::uint8_t* target = converted_.data() + static_cast<std::size_t>(y % 2) * rowBytes_;
+        else
             convert_(row, target, image_.width);
-            row = target;
-        }
+        return target;
+    }
+
+    void filterRow(int y, std::uint8_t* out) {
+        const std::uint8_t* row = sourceRow(y);
         if (filterRows_) {
             filterPngRow(row, previous_, rowBytes_, bpp_, out, scratch_.data());
         } else {
@@ -175,13 +190,11 @@ class StripDeflater {
     const std::size_t bound_;
     std::unique_ptr<std::uint8_t[]> deflated_;
     const std::uint8_t* previous_ = nullptr;
-    int nextRow_ = 0;
-    std::uint32_t adler_ = 1;
 };
 
 }  // namespace
 
-Status writePng(const Image& image, const std::string& path, int level) {
+Status writePng(const Image& image, const std::string& path, int level, WorkShare* share) {
     if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Unsupported, "image vide");
     Layout layout = layoutFor(image.format);
     // A colour image of few colours is written as a palette, or as gray at as
@@ -225,17 +238,83 @@ Status writePng(const Image& image, const std::string& path, int level) {
         if (!colours->trns().empty())
             writeChunk(out, "tRNS", colours->trns().data(), colours->trns().size());
     }
-    StripDeflater deflater(image, layout.rowFormat, colours ? &*colours : nullptr,
-                           compressor.get());
-    std::vector<std::uint8_t> piece;
-    while (!deflater.done()) {
-        if (!deflater.next(piece)) {
-            out.finish();
-            return discardOutput(path, fail(ErrorCode::WriteFailed, "compression PNG impossible"));
+    const PngColours* samples = colours ? &*colours : nullptr;
+    const StripDeflater layoutOnly(image, layout.rowFormat, samples, compressor.get());
+    const int pieces = layoutOnly.pieces();
+    std::uint32_t adler = 1;
+    const auto writePiece = [&](int k, std::vector<std::uint8_t>& piece, std::uint32_t pieceAdler) {
+        adler = adler32Combine(adler, pieceAdler, layoutOnly.pieceBytes(k));
+        if (k + 1 == pieces) {
+            std::uint8_t checksum[4];
+            putBigEndian(checksum, adler);
+            piece.insert(piece.end(), checksum, checksum + 4);
         }
         for (std::size_t at = 0; at < piece.size(); at += kIdatBytes)
             writeChunk(out, "IDAT", piece.data() + at, std::min(kIdatBytes, piece.size() - at));
+    };
+    const auto failed = [&] {
+        out.finish();
+        return discardOutput(path, fail(ErrorCode::WriteFailed, "compression PNG impossible"));
+    };
+    // Pieces are deflated in order by this thread and by any of the batch's
+    // workers that run out of files meanwhile; each is written as soon as all
+    // before it are, so only pieces finished ahead of their turn wait here.
+    struct Helper {
+        Compressor compressor;
+        std::unique_ptr<StripDeflater> deflater;
+    };
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Helper>> helpers;  // free for the next piece
+    std::vector<std::vector<std::uint8_t>> deflated(static_cast<std::size_t>(pieces));
+    std::vector<std::uint32_t> adlers(static_cast<std::size_t>(pieces));
+    std::vector<bool> ready(static_cast<std::size_t>(pieces));
+    int written = 0;
+    bool ok = true;
+    const auto deflatePiece = [&](std::size_t k) {
+        try {  // maybe on a helper's thread, where nothing may escape
+            std::unique_ptr<Helper> helper;
+            {
+                std::lock_guard lock(mutex);
+                if (!ok) return;
+                if (!helpers.empty()) {
+                    helper = std::move(helpers.back());
+                    helpers.pop_back();
+                }
+            }
+            if (!helper) {
+                helper = std::make_unique<Helper>();
+                helper->compressor.reset(libdeflate_alloc_compressor(level));
+                if (helper->compressor)
+                    helper->deflater = std::make_unique<StripDeflater>(
+                        image, layout.rowFormat, samples, helper->compressor.get());
+            }
+            std::vector<std::uint8_t> piece;
+            std::uint32_t pieceAdler = 1;
+            const bool done =
+                helper->deflater && helper->deflater->piece(static_cast<int>(k), piece, pieceAdler);
+            std::lock_guard lock(mutex);
+            helpers.push_back(std::move(helper));
+            if (!done) ok = false;
+            if (!ok) return;
+            deflated[k] = std::move(piece);
+            adlers[k] = pieceAdler;
+            ready[k] = true;
+            for (; written < pieces && ready[static_cast<std::size_t>(written)]; ++written) {
+                const auto at = static_cast<std::size_t>(written);
+                writePiece(written, deflated[at], adlers[at]);
+                std::vector<std::uint8_t>().swap(deflated[at]);
+            }
+        } catch (const std::bad_alloc&) {
+            std::lock_guard lock(mutex);
+            ok = false;
+        }
+    };
+    if (share && pieces > 1) {
+        share->run(static_cast<std::size_t>(pieces), deflatePiece);
+    } else {
+        for (int k = 0; k < pieces && ok; ++k) deflatePiece(static_cast<std::size_t>(k));
     }
+    if (!ok) return failed();
     writeChunk(out, "IEND", nullptr, 0);
     if (auto done = out.finish(); !done) return discardOutput(path, done.error());
     return Ok{};
@@ -255,8 +334,8 @@ namespace convertimg {
 // at 3 and 4.
 constexpr int kPngLevel = 3;
 
-Status encodePng(const Image& image, const EncodeOptions&, const std::string& path) {
-    return detail::writePng(image, path, kPngLevel);
+Status encodePng(const Image& image, const EncodeOptions& options, const std::string& path) {
+    return detail::writePng(image, path, kPngLevel, options.share);
 }
 
 }  // namespace convertimg

@@ -5,11 +5,17 @@
 
 #include <string>
 
+namespace convertimg {
+class WorkShare;
+}
+
 namespace convertimg::detail {
 
 // Writes `image` as an 8-bit PNG at `path`: rows filtered one by one (adaptive
 // choice), the whole image deflated by libdeflate at `level` (1 to 12), the ICC
 // profile kept as iCCP. A file left half-written by a failure is removed.
-Status writePng(const Image& image, const std::string& path, int level);
+// With `share`, idle workers deflate pieces of the image alongside; the file's
+// bytes are the same either way.
+Status writePng(const Image& image, const std::string& path, int level, WorkShare* share = nullptr);
 
 }  // namespace convertimg::detail

@@ -3,6 +3,7 @@
 // for the joined deflate stream, libpng for the files.
 #include "CodecTestSupport.h"
 #include "PngReference.h"
+#include "core/WorkShare.h"
 #include "libcodecs/DeflateJoin.h"
 #include "libcodecs/LibCodecs.h"
 #include "libcodecs/PngFilter.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace convertimg {
@@ -137,6 +139,30 @@ TEST(DeflateJoin, MalformedStreamsAreRefused) {
     }
 }
 
+// The checksum of a whole from those of its two parts, against zlib's of the
+// whole: empty parts, parts longer than the modulus, sums near it.
+TEST(DeflateJoin, Adler32OfPartsCombines) {
+    const std::vector<std::uint8_t> data = noise(200'000, 5);
+    const std::vector<std::uint8_t> ones(140'000, 0xFF);
+    struct Split {
+        const std::vector<std::uint8_t>* bytes;
+        std::size_t at;
+    };
+    for (const Split& split :
+         {Split{&data, 0}, Split{&data, 1}, Split{&data, 65'521}, Split{&data, 131'042},
+          Split{&data, 200'000}, Split{&ones, 70'000}, Split{&ones, 5'552}}) {
+        const auto& b = *split.bytes;
+        const auto whole =
+            static_cast<std::uint32_t>(adler32(1, b.data(), static_cast<uInt>(b.size())));
+        const auto first =
+            static_cast<std::uint32_t>(adler32(1, b.data(), static_cast<uInt>(split.at)));
+        const auto second = static_cast<std::uint32_t>(
+            adler32(1, b.data() + split.at, static_cast<uInt>(b.size() - split.at)));
+        EXPECT_EQ(detail::adler32Combine(first, second, b.size() - split.at), whole)
+            << "split at " << split.at << " of " << b.size();
+    }
+}
+
 struct FilterCase {
     const char* name;
     std::vector<std::uint8_t> row;
@@ -254,6 +280,33 @@ const WriteCase kWriteCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PngWriteTest, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Pieces deflated by lent workers: the same bytes as written alone, read back
+// by libpng. Photographic content, so that the pieces differ in length.
+TEST(PngWrite, HelpersWriteTheSameFile) {
+    const Image image = mixedContent(900, 1500, PixelFormat::BGR8, true);
+    TempDir dir;
+    const auto alone = dir.file("alone.png");
+    ASSERT_TRUE(encodePng(image, EncodeOptions{}, alone.string()));
+
+    WorkShare share;
+    std::vector<std::jthread> helpers;
+    for (int i = 0; i < 3; ++i) helpers.emplace_back([&] { share.help(); });
+    while (!share.helpersIdle()) std::this_thread::yield();
+    EncodeOptions shared;
+    shared.share = &share;
+    const auto helped = dir.file("helped.png");
+    const auto written = encodePng(image, shared, helped.string());
+    share.close();
+    helpers.clear();
+    ASSERT_TRUE(written);
+
+    const std::vector<std::uint8_t> bytes = readFile(helped);
+    EXPECT_TRUE(bytes == readFile(alone));
+    const auto reference = decodeWithLibpng(bytes);
+    ASSERT_TRUE(reference.has_value()) << "libpng refused the file";
+    EXPECT_TRUE(reference->rgba == testing::toRgba(image));
+}
 
 TEST(PngWrite, IccProfileIsKept) {
     Image image = testing::makePattern(40, 30, PixelFormat::RGB8);
