@@ -1,32 +1,15 @@
 // The ConvertImg program driven as the window drives it, in a scratch folder.
 #include "BatchTestSupport.h"
-
-#include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fcntl.h>
+#include "testsupport/ProgramRun.h"
 
 #include <cstring>
 
-extern char** environ;
+#include <gtest/gtest.h>
 
 namespace convertimg::test {
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string errors;  // standard error
-    std::vector<std::string> errorLines() const {
-        std::vector<std::string> lines;
-        std::string::size_type start = 0, end;
-        while ((end = errors.find('\n', start)) != std::string::npos) {
-            lines.push_back(errors.substr(start, end - start));
-            start = end + 1;
-        }
-        return lines;
-    }
-};
+using testing::ProgramRun;
 
 class ConvertImgProgram : public ScratchFolder {
   protected:
@@ -34,32 +17,7 @@ class ConvertImgProgram : public ScratchFolder {
     ProgramRun run(std::vector<std::string> arguments) {
         const fs::path errFile = root / "stderr.txt";
         arguments.insert(arguments.begin(), CONVERTIMG_EXE);
-        std::vector<char*> argv;
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "DISPLAY=", 8) != 0 &&
-                std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
-                env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        ProgramRun result;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.errors = contentOf(errFile);
+        ProgramRun result = testing::runWithoutDisplay(std::move(arguments), errFile);
         fs::remove(errFile);
         return result;
     }

@@ -3,18 +3,12 @@
 #include "libcodecs/LibCodecs.h"
 #include "libcodecs/tests/CodecTestSupport.h"
 #include "owncodecs/OwnCodecs.h"
+#include "testsupport/ProgramRun.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <fcntl.h>
-
-#include <cstring>
 #include <fstream>
 #include <iterator>
-
-extern char** environ;
 
 namespace convertimg {
 namespace {
@@ -56,39 +50,12 @@ TEST_P(HostileFile, IsRefusedWithItsReason) {
     EXPECT_NE(image.error().detail.find(h.detail), std::string::npos) << message(image.error());
 }
 
-struct ProgramRun {
-    int status = -1;
-    std::string errors;
-};
-
 // ConvertImg without a shell and without a display, standard error kept.
-ProgramRun runConvertImg(const std::vector<std::string>& arguments, const fs::path& errFile) {
-    std::vector<std::string> args{CONVERTIMG_EXE};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
-            envp.push_back(*e);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ProgramRun run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(errFile);
-    run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return run;
+testing::ProgramRun runConvertImg(const std::vector<std::string>& arguments,
+                                  const fs::path& errFile) {
+    std::vector<std::string> argv{CONVERTIMG_EXE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return testing::runWithoutDisplay(std::move(argv), errFile);
 }
 
 TEST_P(HostileFile, ProgramReportsItAndLeavesNoResult) {
@@ -96,7 +63,7 @@ TEST_P(HostileFile, ProgramReportsItAndLeavesNoResult) {
     testing::TempDir dir;
     const fs::path out = dir.file("out");
     fs::create_directory(out);
-    const ProgramRun run =
+    const testing::ProgramRun run =
         runConvertImg({"/png", "/S", hostile(h.file).string(), out.string()}, dir.file("err.txt"));
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_NE(run.errors.find("Échec de la conversion de " + hostile(h.file).string()),

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace convertimg::testing {
+
+struct ProgramRun {
+    int status = -1;     // exit status, or 128 + signal
+    std::string errors;  // what it wrote on standard error
+    std::vector<std::string> errorLines() const;
+};
+
+// Runs argv[0] (a path) with its arguments, never through a shell, with no
+// display in its environment so that no window opens; standard output goes to
+// /dev/null, standard error through errFile into the result.
+ProgramRun runWithoutDisplay(std::vector<std::string> argv, const std::filesystem::path& errFile);
+
+}  // namespace convertimg::testing
