@@ -1,6 +1,6 @@
 #include "batch/ConvertFile.h"
 
-#include "batch/FileRead.h"
+#include "batch/DecodeFile.h"
 #include "batch/PendingResult.h"
 
 #include <sys/stat.h>
@@ -27,13 +27,7 @@ FileReport convertFile(const FileJob& job) {
         return report;
     }
     try {
-        Result<Image> image = [&]() -> Result<Image> {
-            auto file = readWholeFile(job.source);
-            if (!file) return file.error();
-            const ReadFormat* format = findReadFormat(file.value(), job.source);
-            if (!format) return fail(ErrorCode::NotThisFormat);
-            return format->decode(file.value(), job.limits);
-        }();  // the file's bytes are gone before encoding starts
+        Result<Image> image = decodeFileAt(job.source, job.limits);  // the file is closed
         if (!image) return failed(report, image.error());
 
         auto pending = PendingResult::create(job.result, resultFileMode());

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "Image.h"
+#include "InputFile.h"
 
 #include <chrono>
 #include <cstdint>
@@ -45,8 +46,8 @@ struct EncodeOptions {
     WorkShare* share = nullptr;
 };
 
-// Decoders read a whole file held in memory.
-using DecodeFn = Result<Image> (*)(std::span<const std::uint8_t> file, const DecodeLimits& limits);
+// Decoders read the file as they go; a read error shows to them as the file's end.
+using DecodeFn = Result<Image> (*)(const InputFile& file, const DecodeLimits& limits);
 // Encoders write a complete file at path (a temporary name the caller renames).
 using EncodeFn = Status (*)(const Image& image, const EncodeOptions& options,
                             const std::string& path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PixelBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,7 +47,7 @@ struct Image {
     PixelFormat format = PixelFormat::RGB8;
     bool bottomUp = false;
     std::size_t stride = 0;
-    std::vector<std::uint8_t> pixels;
+    PixelBuffer pixels;
     std::vector<std::uint8_t> icc;  // ICC profile, empty when the file had none
 
     int channels() const { return channelsOf(format); }

@@ -1,5 +1,6 @@
 #include "PixelRows.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -118,13 +119,19 @@ std::vector<std::uint8_t> packedPixels(const Image& image, PixelFormat to) {
     return out;
 }
 
-Image blankImage(int width, int height, PixelFormat format) {
+Image uninitialisedImage(int width, int height, PixelFormat format) {
     Image image;
     image.width = width;
     image.height = height;
     image.format = format;
     image.stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channelsOf(format));
-    image.pixels.assign(image.stride * static_cast<std::size_t>(height), 0);
+    image.pixels.resize(image.stride * static_cast<std::size_t>(height));
+    return image;
+}
+
+Image blankImage(int width, int height, PixelFormat format) {
+    Image image = uninitialisedImage(width, height, format);
+    std::fill(image.pixels.begin(), image.pixels.end(), std::uint8_t{0});
     return image;
 }
 

@@ -12,7 +12,8 @@ namespace convertimg::fuzz {
 inline int decodeOnce(DecodeFn decode, const std::uint8_t* data, std::size_t size) {
     DecodeLimits limits;
     limits.maxPixels = std::uint64_t{1} << 22;
-    auto image = decode(std::span<const std::uint8_t>(data, size), limits);
+    const MemoryFile file({data, size});
+    auto image = decode(file, limits);
     if (image) {
         const Image& img = image.value();
         // Touch the last row so that a short buffer shows up under AddressSanitizer.

@@ -66,7 +66,7 @@ Image orientUpright(const Image& image, int orientation) {
     const int w = image.width;
     const int h = image.height;
     const bool swaps = orientation >= 5 && orientation <= 8;
-    Image out = blankImage(swaps ? h : w, swaps ? w : h, image.format);
+    Image out = uninitialisedImage(swaps ? h : w, swaps ? w : h, image.format);
     out.icc = image.icc;
     const auto c = static_cast<std::size_t>(image.channels());
     for (int y = 0; y < out.height; ++y) {

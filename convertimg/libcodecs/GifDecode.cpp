@@ -4,6 +4,7 @@
 
 #include "core/HeaderCheck.h"
 #include "core/PixelRows.h"
+#include "core/StreamReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,18 +20,9 @@ namespace {
 // LZW codes are at most 12 bits and stand for at most 4096 pixels.
 constexpr std::uint64_t kMaxPixelsPerByte = 4096;
 
-struct MemoryInput {
-    std::span<const std::uint8_t> data;
-    std::size_t position = 0;
-};
-
-int readFromMemory(GifFileType* gif, GifByteType* buf, int size) {
-    auto* in = static_cast<MemoryInput*>(gif->UserData);
-    const std::size_t n =
-        std::min(static_cast<std::size_t>(std::max(size, 0)), in->data.size() - in->position);
-    std::memcpy(buf, in->data.data() + in->position, n);
-    in->position += n;
-    return static_cast<int>(n);
+int readFromFile(GifFileType* gif, GifByteType* buf, int size) {
+    auto* in = static_cast<StreamReader*>(gif->UserData);
+    return static_cast<int>(in->read(buf, static_cast<std::size_t>(std::max(size, 0))));
 }
 
 struct GifCloser {
@@ -116,14 +108,15 @@ Status seekFirstImage(GifFileType* gif, FirstFrame& frame) {
 
 }  // namespace
 
-Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
-    if (file.size() < 6 || std::memcmp(file.data(), "GIF", 3) != 0) {
+Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
+    std::uint8_t signature[6] = {};
+    if (!file.readExactly(0, signature) || std::memcmp(signature, "GIF", 3) != 0) {
         return fail(ErrorCode::NotThisFormat, "signature GIF absente");
     }
     const DecodeClock clock(limits);
-    MemoryInput input{file, 0};
+    StreamReader input(file, 0);
     int openError = 0;
-    GifPtr gif(DGifOpen(&input, readFromMemory, &openError));
+    GifPtr gif(DGifOpen(&input, readFromFile, &openError));
     if (!gif) return gifError(openError, "en-tête GIF");
     const int sw = gif->SWidth;
     const int sh = gif->SHeight;
@@ -142,11 +135,11 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
     if (frame.none) return blankImage(sw, sh, PixelFormat::RGBA8);
     // The descriptor's width and height, read before giflib: an empty frame has
     // no data for giflib to set up, and leaves the screen as it is.
-    const std::size_t at = input.position;  // just after the ',' separator
-    if (file.size() < at + 9)
+    std::uint8_t descriptor[9] = {};  // just after the ',' separator
+    if (!file.readExactly(input.position(), descriptor))
         return fail(ErrorCode::Truncated, "descripteur d'image GIF incomplet");
-    const int declaredWidth = file[at + 4] | file[at + 5] << 8;
-    const int declaredHeight = file[at + 6] | file[at + 7] << 8;
+    const int declaredWidth = descriptor[4] | descriptor[5] << 8;
+    const int declaredHeight = descriptor[6] | descriptor[7] << 8;
     if (declaredWidth == 0 || declaredHeight == 0) return blankImage(sw, sh, PixelFormat::RGBA8);
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return gifError(gif->Error, "image GIF");
     const GifImageDesc& desc = gif->Image;
@@ -171,7 +164,9 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
     // A frame that covers the screen with no transparent index is drawn as RGB
     // straight away: no RGBA copy to hold beside it.
     const bool opaque = covers && frame.transparent == NO_TRANSPARENT_COLOR;
-    Image image = blankImage(sw, sh, opaque ? PixelFormat::RGB8 : PixelFormat::RGBA8);
+    // Covered and opaque, every pixel is drawn; otherwise the screen starts transparent.
+    Image image = opaque ? uninitialisedImage(sw, sh, PixelFormat::RGB8)
+                         : blankImage(sw, sh, PixelFormat::RGBA8);
     const std::size_t channels = static_cast<std::size_t>(image.channels());
     bool usedTransparency = false;
     std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
@@ -202,7 +197,7 @@ Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& 
         }
     }
     if (!opaque && covers && !usedTransparency) {
-        Image rgb = blankImage(sw, sh, PixelFormat::RGB8);
+        Image rgb = uninitialisedImage(sw, sh, PixelFormat::RGB8);
         for (int y = 0; y < sh; ++y) {
             convertRow(image.row(y), image.format, rgb.row(y), rgb.format, sw);
         }

@@ -117,10 +117,68 @@ Error jpegError(const ErrorBridge& bridge, ErrorCode code, const char* doing) {
     return fail(code, detail);
 }
 
+// libjpeg's source manager over our file, a buffer at a time. At the file's
+// end it warns and makes up an end marker, as libjpeg's own managers do.
+struct FileSource {
+    static constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
+    jpeg_source_mgr pub{};
+    const InputFile* file = nullptr;
+    std::uint64_t position = 0;
+    std::vector<JOCTET> buffer;
+};
+
+FileSource* sourceOf(j_decompress_ptr cinfo) {
+    return reinterpret_cast<FileSource*>(cinfo->src);
+}
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr cinfo) {
+    FileSource* src = sourceOf(cinfo);
+    std::size_t got = src->file->readAt(src->position, src->buffer);
+    src->position += got;
+    if (got == 0) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    src->pub.next_input_byte = src->buffer.data();
+    src->pub.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr cinfo, long count) {
+    FileSource* src = sourceOf(cinfo);
+    if (count <= 0) return;
+    const auto n = static_cast<std::size_t>(count);
+    if (n <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += n;
+        src->pub.bytes_in_buffer -= n;
+        return;
+    }
+    src->position += n - src->pub.bytes_in_buffer;
+    src->pub.bytes_in_buffer = 0;
+    fillInput(cinfo);
+}
+
+void attachSource(j_decompress_ptr cinfo, FileSource& src, const InputFile& file) {
+    src.file = &file;
+    src.buffer.resize(FileSource::kBufferBytes);
+    src.pub.init_source = initSource;
+    src.pub.fill_input_buffer = fillInput;
+    src.pub.skip_input_data = skipInput;
+    src.pub.resync_to_restart = jpeg_resync_to_restart;
+    src.pub.term_source = termSource;
+    cinfo->src = &src.pub;
+}
+
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     ErrorBridge bridge{};
     jpeg_progress_mgr progress{};
+    FileSource source;
     Decompressor() {
         initBridge(bridge);
         cinfo.err = &bridge.pub;
@@ -175,8 +233,9 @@ int orientationOf(const jpeg_decompress_struct& cinfo) {
 
 }  // namespace
 
-Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
-    if (file.size() < 3 || file[0] != 0xFF || file[1] != 0xD8) {
+Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
+    std::uint8_t head[3] = {};
+    if (!file.readExactly(0, head) || head[0] != 0xFF || head[1] != 0xD8) {
         return fail(ErrorCode::NotThisFormat, "signature JPEG absente");
     }
     const DecodeClock clock(limits);
@@ -187,7 +246,7 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits&
             jpeg_create_decompress(cinfo);
             cinfo->mem->max_memory_to_use = kMaxMemory;
             cinfo->progress = &d.progress;
-            jpeg_mem_src(cinfo, file.data(), static_cast<unsigned long>(file.size()));
+            attachSource(cinfo, d.source, file);
             jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
             jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
             jpeg_read_header(cinfo, TRUE);
@@ -223,9 +282,10 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits&
     }
     std::unique_ptr<JOCTET, FreeDeleter> icc(iccData);
 
-    Image image =
-        blankImage(static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height),
-                   gray ? PixelFormat::Gray8 : PixelFormat::RGB8);
+    // Every row is written, or the file is refused.
+    Image image = uninitialisedImage(static_cast<int>(cinfo->image_width),
+                                     static_cast<int>(cinfo->image_height),
+                                     gray ? PixelFormat::Gray8 : PixelFormat::RGB8);
     if (icc) attachIccProfile(image, {iccData, iccSize});
     std::vector<JSAMPLE> cmykRow(cmyk ? 4 * static_cast<std::size_t>(cinfo->image_width) : 0);
 

@@ -4,10 +4,10 @@
 
 namespace convertimg {
 
-Result<Image> decodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits);
-Result<Image> decodePng(std::span<const std::uint8_t> file, const DecodeLimits& limits);
-Result<Image> decodeTiff(std::span<const std::uint8_t> file, const DecodeLimits& limits);
-Result<Image> decodeGif(std::span<const std::uint8_t> file, const DecodeLimits& limits);
+Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits);
+Result<Image> decodePng(const InputFile& file, const DecodeLimits& limits);
+Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits);
+Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits);
 
 Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::string& path);
 Status encodePng(const Image& image, const EncodeOptions& options, const std::string& path);

@@ -5,6 +5,7 @@
 #include "core/HeaderCheck.h"
 #include "core/IccProfile.h"
 #include "core/PixelRows.h"
+#include "core/StreamReader.h"
 
 #include <algorithm>
 #include <memory>
@@ -69,9 +70,23 @@ Layout layoutFor(const spng_ihdr& ihdr, bool hasTrns) {
     return {PixelFormat::RGB8, SPNG_FMT_RGB8};
 }
 
+int readFromFile(spng_ctx*, void* user, void* into, std::size_t length) {
+    auto* in = static_cast<StreamReader*>(user);
+    return in->read(static_cast<std::uint8_t*>(into), length) == length ? 0 : SPNG_IO_EOF;
+}
+
+// Gray rows widened to RGBA by libspng, narrowed back to gray (and alpha).
+void narrowGray(const std::uint8_t* rgba, std::uint8_t* out, int width, int channels) {
+    for (int x = 0; x < width; ++x, rgba += 4, out += channels) {
+        out[0] = rgba[0];
+        if (channels == 2) out[1] = rgba[3];
+    }
+}
+
 }  // namespace
 
-Result<Image> decodePng(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
+Result<Image> decodePng(const InputFile& file, const DecodeLimits& limits) {
+    const DecodeClock clock(limits);
     Context ctx(spng_ctx_new(0));
     if (!ctx) return fail(ErrorCode::OutOfMemory, "contexte PNG");
     const auto side =
@@ -79,7 +94,8 @@ Result<Image> decodePng(std::span<const std::uint8_t> file, const DecodeLimits& 
     spng_set_image_limits(ctx.get(), side, side);
     spng_set_chunk_limits(ctx.get(), kMaxChunkBytes, kMaxChunkCache);
     spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
-    if (int e = spng_set_png_buffer(ctx.get(), file.data(), file.size())) {
+    StreamReader in(file, 0);
+    if (int e = spng_set_png_stream(ctx.get(), readFromFile, &in)) {
         return spngError(e, "lecture PNG");
     }
     spng_ihdr ihdr{};
@@ -104,33 +120,42 @@ Result<Image> decodePng(std::span<const std::uint8_t> file, const DecodeLimits& 
     if (int e = spng_decoded_image_size(ctx.get(), layout.spngFormat, &size)) {
         return spngError(e, "taille PNG");
     }
-    std::vector<std::uint8_t> decoded(size);
-    if (int e = spng_decode_image(ctx.get(), decoded.data(), size, layout.spngFormat,
-                                  SPNG_DECODE_TRNS)) {
-        return spngError(e, "données PNG");
+    const int w = static_cast<int>(ihdr.width);
+    const int h = static_cast<int>(ihdr.height);
+    const bool widened = layout.spngFormat == SPNG_FMT_RGBA8 && layout.format != PixelFormat::RGBA8;
+    const std::size_t decodedRow = size / static_cast<std::size_t>(h);
+    // Every row is written, or the file is refused.
+    Image image = uninitialisedImage(w, h, layout.format);
+
+    if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
+        // Passes scatter pixels over the whole image: decoded at once.
+        std::vector<std::uint8_t> whole(widened ? size : 0);
+        std::uint8_t* target = widened ? whole.data() : image.pixels.data();
+        if (int e =
+                spng_decode_image(ctx.get(), target, size, layout.spngFormat, SPNG_DECODE_TRNS)) {
+            return spngError(e, "données PNG");
+        }
+        if (widened)
+            for (int y = 0; y < h; ++y)
+                narrowGray(whole.data() + decodedRow * static_cast<std::size_t>(y), image.row(y), w,
+                           image.channels());
+    } else {
+        // Row by row straight into the image, with the time budget between rows.
+        if (int e = spng_decode_image(ctx.get(), nullptr, 0, layout.spngFormat,
+                                      SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE)) {
+            return spngError(e, "données PNG");
+        }
+        std::vector<std::uint8_t> scratch(widened ? decodedRow : 0);
+        for (int y = 0; y < h; ++y) {
+            if ((y & 63) == 0 && clock.expired()) return clock.error();
+            std::uint8_t* target = widened ? scratch.data() : image.row(y);
+            const int e = spng_decode_row(ctx.get(), target, decodedRow);
+            if (e != 0 && !(e == SPNG_EOI && y == h - 1)) return spngError(e, "données PNG");
+            if (widened) narrowGray(scratch.data(), image.row(y), w, image.channels());
+        }
     }
     // The last IDAT's CRC and the chunks after it are only checked when read.
     if (int e = spng_decode_chunks(ctx.get())) return spngError(e, "fin du fichier PNG");
-
-    Image image;
-    const int w = static_cast<int>(ihdr.width);
-    const int h = static_cast<int>(ihdr.height);
-    if (layout.spngFormat == SPNG_FMT_RGBA8 && layout.format != PixelFormat::RGBA8) {
-        // Gray widened to RGBA by libspng: keep the gray (and the alpha).
-        image = blankImage(w, h, layout.format);
-        const int c = image.channels();
-        for (std::size_t i = 0, n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-             i < n; ++i) {
-            image.pixels[i * c] = decoded[i * 4];
-            if (c == 2) image.pixels[i * c + 1] = decoded[i * 4 + 3];
-        }
-    } else {
-        image.width = w;
-        image.height = h;
-        image.format = layout.format;
-        image.stride = static_cast<std::size_t>(w) * static_cast<std::size_t>(image.channels());
-        image.pixels = std::move(decoded);
-    }
 
     spng_iccp iccp{};
     if (spng_get_iccp(ctx.get(), &iccp) == 0 && iccp.profile && iccp.profile_len > 0) {

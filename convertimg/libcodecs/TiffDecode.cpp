@@ -7,6 +7,7 @@
 #include "core/IccProfile.h"
 #include "core/PixelRows.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,13 +99,22 @@ Result<Image> readStored(TIFF* tif, const Layout& l, int w, int h,
     const bool alpha = l.extraCount == 1;
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
                                     : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
-    Image image = blankImage(w, h, format);
+    Image image = uninitialisedImage(w, h, format);  // every strip read, or refused
     if (static_cast<std::size_t>(TIFFScanlineSize(tif)) != image.stride) {
         return fail(ErrorCode::Corrupt, "longueur de ligne TIFF incohérente");
     }
-    for (int y = 0; y < h; ++y) {
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const auto height = static_cast<std::uint32_t>(h);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
+    // A strip at a time straight into the image's rows: uncompressed strips are
+    // read in place, with no copy.
+    for (std::uint32_t y = 0; y < height; y += rowsPerStrip) {
         if (clock.expired()) return clock.error();
-        if (TIFFReadScanline(tif, image.row(y), static_cast<std::uint32_t>(y), 0) < 0) {
+        const std::uint32_t rows = std::min(rowsPerStrip, height - y);
+        const auto bytes = static_cast<tmsize_t>(image.stride * rows);
+        if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), image.row(static_cast<int>(y)),
+                                 bytes) != bytes) {
             return detail::tiffError(ErrorCode::Corrupt,
                                      "ligne TIFF " + std::to_string(y) + " illisible", messages);
         }
@@ -148,7 +158,7 @@ Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
         l.samples - l.extraCount == 1;
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
                                     : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
-    Image image = blankImage(w, h, format);
+    Image image = uninitialisedImage(w, h, format);  // every pixel set below
     const int c = image.channels();
     for (std::size_t i = 0; i < raster.size(); ++i) {
         const std::uint32_t p = raster[i];
@@ -169,19 +179,20 @@ Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
 
 }  // namespace
 
-Result<Image> decodeTiff(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
-    if (file.size() < 2 ||
-        !((file[0] == 'I' && file[1] == 'I') || (file[0] == 'M' && file[1] == 'M'))) {
+Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
+    std::uint8_t head[2] = {};
+    if (!file.readExactly(0, head) ||
+        !((head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M'))) {
         return fail(ErrorCode::NotThisFormat, "signature TIFF absente");
     }
     if (file.size() < 8) return fail(ErrorCode::Truncated, "en-tête TIFF incomplet");
     const DecodeClock clock(limits);
     detail::TiffMessages messages;
-    detail::TiffMemoryFile memory{file, 0};
+    detail::TiffSource source{&file, 0};
     // One strip or tile buffer never needs more than the whole image at 16 bits x 4 samples.
     const auto maxAlloc = static_cast<std::int64_t>(
         std::min<std::uint64_t>(limits.maxPixels * 8 + (1u << 20), std::uint64_t{1} << 31));
-    detail::TiffPtr tif = detail::openTiffForRead(memory, messages, maxAlloc);
+    detail::TiffPtr tif = detail::openTiffForRead(source, messages, maxAlloc);
     if (!tif) return detail::tiffError(ErrorCode::Corrupt, "en-tête TIFF illisible", messages);
 
     std::uint32_t width = 0, height = 0;

@@ -51,16 +51,15 @@ Options makeOptions(TiffMessages& messages, std::int64_t maxAlloc) {
     return options;
 }
 
-TiffMemoryFile* fileOf(thandle_t h) {
-    return static_cast<TiffMemoryFile*>(h);
+TiffSource* fileOf(thandle_t h) {
+    return static_cast<TiffSource*>(h);
 }
 
 tmsize_t readProc(thandle_t h, void* buf, tmsize_t size) {
-    TiffMemoryFile* f = fileOf(h);
-    if (size <= 0 || f->position >= f->data.size()) return 0;
-    const std::uint64_t n =
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(size), f->data.size() - f->position);
-    std::memcpy(buf, f->data.data() + f->position, n);
+    TiffSource* f = fileOf(h);
+    if (size <= 0) return 0;
+    const std::size_t n = f->file->readAt(
+        f->position, {static_cast<std::uint8_t*>(buf), static_cast<std::size_t>(size)});
     f->position += n;
     return static_cast<tmsize_t>(n);
 }
@@ -70,10 +69,10 @@ tmsize_t writeProc(thandle_t, void*, tmsize_t) {
 }
 
 toff_t seekProc(thandle_t h, toff_t offset, int whence) {
-    TiffMemoryFile* f = fileOf(h);
+    TiffSource* f = fileOf(h);
     std::uint64_t base = 0;
     if (whence == SEEK_CUR) base = f->position;
-    if (whence == SEEK_END) base = f->data.size();
+    if (whence == SEEK_END) base = f->file->size();
     if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
     f->position = base + offset;
     return f->position;
@@ -83,7 +82,7 @@ int closeProc(thandle_t) {
     return 0;
 }
 toff_t sizeProc(thandle_t h) {
-    return fileOf(h)->data.size();
+    return fileOf(h)->file->size();
 }
 int mapProc(thandle_t, void**, toff_t*) {
     return 0;
@@ -92,10 +91,10 @@ void unmapProc(thandle_t, void*, toff_t) {}
 
 }  // namespace
 
-TiffPtr openTiffForRead(TiffMemoryFile& file, TiffMessages& messages, std::int64_t maxAlloc) {
+TiffPtr openTiffForRead(TiffSource& file, TiffMessages& messages, std::int64_t maxAlloc) {
     Options options = makeOptions(messages, maxAlloc);
     if (!options) return nullptr;
-    return TiffPtr(TIFFClientOpenExt("mémoire", "r", &file, readProc, writeProc, seekProc,
+    return TiffPtr(TIFFClientOpenExt("fichier", "r", &file, readProc, writeProc, seekProc,
                                      closeProc, sizeProc, mapProc, unmapProc, options.get()));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "core/InputFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,13 +32,13 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-// A whole file in memory, read through TIFFClientOpen.
-struct TiffMemoryFile {
-    std::span<const std::uint8_t> data;
+// A file read through TIFFClientOpen, with libtiff's position in it.
+struct TiffSource {
+    const InputFile* file = nullptr;
     std::uint64_t position = 0;
 };
 
-TiffPtr openTiffForRead(TiffMemoryFile& file, TiffMessages& messages, std::int64_t maxAlloc);
+TiffPtr openTiffForRead(TiffSource& file, TiffMessages& messages, std::int64_t maxAlloc);
 TiffPtr openTiffForWrite(const std::string& path, TiffMessages& messages);
 
 // French detail with libtiff's first error, when there was one.

@@ -1,6 +1,8 @@
 // BMP reading: Windows and OS/2 headers, 1 to 32 bits, RLE4/RLE8, bit fields.
 #include "core/ByteReader.h"
 #include "core/HeaderCheck.h"
+#include "core/PixelRows.h"
+#include "core/StreamReader.h"
 #include "owncodecs/OwnCodecs.h"
 
 #include <algorithm>
@@ -23,6 +25,8 @@ enum Compression : std::uint32_t {
 };
 
 constexpr std::size_t kFileHeader = 14;
+// The file header, the largest info header and the bit-field masks after a short one.
+constexpr std::size_t kHeadBytes = kFileHeader + 124 + 16;
 
 struct BmpHeader {
     std::uint32_t dataOffset = 0;
@@ -57,7 +61,8 @@ struct Channel {
     }
 };
 
-Result<BmpHeader> readHeader(std::span<const std::uint8_t> file) {
+// `file` is the head of a file of fileSize bytes.
+Result<BmpHeader> readHeader(std::span<const std::uint8_t> file, std::uint64_t fileSize) {
     if (file.size() < 2 || file[0] != 'B' || file[1] != 'M')
         return fail(ErrorCode::NotThisFormat, "signature BM absente");
     ByteReader r(file);
@@ -146,7 +151,7 @@ Result<BmpHeader> readHeader(std::span<const std::uint8_t> file) {
             return fail(ErrorCode::Unsupported,
                         "profondeur de " + std::to_string(h.bits) + " bits");
     }
-    if (h.dataOffset == 0 || h.dataOffset > file.size())
+    if (h.dataOffset == 0 || h.dataOffset > fileSize)
         return fail(h.dataOffset == 0 ? ErrorCode::Corrupt : ErrorCode::Truncated,
                     "position des pixels hors du fichier");
     return h;
@@ -154,17 +159,14 @@ Result<BmpHeader> readHeader(std::span<const std::uint8_t> file) {
 
 using Palette = std::array<std::uint8_t, 256 * 3>;  // BGR, black past the file's entries
 
-Palette readPalette(std::span<const std::uint8_t> file, const BmpHeader& h) {
+Palette readPalette(const InputFile& file, const BmpHeader& h) {
     Palette palette{};
     std::size_t count = h.colorsUsed != 0 ? h.colorsUsed : std::size_t{1} << h.bits;
     count = std::min<std::size_t>(count, 256);
     const std::size_t step = static_cast<std::size_t>(h.paletteEntryBytes);
-    if (h.paletteOffset < file.size())
-        count = std::min(count, (file.size() - h.paletteOffset) / step);
-    else
-        count = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        std::memcpy(&palette[i * 3], &file[h.paletteOffset + i * step], 3);
+    std::array<std::uint8_t, 256 * 4> entries{};
+    count = std::min(count, file.readAt(h.paletteOffset, {entries.data(), count * step}) / step);
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(&palette[i * 3], &entries[i * step], 3);
     return palette;
 }
 
@@ -175,7 +177,7 @@ Image makeImage(const BmpHeader& h, PixelFormat format, std::size_t stride) {
     image.format = format;
     image.bottomUp = !h.topDown;
     image.stride = stride;
-    image.pixels.resize(stride * static_cast<std::size_t>(image.height));
+    image.pixels.resize(stride * static_cast<std::size_t>(image.height));  // every byte written
     return image;
 }
 
@@ -202,26 +204,62 @@ void bitFieldRow(const std::uint8_t* in, int bytes, int width, const Channel (&c
     }
 }
 
-Result<Image> decodeUncompressed(std::span<const std::uint8_t> file, const BmpHeader& h,
+Error truncatedRows() {
+    return fail(ErrorCode::Truncated, "lignes BMP manquantes");
+}
+
+// Stored rows one at a time; the last one's padding may be missing.
+class StoredRows {
+  public:
+    StoredRows(const InputFile& file, const BmpHeader& h, std::uint64_t rowBytes)
+        : in_(file, h.dataOffset),
+          rowBytes_(static_cast<std::size_t>(rowBytes)),
+          usedBytes_(static_cast<std::size_t>(
+              (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits) + 7) / 8)) {
+    }
+
+    // The next row, or null when the file ends before it.
+    const std::uint8_t* next() {
+        in_.advance(pending_);
+        const auto row = in_.peek(rowBytes_);
+        if (row.size() < usedBytes_) return nullptr;
+        pending_ = std::min(row.size(), rowBytes_);
+        return row.data();
+    }
+
+  private:
+    StreamReader in_;
+    std::size_t rowBytes_;
+    std::size_t usedBytes_;
+    std::size_t pending_ = 0;
+};
+
+Result<Image> decodeUncompressed(const InputFile& file, const BmpHeader& h,
                                  std::uint64_t rowBytes) {
-    const std::uint8_t* data = file.data() + h.dataOffset;
-    const std::size_t available = file.size() - h.dataOffset;
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
 
     if (h.bits == 24) {
-        // Stored rows are already BGR: keep them, padding and all.
+        // Stored rows are already BGR: read them in place, padding and all.
         Image image = makeImage(h, PixelFormat::BGR8, rowBytes);
-        std::memcpy(image.pixels.data(), data, std::min(available, image.pixels.size()));
+        const std::size_t got =
+            file.readAt(h.dataOffset, {image.pixels.data(), image.pixels.size()});
+        const std::size_t needed =
+            image.pixels.size() - (rowBytes - static_cast<std::size_t>(width) * 3);
+        if (got < needed) return truncatedRows();
+        std::fill(image.pixels.begin() + got, image.pixels.end(), std::uint8_t{0});
         return image;
     }
-    auto storedRow = [&](int y) { return data + rowBytes * static_cast<std::uint64_t>(y); };
+    StoredRows rows(file, h, rowBytes);
     if (h.bits <= 8) {
         const Palette palette = readPalette(file, h);
         Image image = makeImage(h, PixelFormat::BGR8, static_cast<std::size_t>(width) * 3);
-        for (int y = 0; y < height; ++y)
-            indexedRow(storedRow(y), h.bits, width, palette,
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* in = rows.next();
+            if (!in) return truncatedRows();
+            indexedRow(in, h.bits, width, palette,
                        image.pixels.data() + image.stride * static_cast<std::size_t>(y));
+        }
         return image;
     }
     std::array<std::uint32_t, 4> masks = h.masks;
@@ -241,7 +279,8 @@ Result<Image> decodeUncompressed(std::span<const std::uint8_t> file, const BmpHe
                                  Channel(masks[3])};
     for (int y = 0; y < height; ++y) {
         std::uint8_t* out = image.pixels.data() + image.stride * static_cast<std::size_t>(y);
-        const std::uint8_t* in = storedRow(y);
+        const std::uint8_t* in = rows.next();
+        if (!in) return truncatedRows();
         if (plainBgra) {
             std::memcpy(out, in, image.stride);
         } else if (plainBgrx) {
@@ -254,13 +293,15 @@ Result<Image> decodeUncompressed(std::span<const std::uint8_t> file, const BmpHe
 }
 
 // Run-length data: indices into a zeroed buffer, then through the palette.
-Result<Image> decodeRle(std::span<const std::uint8_t> file, const BmpHeader& h) {
+Result<Image> decodeRle(const InputFile& file, const BmpHeader& h) {
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
     const bool four = h.compression == kRle4;
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height, 0);
-    const std::uint8_t* d = file.data() + h.dataOffset;
-    const std::size_t size = file.size() - h.dataOffset;
+    // Run-length files are small beside their image: read whole.
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(file.size() - h.dataOffset));
+    const std::size_t size = file.readAt(h.dataOffset, data);
+    const std::uint8_t* d = data.data();
     std::size_t pos = 0;
     int x = 0;
     int y = 0;
@@ -318,8 +359,10 @@ Result<Image> decodeRle(std::span<const std::uint8_t> file, const BmpHeader& h) 
 
 }  // namespace
 
-Result<Image> decodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
-    auto header = readHeader(file);
+Result<Image> decodeBmp(const InputFile& file, const DecodeLimits& limits) {
+    std::array<std::uint8_t, kHeadBytes> head{};
+    const std::size_t headBytes = file.readAt(0, head);
+    auto header = readHeader({head.data(), headBytes}, file.size());
     if (!header) return header.error();
     const BmpHeader& h = header.value();
     const bool rle = h.compression == kRle8 || h.compression == kRle4;

@@ -4,9 +4,9 @@
 
 namespace convertimg {
 
-Result<Image> decodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits);
-Result<Image> decodePcx(std::span<const std::uint8_t> file, const DecodeLimits& limits);
-Result<Image> decodeTga(std::span<const std::uint8_t> file, const DecodeLimits& limits);
+Result<Image> decodeBmp(const InputFile& file, const DecodeLimits& limits);
+Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits);
+Result<Image> decodeTga(const InputFile& file, const DecodeLimits& limits);
 
 Status encodeBmp(const Image& image, const EncodeOptions& options, const std::string& path);
 Status encodePcx(const Image& image, const EncodeOptions& options, const std::string& path);

@@ -2,8 +2,10 @@
 // palette, 24 and 32 bits in planes.
 #include "core/ByteReader.h"
 #include "core/HeaderCheck.h"
+#include "core/StreamReader.h"
 #include "owncodecs/OwnCodecs.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -58,33 +60,60 @@ Result<PcxHeader> readHeader(std::span<const std::uint8_t> file) {
     return h;
 }
 
-// The planes of every line, one after the other, run-length decoded.
-Status unpack(std::span<const std::uint8_t> data, const PcxHeader& h,
-              std::vector<std::uint8_t>& out) {
-    std::uint8_t* o = out.data();
-    const std::size_t total = out.size();
-    if (h.encoding == 0) {
-        if (data.size() < total) return fail(ErrorCode::Truncated, "lignes PCX manquantes");
-        std::memcpy(o, data.data(), total);
+Error missingLines() {
+    return fail(ErrorCode::Truncated, "lignes PCX manquantes");
+}
+
+// The planes of each line, one line at a time, run-length decoded. A run may
+// go on into the next line, not past the image.
+class LineUnpacker {
+  public:
+    LineUnpacker(const InputFile& file, std::uint64_t begin, std::uint64_t end, bool encoded)
+        : in_(file, begin, end), encoded_(encoded) {}
+
+    Status next(std::uint8_t* out, std::size_t size) {
+        if (!encoded_) return in_.read(out, size) == size ? Status(Ok{}) : missingLines();
+        std::size_t done = 0;
+        while (done < size) {
+            if (runLeft_ != 0) {
+                const std::size_t n = std::min(runLeft_, size - done);
+                std::memset(out + done, runValue_, n);
+                done += n;
+                runLeft_ -= n;
+                continue;
+            }
+            const auto data = in_.peek(2);
+            if (data.empty() || (data.size() == 1 && data[0] >= 0xC0)) return missingLines();
+            std::size_t pos = 0;
+            while (done < size && pos < data.size()) {
+                const std::uint8_t b = data[pos];
+                if (b < 0xC0) {
+                    out[done++] = b;
+                    ++pos;
+                    continue;
+                }
+                if (pos + 1 == data.size()) break;  // its value is not read yet
+                runLeft_ = b & 0x3F;
+                runValue_ = data[pos + 1];
+                pos += 2;
+                const std::size_t n = std::min(runLeft_, size - done);
+                std::memset(out + done, runValue_, n);
+                done += n;
+                runLeft_ -= n;
+            }
+            in_.advance(pos);
+        }
         return Ok{};
     }
-    std::size_t pos = 0;
-    std::size_t done = 0;
-    while (done < total) {
-        if (pos >= data.size()) return fail(ErrorCode::Truncated, "lignes PCX manquantes");
-        const std::uint8_t b = data[pos++];
-        if (b < 0xC0) {
-            o[done++] = b;
-            continue;
-        }
-        const std::size_t count = b & 0x3F;
-        if (pos >= data.size()) return fail(ErrorCode::Truncated, "lignes PCX manquantes");
-        if (count > total - done) return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
-        std::memset(o + done, data[pos++], count);
-        done += count;
-    }
-    return Ok{};
-}
+    // True when a run went on past the last line.
+    bool overran() const { return runLeft_ != 0; }
+
+  private:
+    StreamReader in_;
+    bool encoded_;
+    std::size_t runLeft_ = 0;
+    std::uint8_t runValue_ = 0;
+};
 
 Image makeImage(const PcxHeader& h, PixelFormat format) {
     Image image;
@@ -92,29 +121,31 @@ Image makeImage(const PcxHeader& h, PixelFormat format) {
     image.height = static_cast<int>(h.height);
     image.format = format;
     image.stride = static_cast<std::size_t>(image.width) * channelsOf(format);
-    image.pixels.resize(image.stride * static_cast<std::size_t>(image.height));
+    image.pixels.resize(image.stride *
+                        static_cast<std::size_t>(image.height));  // every row written
     return image;
 }
 
 using Palette = std::array<std::uint8_t, 256 * 3>;  // RGB
 
-Palette headerPalette(std::span<const std::uint8_t> file, const PcxHeader& h) {
+Palette headerPalette(std::span<const std::uint8_t> head, const PcxHeader& h) {
     Palette p{};
     if (h.bits == 1 && h.planes == 1) {
         // Monochrome: black and white whatever the header holds.
         p[3] = p[4] = p[5] = 255;
     } else {
-        std::memcpy(p.data(), file.data() + 16, 48);
+        std::memcpy(p.data(), head.data() + 16, 48);
     }
     return p;
 }
 
-Palette vgaPalette(std::span<const std::uint8_t> file, bool& found) {
+Palette vgaPalette(const InputFile& file, bool& found) {
     Palette p{};
+    std::array<std::uint8_t, kVgaPaletteBytes> tail{};
     found = file.size() >= kHeaderBytes + kVgaPaletteBytes &&
-            file[file.size() - kVgaPaletteBytes] == 0x0C;
+            file.readExactly(file.size() - kVgaPaletteBytes, tail) && tail[0] == 0x0C;
     if (found) {
-        std::memcpy(p.data(), file.data() + file.size() - 768, 768);
+        std::memcpy(p.data(), tail.data() + 1, 768);
     } else {
         // No palette at the end: gray levels.
         for (int i = 0; i < 256; ++i)
@@ -125,23 +156,24 @@ Palette vgaPalette(std::span<const std::uint8_t> file, bool& found) {
 
 }  // namespace
 
-Result<Image> decodePcx(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
-    auto header = readHeader(file);
+Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits) {
+    std::array<std::uint8_t, kHeaderBytes> headBytes{};
+    const std::span<const std::uint8_t> head(headBytes.data(), file.readAt(0, headBytes));
+    auto header = readHeader(head);
     if (!header) return header.error();
     const PcxHeader& h = header.value();
 
     const std::uint64_t lineBytes = static_cast<std::uint64_t>(h.bytesPerLine) * h.planes;
     const bool indexed256 = h.bits == 8 && h.planes == 1;
-    std::span<const std::uint8_t> data = file.subspan(kHeaderBytes);
     bool paletteFound = false;
     const Palette vga = indexed256 ? vgaPalette(file, paletteFound) : Palette{};
-    if (paletteFound) data = data.first(data.size() - kVgaPaletteBytes);
+    const std::uint64_t dataEnd = file.size() - (paletteFound ? kVgaPaletteBytes : 0);
 
     HeaderFacts facts;
     facts.width = h.width;
     facts.height = h.height;
     facts.channels = h.planes == 4 && h.bits == 8 ? 4 : 3;
-    facts.availableBytes = data.size();
+    facts.availableBytes = dataEnd - kHeaderBytes;
     if (h.width > 0 && h.height > 0) {
         const std::uint64_t packed =
             multiplySaturated(lineBytes, static_cast<std::uint64_t>(h.height));
@@ -150,9 +182,14 @@ Result<Image> decodePcx(std::span<const std::uint8_t> file, const DecodeLimits& 
     }
     if (auto ok = checkHeader(facts, limits); !ok) return ok.error();
 
-    std::vector<std::uint8_t> planes(static_cast<std::size_t>(lineBytes) *
-                                     static_cast<std::size_t>(h.height));
-    if (auto ok = unpack(data, h, planes); !ok) return ok.error();
+    LineUnpacker lines(file, kHeaderBytes, dataEnd, h.encoding == 1);
+    std::vector<std::uint8_t> planes(static_cast<std::size_t>(lineBytes));
+    const std::uint8_t* line = planes.data();
+    auto nextLine = [&] { return lines.next(planes.data(), planes.size()); };
+    auto overran = [&]() -> Status {
+        if (lines.overran()) return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
+        return Ok{};
+    };
 
     const int width = static_cast<int>(h.width);
     const std::size_t bpl = h.bytesPerLine;
@@ -161,20 +198,21 @@ Result<Image> decodePcx(std::span<const std::uint8_t> file, const DecodeLimits& 
         Image image = makeImage(h, alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
         const int channels = image.channels();
         for (int y = 0; y < image.height; ++y) {
-            const std::uint8_t* line = planes.data() + lineBytes * static_cast<std::size_t>(y);
+            if (auto ok = nextLine(); !ok) return ok.error();
             std::uint8_t* out = image.pixels.data() + image.stride * static_cast<std::size_t>(y);
             for (int c = 0; c < channels; ++c) {
                 const std::uint8_t* plane = line + bpl * static_cast<std::size_t>(c);
                 for (int x = 0; x < width; ++x) out[x * channels + c] = plane[x];
             }
         }
+        if (auto ok = overran(); !ok) return ok.error();
         return image;
     }
 
-    const Palette palette = indexed256 ? vga : headerPalette(file, h);
+    const Palette palette = indexed256 ? vga : headerPalette(head, h);
     Image image = makeImage(h, PixelFormat::RGB8);
     for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* line = planes.data() + lineBytes * static_cast<std::size_t>(y);
+        if (auto ok = nextLine(); !ok) return ok.error();
         std::uint8_t* out = image.pixels.data() + image.stride * static_cast<std::size_t>(y);
         for (int x = 0; x < width; ++x, out += 3) {
             unsigned index = 0;
@@ -196,6 +234,7 @@ Result<Image> decodePcx(std::span<const std::uint8_t> file, const DecodeLimits& 
             std::memcpy(out, &palette[index * 3], 3);
         }
     }
+    if (auto ok = overran(); !ok) return ok.error();
     return image;
 }
 

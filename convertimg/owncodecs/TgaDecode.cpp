@@ -2,6 +2,7 @@
 // 1, 2, 3, 9, 10, 11), 8 to 32 bits, all four origins.
 #include "core/ByteReader.h"
 #include "core/HeaderCheck.h"
+#include "core/StreamReader.h"
 #include "owncodecs/OwnCodecs.h"
 
 #include <algorithm>
@@ -103,8 +104,9 @@ Bgra fromBits(const std::uint8_t* p, int bits, bool keepAlpha) {
 
 }  // namespace
 
-Result<Image> decodeTga(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
-    auto header = readHeader(file);
+Result<Image> decodeTga(const InputFile& file, const DecodeLimits& limits) {
+    std::array<std::uint8_t, kHeaderBytes> head{};
+    auto header = readHeader({head.data(), file.readAt(0, head)});
     if (!header) return header.error();
     const TgaHeader& h = header.value();
 
@@ -114,7 +116,6 @@ Result<Image> decodeTga(std::span<const std::uint8_t> file, const DecodeLimits& 
     const std::size_t mapOffset = kHeaderBytes + static_cast<std::size_t>(h.idLength);
     const std::size_t dataOffset = mapOffset + mapBytes;
     if (dataOffset > file.size()) return fail(ErrorCode::Truncated, "palette TGA incomplète");
-    const std::span<const std::uint8_t> data = file.subspan(dataOffset);
 
     const std::size_t inBytes = static_cast<std::size_t>((h.bits + 7) / 8);
     // 32-bit pixels carry alpha only when the descriptor says they do.
@@ -127,7 +128,7 @@ Result<Image> decodeTga(std::span<const std::uint8_t> file, const DecodeLimits& 
     facts.width = h.width;
     facts.height = h.height;
     facts.channels = channelsOf(format);
-    facts.availableBytes = data.size();
+    facts.availableBytes = file.size() - dataOffset;
     const std::uint64_t pixels = multiplySaturated(static_cast<std::uint64_t>(h.width),
                                                    static_cast<std::uint64_t>(h.height));
     // A run packet of 1 + inBytes bytes gives at most 128 pixels.
@@ -139,13 +140,13 @@ Result<Image> decodeTga(std::span<const std::uint8_t> file, const DecodeLimits& 
     std::vector<Bgra> map;
     if (h.kind() == 1) {
         map.assign(256, Bgra{0, 0, 0, 255});
-        for (int i = 0; i < h.mapLength; ++i) {
-            const int index = h.mapFirst + i;
-            if (index >= 256) break;
-            map[static_cast<std::size_t>(index)] =
-                fromBits(file.data() + mapOffset + mapEntryBytes * static_cast<std::size_t>(i),
-                         h.mapBits, true);
-        }
+        const int entries = std::clamp(256 - h.mapFirst, 0, h.mapLength);
+        std::vector<std::uint8_t> stored(mapEntryBytes * static_cast<std::size_t>(entries));
+        if (!file.readExactly(mapOffset, stored))
+            return fail(ErrorCode::Truncated, "palette TGA incomplète");
+        for (int i = 0; i < entries; ++i)
+            map[static_cast<std::size_t>(h.mapFirst + i)] = fromBits(
+                stored.data() + mapEntryBytes * static_cast<std::size_t>(i), h.mapBits, true);
     }
 
     Image image;
@@ -154,7 +155,7 @@ Result<Image> decodeTga(std::span<const std::uint8_t> file, const DecodeLimits& 
     image.format = format;
     image.bottomUp = !h.topDown;
     image.stride = static_cast<std::size_t>(image.width) * channelsOf(format);
-    image.pixels.resize(image.stride * static_cast<std::size_t>(image.height));
+    image.pixels.resize(image.stride * static_cast<std::size_t>(image.height));  // all written
 
     // Pixels in file order; rows land in stored order, which bottomUp accounts for.
     const int outBytes = channelsOf(format);
@@ -169,33 +170,43 @@ Result<Image> decodeTga(std::span<const std::uint8_t> file, const DecodeLimits& 
         out += outBytes;
     };
 
+    const auto missing = [] { return fail(ErrorCode::Truncated, "pixels TGA manquants"); };
     if (!h.rle()) {
         const std::size_t total = static_cast<std::size_t>(pixels) * inBytes;
-        if (h.kind() == 2 && h.bits == 24) {
-            std::memcpy(out, data.data(), total);
-        } else if (h.kind() == 2 && h.bits == 32 && alpha) {
-            std::memcpy(out, data.data(), total);
+        const bool asStored = h.kind() == 2 && (h.bits == 24 || (h.bits == 32 && alpha));
+        if (asStored) {
+            if (!file.readExactly(dataOffset, {out, total})) return missing();
         } else {
-            for (std::size_t i = 0; i < total; i += inBytes) emit(data.data() + i);
+            StreamReader in(file, dataOffset);
+            const std::size_t rowBytes = static_cast<std::size_t>(h.width) * inBytes;
+            for (int y = 0; y < image.height; ++y) {
+                const auto row = in.peek(rowBytes);
+                if (row.size() < rowBytes) return missing();
+                for (std::size_t i = 0; i < rowBytes; i += inBytes) emit(row.data() + i);
+                in.advance(rowBytes);
+            }
         }
     } else {
-        std::size_t pos = 0;
+        StreamReader in(file, dataOffset);
+        const std::size_t largestPacket = 1 + inBytes * 128;
         std::uint64_t done = 0;
         while (done < pixels) {
-            if (pos >= data.size()) return fail(ErrorCode::Truncated, "données RLE interrompues");
-            const unsigned packet = data[pos++];
+            const auto data = in.peek(largestPacket);
+            if (data.empty()) return fail(ErrorCode::Truncated, "données RLE interrompues");
+            const unsigned packet = data[0];
             const std::uint64_t count = (packet & 0x7F) + 1u;
             if (count > pixels - done)
                 return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
             const std::size_t need = (packet & 0x80) ? inBytes : inBytes * count;
-            if (data.size() - pos < need)
+            if (data.size() - 1 < need)
                 return fail(ErrorCode::Truncated, "données RLE interrompues");
+            const std::uint8_t* p = data.data() + 1;
             if (packet & 0x80) {
-                for (std::uint64_t i = 0; i < count; ++i) emit(data.data() + pos);
+                for (std::uint64_t i = 0; i < count; ++i) emit(p);
             } else {
-                for (std::uint64_t i = 0; i < count; ++i) emit(data.data() + pos + i * inBytes);
+                for (std::uint64_t i = 0; i < count; ++i) emit(p + i * inBytes);
             }
-            pos += need;
+            in.advance(1 + need);
             done += count;
         }
     }

@@ -1,6 +1,6 @@
 #include "BatchTestSupport.h"
 
-#include "batch/FileRead.h"
+#include "batch/DecodeFile.h"
 #include "batch/FormatRegistry.h"
 #include "owncodecs/OwnCodecs.h"
 
@@ -41,11 +41,7 @@ void writeBmp(const fs::path& path, int width, int height, int seed) {
 }
 
 Image decodeFile(const fs::path& path) {
-    auto bytes = readWholeFile(path.string());
-    if (!bytes) return {};
-    const ReadFormat* format = findReadFormat(bytes.value(), path.string());
-    if (!format) return {};
-    auto image = format->decode(bytes.value(), DecodeLimits{});
+    auto image = decodeFileAt(path.string(), DecodeLimits{});
     return image ? std::move(image.value()) : Image{};
 }
 

@@ -35,7 +35,7 @@ TEST_P(CrasherReplay, EveryKeptInputEndsCleanly) {
         SCOPED_TRACE(entry.path().filename().string());
         const auto bytes = testing::readFile(entry.path());
         for (const DecodeLimits& limits : {fuzzLimits, DecodeLimits{}}) {
-            const Result<Image> image = d.decode(bytes, limits);
+            const Result<Image> image = d.decode(MemoryFile(bytes), limits);
             if (image) {
                 const Image& img = image.value();
                 EXPECT_GT(img.width, 0);

@@ -44,7 +44,7 @@ TEST_P(HostileFile, IsRefusedWithItsReason) {
     const Hostile& h = GetParam();
     const auto bytes = testing::readFile(hostile(h.file));
     ASSERT_FALSE(bytes.empty());
-    const Result<Image> image = h.decode(bytes, DecodeLimits{});
+    const Result<Image> image = h.decode(MemoryFile(bytes), DecodeLimits{});
     ASSERT_FALSE(image) << "decoded " << image.value().width << " x " << image.value().height;
     EXPECT_EQ(image.error().code, h.code) << message(image.error());
     EXPECT_NE(image.error().detail.find(h.detail), std::string::npos) << message(image.error());
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Crafted, HostileFile, ::testing::ValuesIn(kHostile),
 // screen comes out whole and transparent, nothing written beyond it.
 TEST(GifFrame, OffTheScreenLeavesTheScreenTransparent) {
     const auto bytes = testing::readFile(hostile("gif-frame-off-screen.gif"));
-    const Result<Image> image = decodeGif(bytes, DecodeLimits{});
+    const Result<Image> image = decodeGif(MemoryFile(bytes), DecodeLimits{});
     ASSERT_TRUE(image) << message(image.error());
     const Image& img = image.value();
     EXPECT_EQ(img.width, 2);
@@ -120,13 +120,13 @@ TEST_P(TimeBudget, SpentBudgetStopsTheDecode) {
         b.encode(testing::makePattern(24, 16, PixelFormat::RGB8), EncodeOptions{}, path.string()));
     const auto bytes = testing::readFile(path);
 
-    const Result<Image> whole = b.decode(bytes, DecodeLimits{});
+    const Result<Image> whole = b.decode(MemoryFile(bytes), DecodeLimits{});
     ASSERT_TRUE(whole) << message(whole.error());
     EXPECT_EQ(whole.value().width, 24);
 
     DecodeLimits spent;
     spent.timeBudget = std::chrono::milliseconds{0};
-    const Result<Image> stopped = b.decode(bytes, spent);
+    const Result<Image> stopped = b.decode(MemoryFile(bytes), spent);
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error().code, ErrorCode::TooLarge);
     EXPECT_EQ(stopped.error().detail, "lecture arrêtée après 0 ms");

@@ -1,6 +1,7 @@
 // Small damaged files in testdata/bad: each refused with the right kind of
 // error and a French reason, without crash or unbounded allocation.
 #include "CodecTestSupport.h"
+#include "core/tests/ShrunkFile.h"
 #include "libcodecs/LibCodecs.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST_P(BadFiles, AreRefusedWithTheirReason) {
     const BadFile& bad = GetParam();
     const auto bytes =
         testing::readFile(std::filesystem::path(CONVERTIMG_TESTDATA) / "bad" / bad.name);
-    Result<Image> image = bad.decode(bytes, DecodeLimits{});
+    Result<Image> image = bad.decode(MemoryFile(bytes), DecodeLimits{});
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().code, bad.code) << message(image.error());
     EXPECT_FALSE(image.error().detail.empty());
@@ -80,14 +81,15 @@ TEST_P(PixelLimit, RefusesOneMoreThanAllowed) {
     const auto bytes = testing::readFile(path);
     DecodeLimits limits;
     limits.maxPixels = 16 * 16;
-    EXPECT_TRUE(c.decode(bytes, limits));
+    EXPECT_TRUE(c.decode(MemoryFile(bytes), limits));
     limits.maxPixels = 16 * 16 - 1;
-    Result<Image> refused = c.decode(bytes, limits);
+    Result<Image> refused = c.decode(MemoryFile(bytes), limits);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::TooLarge);
 }
 
-// Every prefix of a sound file is refused, never decoded into garbage or a crash.
+// Every prefix of a sound file is refused, never decoded into garbage or a crash,
+// whether the file is short or claims more than it holds.
 TEST_P(PixelLimit, EveryTruncationIsRefused) {
     const Codec& c = GetParam();
     testing::TempDir dir;
@@ -98,8 +100,13 @@ TEST_P(PixelLimit, EveryTruncationIsRefused) {
     // (giflib stops after the first frame), a PNG's 12-byte IEND chunk.
     const std::size_t keepsAll = c.decode == decodeGif ? 1 : c.decode == decodePng ? 12 : 0;
     for (std::size_t n = 0; n + keepsAll < bytes.size(); ++n) {
-        Result<Image> cut = c.decode({bytes.data(), n}, DecodeLimits{});
-        EXPECT_FALSE(cut) << n << " of " << bytes.size() << " bytes decoded";
+        const std::span<const std::uint8_t> held(bytes.data(), n);
+        EXPECT_FALSE(c.decode(MemoryFile(held), DecodeLimits{}))
+            << n << " of " << bytes.size() << " bytes decoded";
+        // Shrunk while read, its size still saying more: decoders read as they
+        // go and must not trust the size alone.
+        EXPECT_FALSE(c.decode(test::ShrunkFile(held, bytes.size()), DecodeLimits{}))
+            << n << " of " << bytes.size() << " bytes of a shrunk file decoded";
     }
 }
 

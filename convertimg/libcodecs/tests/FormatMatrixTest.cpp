@@ -95,7 +95,7 @@ EncodeOptions matrixOptions() {
 Result<Image> roundTrip(const Variant& v, const Image& image, const testing::TempDir& dir) {
     const auto path = dir.file(std::string("out.") + v.name).string();
     if (auto written = v.encode(image, matrixOptions(), path); !written) return written.error();
-    return v.decode(testing::readFile(path), DecodeLimits{});
+    return v.decode(MemoryFile(testing::readFile(path)), DecodeLimits{});
 }
 
 // What the decoded result must hold, as RGBA, given what was written.

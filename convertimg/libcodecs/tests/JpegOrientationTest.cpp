@@ -108,7 +108,7 @@ TEST_P(JpegOrientation, IsAppliedToThePixels) {
     ASSERT_TRUE(encodeJpeg(quadrants(48, 32), options, path));
     const auto file = withApp1(testing::readFile(path), exifPayload(c.orientation, bigEndian));
 
-    Result<Image> shown = decodeJpeg(file, DecodeLimits{});
+    Result<Image> shown = decodeJpeg(MemoryFile(file), DecodeLimits{});
     ASSERT_TRUE(shown) << message(shown.error());
     EXPECT_EQ(shown.value().width, c.swapsSides ? 32 : 48);
     EXPECT_EQ(shown.value().height, c.swapsSides ? 48 : 32);
@@ -160,20 +160,22 @@ TEST(JpegOrientationSuite, TurnedPhotosMatchTheUprightOne) {
     const auto root = testing::suitesRoot();
     if (root.empty()) GTEST_SKIP() << "the shared test suites are not beside the clone";
     const auto dir = root / "jpeg" / "pillow";
-    Result<Image> upright = decodeJpeg(testing::readFile(dir / "hopper.jpg"), DecodeLimits{});
+    Result<Image> upright =
+        decodeJpeg(MemoryFile(testing::readFile(dir / "hopper.jpg")), DecodeLimits{});
     ASSERT_TRUE(upright);
     for (int o = 2; o <= 8; ++o) {
         SCOPED_TRACE(o);
         const auto name = "hopper_orientation_" + std::to_string(o) + ".jpg";
-        Result<Image> turned = decodeJpeg(testing::readFile(dir / name), DecodeLimits{});
+        Result<Image> turned =
+            decodeJpeg(MemoryFile(testing::readFile(dir / name)), DecodeLimits{});
         ASSERT_TRUE(turned) << message(turned.error());
         ASSERT_EQ(turned.value().width, upright.value().width);
         ASSERT_EQ(turned.value().height, upright.value().height);
         EXPECT_GT(testing::psnr(testing::toRgba(turned.value()), testing::toRgba(upright.value())),
                   25.0);
     }
-    Result<Image> rectangle =
-        decodeJpeg(testing::readFile(dir / "orientation_rectangle.jpg"), DecodeLimits{});
+    Result<Image> rectangle = decodeJpeg(
+        MemoryFile(testing::readFile(dir / "orientation_rectangle.jpg")), DecodeLimits{});
     ASSERT_TRUE(rectangle);
     EXPECT_EQ(rectangle.value().width, 1);  // 2x1 stored, orientation 8
     EXPECT_EQ(rectangle.value().height, 2);

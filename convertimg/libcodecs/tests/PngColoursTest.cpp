@@ -126,7 +126,7 @@ TEST_P(PngColoursTest, FewColoursTakeTheSmallestLayout) {
     ASSERT_TRUE(reference.has_value()) << "libpng refused the file";
     const std::vector<std::uint8_t> expected = testing::toRgba(image);
     EXPECT_TRUE(reference->rgba == expected) << testing::firstDifference(reference->rgba, expected);
-    const auto own = decodePng(bytes, DecodeLimits{});
+    const auto own = decodePng(MemoryFile(bytes), DecodeLimits{});
     ASSERT_TRUE(own) << message(own.error());
     EXPECT_TRUE(testing::toRgba(own.value()) == expected);
 }

@@ -32,7 +32,7 @@ TEST(PngSuite, MatchesLibpngOrIsRefusedWhenCorrupt) {
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         const auto bytes = testing::readFile(path);
-        Result<Image> ours = decodePng(bytes, DecodeLimits{});
+        Result<Image> ours = decodePng(MemoryFile(bytes), DecodeLimits{});
         if (path.filename().string().front() == 'x') {
             ASSERT_FALSE(ours) << "a corrupt file was decoded";
             EXPECT_FALSE(message(ours.error()).empty());
@@ -68,7 +68,7 @@ TEST(PngSuite, KeepsGrayAndAlphaWhereTheFileHasThem) {
     };
     for (const auto& c : cases) {
         Result<Image> image =
-            decodePng(testing::readFile(root / "pngsuite" / c.file), DecodeLimits{});
+            decodePng(MemoryFile(testing::readFile(root / "pngsuite" / c.file)), DecodeLimits{});
         ASSERT_TRUE(image) << c.file;
         EXPECT_EQ(image.value().format, c.format) << c.file;
     }

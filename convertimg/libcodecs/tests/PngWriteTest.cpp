@@ -262,7 +262,7 @@ TEST_P(PngWriteTest, LibpngReadsBackEveryPixel) {
     const std::vector<std::uint8_t> expected = testing::toRgba(image);
     EXPECT_TRUE(reference->rgba == expected) << testing::firstDifference(reference->rgba, expected);
 
-    const auto own = decodePng(bytes, DecodeLimits{});
+    const auto own = decodePng(MemoryFile(bytes), DecodeLimits{});
     ASSERT_TRUE(own) << message(own.error());
     EXPECT_TRUE(testing::toRgba(own.value()) == expected);
 }
@@ -314,7 +314,7 @@ TEST(PngWrite, IccProfileIsKept) {
     TempDir dir;
     const auto path = dir.file("icc.png");
     ASSERT_TRUE(encodePng(image, EncodeOptions{}, path.string()));
-    const auto back = decodePng(readFile(path), DecodeLimits{});
+    const auto back = decodePng(MemoryFile(readFile(path)), DecodeLimits{});
     ASSERT_TRUE(back) << message(back.error());
     EXPECT_TRUE(back.value().icc == image.icc);
 }

@@ -78,7 +78,8 @@ TEST_P(SuiteOutcome, EveryFileEndsAsItsTableSays) {
         SCOPED_TRACE(name);
         const auto row = table.find(name);
         ASSERT_NE(row, table.end()) << "file missing from the table";
-        Result<Image> image = suite.decode(testing::readFile(entry.path()), DecodeLimits{});
+        Result<Image> image =
+            suite.decode(MemoryFile(testing::readFile(entry.path())), DecodeLimits{});
         const std::string& outcome = row->second.outcome;
         if (outcome == "decode") {
             ASSERT_TRUE(image) << message(image.error());
@@ -144,13 +145,14 @@ TEST(GifFirstFrame, MatchesTheSuitesExpectedPixels) {
         }
         SCOPED_TRACE(input);
         const std::string first = frames.substr(0, frames.find(','));
-        Result<Image> ours = decodeGif(testing::readFile(dir / input), DecodeLimits{});
+        Result<Image> ours = decodeGif(MemoryFile(testing::readFile(dir / input)), DecodeLimits{});
         ASSERT_TRUE(ours) << message(ours.error());
         std::vector<std::uint8_t> expected;
         if (conf.count(first + ".pixels")) {
             expected = testing::readFile(dir / conf.at(first + ".pixels"));
         } else if (conf.count(first + ".image")) {
-            Result<Image> png = decodePng(testing::readFile(dir / conf.at(first + ".image")), {});
+            Result<Image> png =
+                decodePng(MemoryFile(testing::readFile(dir / conf.at(first + ".image"))), {});
             ASSERT_TRUE(png);
             expected = testing::toRgba(png.value());
         } else {

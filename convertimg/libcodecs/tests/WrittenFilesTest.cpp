@@ -116,7 +116,7 @@ TEST_P(IccProfile, ComesBackByteForByte) {
     image.icc = testing::fakeIccProfile(c.profileBytes);
     const std::string path = dir.file("icc").string();
     ASSERT_TRUE(c.encode(image, EncodeOptions{}, path));
-    Result<Image> back = c.decode(testing::readFile(path), DecodeLimits{});
+    Result<Image> back = c.decode(MemoryFile(testing::readFile(path)), DecodeLimits{});
     ASSERT_TRUE(back) << message(back.error());
     EXPECT_EQ(back.value().icc, image.icc);
 }
@@ -156,7 +156,7 @@ TEST_P(IccFit, ProfileKeptOnlyWithItsColours) {
     image.icc = testing::fakeIccProfile(600, c.colourSpace);
     const std::string path = dir.file("icc").string();
     ASSERT_TRUE(c.encode(image, EncodeOptions{}, path));
-    Result<Image> back = c.decode(testing::readFile(path), DecodeLimits{});
+    Result<Image> back = c.decode(MemoryFile(testing::readFile(path)), DecodeLimits{});
     ASSERT_TRUE(back) << message(back.error());
     EXPECT_EQ(back.value().icc, c.kept ? image.icc : std::vector<std::uint8_t>{});
 }
@@ -192,7 +192,7 @@ TEST(GifDither, ChangesThePixelsOnlyWhenColoursMustBeReduced) {
         options.dither = dither;
         const std::string path = dir.file(dither ? "d.gif" : "n.gif").string();
         EXPECT_TRUE(encodeGif(image, options, path));
-        Result<Image> back = decodeGif(testing::readFile(path), DecodeLimits{});
+        Result<Image> back = decodeGif(MemoryFile(testing::readFile(path)), DecodeLimits{});
         EXPECT_TRUE(back);
         return back ? testing::toRgba(back.value()) : std::vector<std::uint8_t>{};
     };

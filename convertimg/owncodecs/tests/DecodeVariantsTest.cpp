@@ -345,7 +345,7 @@ class DecodeVariant : public ::testing::TestWithParam<Variant> {};
 TEST_P(DecodeVariant, GivesTheFilesPixels) {
     const Variant& v = GetParam();
     const Bytes file = v.file();
-    auto image = v.decode(file.data, DecodeLimits{});
+    auto image = v.decode(MemoryFile(file.data), DecodeLimits{});
     ASSERT_TRUE(image.ok()) << message(image.error());
     EXPECT_EQ(image.value().width, 3);
     EXPECT_EQ(image.value().height, 2);
@@ -359,7 +359,7 @@ TEST_P(DecodeVariant, RefusesEveryCutOfTheFileWithoutReadingPastIt) {
     for (std::size_t size = 0; size < file.data.size(); ++size) {
         const std::vector<std::uint8_t> cut(file.data.begin(),
                                             file.data.begin() + static_cast<std::ptrdiff_t>(size));
-        auto image = GetParam().decode(cut, DecodeLimits{});
+        auto image = GetParam().decode(MemoryFile(cut), DecodeLimits{});
         if (size < 18) {
             EXPECT_FALSE(image.ok()) << "prefix of " << size << " bytes";
         }

@@ -39,7 +39,8 @@ const Fixture kFixtures[] = {
 class MadeElsewhere : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(MadeElsewhere, DecodesToThePicture) {
-    auto image = GetParam().decode(test::readFile(test::testdata(GetParam().name)), DecodeLimits{});
+    auto image = GetParam().decode(MemoryFile(test::readFile(test::testdata(GetParam().name))),
+                                   DecodeLimits{});
     ASSERT_TRUE(image.ok()) << message(image.error());
     EXPECT_EQ(test::pixelsOf(image.value()), referencePicture());
 }
@@ -53,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Magick, MadeElsewhere, ::testing::ValuesIn(kFixtures),
                          });
 
 TEST(MadeElsewhere, GrayTga) {
-    auto image = decodeTga(test::readFile(test::testdata("gm-gray.tga")), DecodeLimits{});
+    auto image =
+        decodeTga(MemoryFile(test::readFile(test::testdata("gm-gray.tga"))), DecodeLimits{});
     ASSERT_TRUE(image.ok()) << message(image.error());
     EXPECT_EQ(image.value().format, PixelFormat::Gray8);
     EXPECT_EQ(image.value().width, 8);

@@ -44,8 +44,9 @@ const Layout kLayouts[] = {
 
 // 301 wide (odd, so PCX pads its lines), rows made for run-length coders: one
 // long run (over 128 and 63), alternating pixels, pairs, noise; alpha varies.
+// They repeat down an image larger than the readers' buffer.
 constexpr int kWidth = 301;
-constexpr int kHeight = 5;
+constexpr int kHeight = 5 * 80;
 
 std::vector<Rgba> sourcePixels(bool gray) {
     std::vector<Rgba> px;
@@ -54,7 +55,7 @@ std::vector<Rgba> sourcePixels(bool gray) {
         for (int x = 0; x < kWidth; ++x) {
             seed = seed * 1103515245u + 12345u;
             std::uint8_t r = 0, g = 0, b = 0;
-            switch (y) {
+            switch (y % 5) {
                 case 0:
                     r = 200, g = 0xC5, b = 0xFF;
                     break;  // bytes a PCX run must escape
@@ -71,8 +72,8 @@ std::vector<Rgba> sourcePixels(bool gray) {
                     b = static_cast<std::uint8_t>(seed >> 24);
             }
             if (gray) g = b = r;
-            const auto a =
-                static_cast<std::uint8_t>(y == 4 ? (x * 37) % 256 : (y == 0 ? 255 : 128 + y));
+            const auto a = static_cast<std::uint8_t>(y % 5 == 4 ? (x * 37) % 256
+                                                                : (y % 5 == 0 ? 255 : 128 + y % 5));
             px.push_back({r, g, b, a});
         }
     }
@@ -100,7 +101,7 @@ TEST_P(RoundTrip, ReadsBackWhatWasWritten) {
     const std::vector<std::uint8_t> file = test::readFile(path);
     std::remove(path.c_str());
 
-    auto decoded = writer.decode(file, DecodeLimits{});
+    auto decoded = writer.decode(MemoryFile(file), DecodeLimits{});
     ASSERT_TRUE(decoded.ok()) << message(decoded.error());
     ASSERT_EQ(decoded.value().width, kWidth);
     ASSERT_EQ(decoded.value().height, kHeight);

@@ -1,0 +1,24 @@
+#include "batch/DecodeFile.h"
+
+#include "batch/FormatRegistry.h"
+#include "batch/OpenedFile.h"
+
+#include <array>
+
+namespace convertimg {
+
+Result<Image> decodeFileAt(const std::string& path, const DecodeLimits& limits) {
+    auto opened = OpenedFile::open(path);
+    if (!opened) return opened.error();
+    const InputFile& file = *opened.value();
+    std::array<std::uint8_t, 32> head{};
+    const std::size_t headBytes = file.readAt(0, head);
+    if (auto failed = file.readError()) return *failed;
+    const ReadFormat* format = findReadFormat({head.data(), headBytes}, path);
+    if (!format) return fail(ErrorCode::NotThisFormat);
+    Result<Image> image = format->decode(file, limits);
+    if (auto failed = file.readError()) return *failed;
+    return image;
+}
+
+}  // namespace convertimg

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/Codec.h"
+
+#include <string>
+
+namespace convertimg {
+
+// Opens the file at path, recognises its format and decodes it. A read error
+// is reported as such, not as the damage the decoder saw.
+Result<Image> decodeFileAt(const std::string& path, const DecodeLimits& limits);
+
+}  // namespace convertimg

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/Error.h"
+#include "core/InputFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace convertimg {
+
+// A regular file opened for reading, read through pread so that decoders take
+// only what they need. A file that shrinks while it is read just ends early.
+class OpenedFile final : public InputFile {
+  public:
+    static Result<std::unique_ptr<OpenedFile>> open(const std::string& path);
+    ~OpenedFile() override;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override;
+    std::optional<Error> readError() const override;
+
+  private:
+    OpenedFile(int fd, std::uint64_t size) : InputFile(size), fd_(fd) {}
+
+    int fd_;
+    mutable int errno_ = 0;  // the first read error
+};
+
+}  // namespace convertimg

@@ -1,0 +1,105 @@
+#include "core/PixelBuffer.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace convertimg {
+
+namespace {
+
+// Below this malloc's own free lists already reuse memory.
+constexpr std::size_t kReusedBytes = std::size_t{1} << 20;
+// Large blocks are aligned to, and in whole, huge pages: 512 times fewer faults.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+struct Block {
+    std::uint8_t* data = nullptr;
+    std::size_t capacity = 0;
+};
+
+void freeBlock(Block& block) {
+    std::free(block.data);
+    block = {};
+}
+
+// One spare block a thread: the largest it freed and has not reused.
+struct Spare {
+    Block block;
+    ~Spare() { freeBlock(block); }
+};
+thread_local Spare spare;
+
+Block allocateBlock(std::size_t size) {
+    if (size < kReusedBytes) {
+        void* p = std::malloc(size == 0 ? 1 : size);
+        if (!p) throw std::bad_alloc();
+        return {static_cast<std::uint8_t*>(p), size};
+    }
+    if (spare.block.capacity >= size) return std::exchange(spare.block, {});
+    freeBlock(spare.block);  // too small: not kept beside the new block
+    const std::size_t capacity = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = nullptr;
+    if (::posix_memalign(&p, kHugePage, capacity) != 0) throw std::bad_alloc();
+    ::madvise(p, capacity, MADV_HUGEPAGE);  // a hint: without it, small pages
+    return {static_cast<std::uint8_t*>(p), capacity};
+}
+
+void keepOrFree(Block block) {
+    if (block.capacity < kReusedBytes) {
+        freeBlock(block);
+        return;
+    }
+    if (block.capacity > spare.block.capacity) std::swap(block, spare.block);
+    freeBlock(block);
+}
+
+}  // namespace
+
+PixelBuffer::PixelBuffer(const PixelBuffer& other) {
+    resize(other.size_);
+    if (size_ != 0) std::memcpy(data_, other.data_, size_);
+}
+
+PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
+    if (this != &other) {
+        PixelBuffer copy(other);
+        release();
+        swap(copy);
+    }
+    return *this;
+}
+
+void PixelBuffer::resize(std::size_t size) {
+    if (size <= capacity_ && data_) {
+        size_ = size;
+        return;
+    }
+    release();
+    const Block block = allocateBlock(size);
+    data_ = block.data;
+    capacity_ = block.capacity;
+    size_ = size;
+}
+
+void PixelBuffer::assign(std::size_t size, std::uint8_t value) {
+    resize(size);
+    if (size != 0) std::memset(data_, value, size);
+}
+
+void PixelBuffer::release() {
+    if (data_) keepOrFree(Block{data_, capacity_});
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+void PixelBuffer::swap(PixelBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+}
+
+}  // namespace convertimg

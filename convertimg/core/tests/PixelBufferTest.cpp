@@ -1,0 +1,49 @@
+// Pixel buffers: copies and moves keep their bytes, and a thread's freed large
+// block serves its next image when it is big enough, and only then.
+#include "core/PixelBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace convertimg {
+namespace {
+
+constexpr std::size_t kLarge = std::size_t{3} << 20;
+
+TEST(PixelBuffer, CopiesAndMovesKeepTheBytes) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{5}, kLarge}) {
+        PixelBuffer a;
+        a.assign(size, 0x5A);
+        ASSERT_EQ(a.size(), size);
+        EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](auto v) { return v == 0x5A; }));
+        PixelBuffer copy(a);
+        ASSERT_EQ(copy.size(), size);
+        EXPECT_TRUE(std::equal(a.begin(), a.end(), copy.begin()));
+        PixelBuffer moved(std::move(a));
+        EXPECT_EQ(moved.size(), size);
+        EXPECT_TRUE(a.empty());
+        copy = moved;
+        EXPECT_TRUE(std::equal(moved.begin(), moved.end(), copy.begin()));
+    }
+}
+
+TEST(PixelBuffer, AFreedLargeBlockServesTheThreadsNextImage) {
+    std::thread([] {
+        const std::uint8_t* first = nullptr;
+        {
+            PixelBuffer image(kLarge);
+            first = image.data();
+            image[kLarge - 1] = 1;
+        }
+        PixelBuffer same(kLarge - 1000);
+        EXPECT_EQ(same.data(), first);  // reused
+        PixelBuffer other(kLarge);      // the block is taken: a new one
+        EXPECT_NE(other.data(), first);
+        other[kLarge - 1] = 2;
+    }).join();
+}
+
+}  // namespace
+}  // namespace convertimg
