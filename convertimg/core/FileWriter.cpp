@@ -9,8 +9,10 @@
 namespace convertimg {
 
 namespace {
-constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
-}
+// Large enough that writes cost nothing beside encoding, small enough to stay
+// well under one small image per worker.
+constexpr std::size_t kBufferBytes = std::size_t{128} << 10;
+}  // namespace
 
 FileWriter::FileWriter(const std::string& path) : path_(path), buffer_(kBufferBytes) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -9,7 +9,7 @@
 
 namespace convertimg {
 
-// Writes a file through one large buffer. Errors are kept and reported by
+// Writes a file through a buffer. Errors are kept and reported by
 // finish(), so that encoders can write field after field and check once.
 class FileWriter {
   public:

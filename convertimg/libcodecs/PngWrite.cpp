@@ -239,11 +239,27 @@ Status writePng(const Image& image, const std::string& path, int level, WorkShar
             writeChunk(out, "tRNS", colours->trns().data(), colours->trns().size());
     }
     const PngColours* samples = colours ? &*colours : nullptr;
-    const StripDeflater layoutOnly(image, layout.rowFormat, samples, compressor.get());
-    const int pieces = layoutOnly.pieces();
+    // Pieces are deflated in order by this thread and by any of the batch's
+    // workers that run out of files meanwhile; each is written as soon as all
+    // before it are, so only pieces finished ahead of their turn wait here.
+    // Each thread takes a compressor and its buffers from `helpers`; this
+    // thread's own are the first.
+    struct Helper {
+        Compressor compressor;
+        std::unique_ptr<StripDeflater> deflater;
+    };
+    std::vector<std::unique_ptr<Helper>> helpers;  // free for the next piece
+    helpers.push_back(std::make_unique<Helper>());
+    helpers.back()->deflater =
+        std::make_unique<StripDeflater>(image, layout.rowFormat, samples, compressor.get());
+    helpers.back()->compressor = std::move(compressor);
+    const int pieces = helpers.back()->deflater->pieces();
+    std::vector<std::size_t> pieceBytes(static_cast<std::size_t>(pieces));
+    for (int k = 0; k < pieces; ++k)
+        pieceBytes[static_cast<std::size_t>(k)] = helpers.back()->deflater->pieceBytes(k);
     std::uint32_t adler = 1;
     const auto writePiece = [&](int k, std::vector<std::uint8_t>& piece, std::uint32_t pieceAdler) {
-        adler = adler32Combine(adler, pieceAdler, layoutOnly.pieceBytes(k));
+        adler = adler32Combine(adler, pieceAdler, pieceBytes[static_cast<std::size_t>(k)]);
         if (k + 1 == pieces) {
             std::uint8_t checksum[4];
             putBigEndian(checksum, adler);
@@ -256,15 +272,7 @@ Status writePng(const Image& image, const std::string& path, int level, WorkShar
         out.finish();
         return discardOutput(path, fail(ErrorCode::WriteFailed, "compression PNG impossible"));
     };
-    // Pieces are deflated in order by this thread and by any of the batch's
-    // workers that run out of files meanwhile; each is written as soon as all
-    // before it are, so only pieces finished ahead of their turn wait here.
-    struct Helper {
-        Compressor compressor;
-        std::unique_ptr<StripDeflater> deflater;
-    };
     std::mutex mutex;
-    std::vector<std::unique_ptr<Helper>> helpers;  // free for the next piece
     std::vector<std::vector<std::uint8_t>> deflated(static_cast<std::size_t>(pieces));
     std::vector<std::uint32_t> adlers(static_cast<std::size_t>(pieces));
     std::vector<bool> ready(static_cast<std::size_t>(pieces));
