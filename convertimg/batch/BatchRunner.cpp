@@ -4,6 +4,7 @@
 #include "batch/PendingResult.h"
 #include "batch/ResultPlan.h"
 #include "batch/Wildcard.h"
+#include "core/PixelBuffer.h"
 #include "core/WorkShare.h"
 
 #include <algorithm>
@@ -89,6 +90,7 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
     };
     auto work = [&] {
         convertFiles();
+        PixelBuffer::releaseThreadSpare();  // helping others needs no image of its own
         if (--converting == 0)
             share.close();
         else

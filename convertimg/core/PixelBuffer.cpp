@@ -90,6 +90,10 @@ void PixelBuffer::assign(std::size_t size, std::uint8_t value) {
     if (size != 0) std::memset(data_, value, size);
 }
 
+void PixelBuffer::releaseThreadSpare() {
+    freeBlock(spare.block);
+}
+
 void PixelBuffer::release() {
     if (data_) keepOrFree(Block{data_, capacity_});
     data_ = nullptr;

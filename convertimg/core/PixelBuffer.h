@@ -26,6 +26,10 @@ class PixelBuffer {
     }
     ~PixelBuffer() { release(); }
 
+    // Frees the block this thread keeps for its next image, for a thread that
+    // will decode no more.
+    static void releaseThreadSpare();
+
     // Gives `size` bytes whose contents are undefined.
     void resize(std::size_t size);
     // Gives `size` bytes of `value`.
