@@ -2,6 +2,7 @@
 #include "BatchTestSupport.h"
 #include "batch/BatchRunner.h"
 #include "batch/Wildcard.h"
+#include "core/PixelRows.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,50 @@ TEST_F(Runner, APixelLimitRefusesLargeImages) {
     options.limits.maxPixels = 1000;
     EXPECT_EQ(runBatch(line("bmp"), sink, options), 1);
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"small.bmp"}));
+}
+
+// Many workers at once (each codec on several threads, pixel memory passed from
+// one image to the next, idle workers deflating others' PNGs) write the same
+// bytes as one worker, and lossless results keep every source pixel. Sizes
+// go up and down around the 1 MiB above which a thread keeps its last block.
+TEST_F(Runner, ManyWorkersWriteWhatOneWorkerWrites) {
+    std::vector<fs::path> sources;
+    for (int i = 0; i < 24; ++i) {
+        const int k = (i * 7) % 24;
+        sources.push_back(in / ("f" + std::to_string(i) + ".bmp"));
+        writeBmp(sources.back(), 300 + 37 * k, 200 + 23 * k, i);
+    }
+    for (const char* token : {"png", "tgaRle", "jpg"}) {
+        std::vector<std::string> names[2];
+        for (const unsigned workers : {8u, 1u}) {
+            const fs::path folder = out / (std::string(token) + std::to_string(workers));
+            fs::create_directories(folder);
+            CommandLine l = line(token);
+            l.resultFolder = folder.string();
+            RecordingSink sink;
+            RunnerOptions options;
+            options.workers = workers;
+            ASSERT_EQ(runBatch(l, sink, options), 0) << token;
+            names[workers == 1] = namesIn(folder);
+        }
+        ASSERT_EQ(names[0], names[1]) << token;
+        ASSERT_EQ(names[0].size(), sources.size()) << token;
+        const fs::path many = out / (std::string(token) + "8");
+        const fs::path one = out / (std::string(token) + "1");
+        for (const std::string& name : names[0])
+            EXPECT_EQ(contentOf(many / name), contentOf(one / name)) << token << " " << name;
+        if (std::string(token) == "jpg") continue;
+        for (const fs::path& source : sources) {
+            const fs::path result = many / source.filename().replace_extension(
+                                               std::string(token) == "png" ? ".png" : ".tga");
+            const Image expected = decodeFile(source);
+            const Image actual = decodeFile(result);
+            ASSERT_EQ(actual.width, expected.width) << result;
+            EXPECT_EQ(packedPixels(actual, PixelFormat::RGB8),
+                      packedPixels(expected, PixelFormat::RGB8))
+                << result;
+        }
+    }
 }
 
 struct Match {
