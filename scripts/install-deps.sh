@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-  libjpeg62-turbo-dev libspng-dev libtiff-dev libgif-dev libcgif-dev
+  libjpeg62-turbo-dev libspng-dev libtiff-dev libgif-dev
   libimagequant-dev libdeflate-dev zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev

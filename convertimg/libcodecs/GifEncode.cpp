@@ -1,41 +1,47 @@
-// GIF writing: libimagequant chooses the palette and maps the pixels (with
-// Floyd-Steinberg when asked), cgif writes the GIF89a. Images of at most 256
-// colours skip the quantiser and keep their colours exactly.
+// GIF writing: images of at most 256 colours keep their colours exactly;
+// others get a palette from libimagequant, refined on the image's own pixels,
+// and are mapped to it (with Floyd-Steinberg when asked) a row at a time, each
+// row handed to giflib as soon as it is mapped. Nothing of the size of the
+// image is held beside the image itself.
 #include "LibCodecs.h"
 
-#include "OutputFile.h"
+#include "ExactColours.h"
+#include "GifWriter.h"
 #include "PaletteMap.h"
+#include "PaletteRefine.h"
 #include "core/PixelRows.h"
 
 #include <array>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <cgif.h>
 #include <libimagequant.h>
 
 namespace convertimg {
 namespace {
 
-// libimagequant's speed runs from 1 (best) to 10 (fastest), 4 by default. On an
-// 11-megapixel photograph 10 made the palette in 0.32 s against 1.04 s at 8,
-// at the same PSNR (36.5 dB mapped, 33.5 dB dithered); a palette made from a
-// subsample through a histogram was no faster. Mapping the pixels takes 0.35 s,
-// or 2.6 s with dithering.
+// libimagequant's speed runs from 1 (best) to 10 (fastest), 4 by default. On
+// 10-megapixel photographs 10 made the palette in 0.13 s; 7 took 0.5 s and 5
+// 0.7 s, for 0.5 and 0.8 dB more PSNR (nearest entries). Two passes of k-means
+// over a sixteenth of the pixels (below) give as much as speed 5 for 0.05 s,
+// and speeds under 8 also keep maps of 2 bytes a pixel.
 constexpr int kQuantizerSpeed = 10;
+// On the bench's big photographs (nearest entries, then dithered): 42.6 and
+// 41.2 dB with libimagequant's palette, 43.2 and 41.9 after two passes; four
+// passes gave 0.1 dB more for twice the time, a step of 8 0.05 dB less.
+constexpr int kRefinePasses = 2;
+constexpr int kRefineStep = 4;
 constexpr int kAlphaThreshold = 128;
 constexpr int kMaxGifSide = 65535;
 
-struct Indexed {
-    std::vector<std::uint8_t> palette;  // RGB triples
-    std::vector<std::uint8_t> indices;  // one per pixel
+struct Palette {
+    std::vector<std::uint8_t> rgb;  // RGB triples
     std::optional<std::uint8_t> transparent;
+    std::array<bool, 256> seeThrough{};  // never picked for an opaque pixel
 };
 
 struct AttrDeleter {
@@ -91,49 +97,26 @@ class RgbaRows {
     std::vector<std::uint8_t> row_;
 };
 
-// The image's own colours when there are at most 256 of them.
-std::optional<Indexed> exactPalette(const Image& image) {
-    RgbaRows rows(image);
-    Indexed out;
-    const auto w = static_cast<std::size_t>(image.width);
-    // Grown a row at a time: a photograph stops after a few rows, and its
-    // indices are never touched.
-    out.indices.reserve(w * static_cast<std::size_t>(image.height));
-    std::unordered_map<std::uint32_t, std::uint8_t> seen;
-    std::uint32_t last = 0;
-    std::uint8_t lastIndex = 0;
-    bool haveLast = false;
+// The image's own colours when there are at most 256 of them; a photograph
+// stops after a few rows.
+std::optional<detail::ExactColours> exactColours(const Image& image, RgbaRows& rows) {
+    auto colours = std::make_optional<detail::ExactColours>();
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* p = rows(y);
-        out.indices.resize(w * static_cast<std::size_t>(y + 1));
-        std::uint8_t* indices = out.indices.data() + w * static_cast<std::size_t>(y);
-        for (std::size_t x = 0; x < w; ++x, p += 4) {
-            const std::uint32_t key = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
-                                      std::uint32_t{p[2]} << 8 | p[3];
-            if (!haveLast || key != last) {
-                auto [it, added] = seen.try_emplace(key, static_cast<std::uint8_t>(seen.size()));
-                if (added) {
-                    if (seen.size() > 256) return std::nullopt;
-                    out.palette.insert(out.palette.end(), {p[0], p[1], p[2]});
-                    if (p[3] == 0) out.transparent = it->second;
-                }
-                last = key, lastIndex = it->second, haveLast = true;
-            }
-            indices[x] = lastIndex;
+        for (int x = 0; x < image.width; ++x, p += 4) {
+            if (!colours->add(p)) return std::nullopt;
         }
     }
-    return out;
+    return colours;
 }
 
-Result<Indexed> quantized(const Image& source, bool dither) {
-    const int width = source.width, height = source.height;
-    RgbaRows rows(source);
+Result<Palette> quantized(const Image& source, RgbaRows& rows) {
     std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
     if (!attr) return fail(ErrorCode::OutOfMemory, "quantification des couleurs");
     liq_set_speed(attr.get(), kQuantizerSpeed);
     liq_set_max_colors(attr.get(), 256);
-    std::unique_ptr<liq_image, ImageDeleter> image(
-        liq_image_create_custom(attr.get(), &RgbaRows::intoLiq, &rows, width, height, 0));
+    std::unique_ptr<liq_image, ImageDeleter> image(liq_image_create_custom(
+        attr.get(), &RgbaRows::intoLiq, &rows, source.width, source.height, 0));
     if (!image) return fail(ErrorCode::OutOfMemory, "quantification des couleurs");
     liq_result* raw = nullptr;
     if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) {
@@ -141,88 +124,64 @@ Result<Indexed> quantized(const Image& source, bool dither) {
     }
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
 
-    const liq_palette* palette = liq_get_palette(result.get());
-    Indexed out;
-    std::array<bool, 256> seeThrough{};
-    for (unsigned i = 0; i < palette->count; ++i) {
-        const liq_color& c = palette->entries[i];
+    const liq_palette* found = liq_get_palette(result.get());
+    Palette out;
+    for (unsigned i = 0; i < found->count; ++i) {
+        const liq_color& c = found->entries[i];
         if (c.a < kAlphaThreshold) {
-            seeThrough[i] = true;
+            out.seeThrough[i] = true;
             if (!out.transparent) out.transparent = static_cast<std::uint8_t>(i);
         }
-        out.palette.insert(out.palette.end(), {c.r, c.g, c.b});
+        out.rgb.insert(out.rgb.end(), {c.r, c.g, c.b});
     }
-    image.reset();  // whatever libimagequant kept of the pixels
-    out.indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    detail::mapToPalette(std::ref(rows), width, height, out.palette, out.transparent, seeThrough,
-                         dither, out.indices.data());
     return out;
 }
 
-// Swaps palette entries 0 and `index`, and the pixels that use them.
-void moveToFront(Indexed& pic, std::uint8_t index) {
-    if (index == 0) return;
-    for (int k = 0; k < 3; ++k) std::swap(pic.palette[k], pic.palette[3 * index + k]);
-    for (auto& i : pic.indices) {
-        if (i == index) {
-            i = 0;
-        } else if (i == 0) {
-            i = index;
-        }
+Status writeRows(detail::GifWriter& writer, int width, int height, RgbaRows& rows,
+                 const auto& mapRow) {
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        mapRow(rows(y), indices.data());
+        if (Status put = writer.putRow(indices.data()); !put) return put;
     }
-    pic.transparent = 0;
-}
-
-int appendTo(void* context, const std::uint8_t* data, const std::size_t size) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-    out->insert(out->end(), data, data + size);
-    return CGIF_OK;
+    return writer.finish();
 }
 
 }  // namespace
 
 Status encodeGif(const Image& image, const EncodeOptions& options, const std::string& path) {
-    if (image.width <= 0 || image.height <= 0 || image.width > kMaxGifSide ||
-        image.height > kMaxGifSide) {
+    const int width = image.width, height = image.height;
+    if (width <= 0 || height <= 0 || width > kMaxGifSide || height > kMaxGifSide) {
         return fail(ErrorCode::Unsupported, "dimensions impossibles en GIF (" +
-                                                std::to_string(image.width) + " x " +
-                                                std::to_string(image.height) + ")");
+                                                std::to_string(width) + " x " +
+                                                std::to_string(height) + ")");
     }
-    std::optional<Indexed> exact = exactPalette(image);
-    Result<Indexed> indexed =
-        exact ? Result<Indexed>(std::move(*exact)) : quantized(image, options.dither);
-    if (!indexed) return indexed.error();
-    Indexed& pic = indexed.value();
+    RgbaRows rows(image);
 
-    // This cgif marks transparency only as "the first palette entry", and writes
-    // the graphic control extension that carries it only for animations: one
-    // frame flagged as an animation that does not loop is a still GIF89a with it.
-    if (pic.transparent) moveToFront(pic, *pic.transparent);
-
-    std::vector<std::uint8_t> bytes;
-    CGIF_Config config{};
-    if (pic.transparent) {
-        config.attrFlags = CGIF_ATTR_HAS_TRANSPARENCY | CGIF_ATTR_IS_ANIMATED | CGIF_ATTR_NO_LOOP;
+    if (std::optional<detail::ExactColours> exact = exactColours(image, rows)) {
+        Result<detail::GifWriter> writer =
+            detail::GifWriter::open(path, width, height, exact->palette(), exact->transparent());
+        if (!writer) return writer.error();
+        const int w = width;
+        return writeRows(writer.value(), width, height, rows,
+                         [&](const std::uint8_t* rgba, std::uint8_t* out) {
+                             for (int x = 0; x < w; ++x) out[x] = exact->indexOf(rgba + 4 * x);
+                         });
     }
-    config.pGlobalPalette = pic.palette.data();
-    config.numGlobalPaletteEntries = static_cast<std::uint16_t>(pic.palette.size() / 3);
-    config.width = static_cast<std::uint16_t>(image.width);
-    config.height = static_cast<std::uint16_t>(image.height);
-    config.pWriteFn = appendTo;
-    config.pContext = &bytes;
-    CGIF* gif = cgif_newgif(&config);
-    if (!gif) return fail(ErrorCode::WriteFailed, "codage GIF impossible");
 
-    CGIF_FrameConfig frame{};
-    frame.pImageData = pic.indices.data();
-    const int added = cgif_addframe(gif, &frame);
-    const int closed = cgif_close(gif);  // frees the encoder whatever happened before
-    if (added != CGIF_OK || closed != CGIF_OK) {
-        return fail(ErrorCode::WriteFailed, "codage GIF impossible (code " +
-                                                std::to_string(added != CGIF_OK ? added : closed) +
-                                                ")");
-    }
-    return detail::writeWholeFile(path, bytes);
+    Result<Palette> found = quantized(image, rows);
+    if (!found) return found.error();
+    Palette& palette = found.value();
+    detail::refinePalette(std::ref(rows), width, height, palette.rgb, palette.seeThrough,
+                          kRefinePasses, kRefineStep);
+    detail::PaletteMapper mapper(palette.rgb, palette.transparent, palette.seeThrough,
+                                 options.dither, width);
+    Result<detail::GifWriter> writer =
+        detail::GifWriter::open(path, width, height, palette.rgb, palette.transparent);
+    if (!writer) return writer.error();
+    return writeRows(
+        writer.value(), width, height, rows,
+        [&](const std::uint8_t* rgba, std::uint8_t* out) { mapper.mapRow(rgba, out); });
 }
 
 }  // namespace convertimg

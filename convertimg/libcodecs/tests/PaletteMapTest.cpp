@@ -26,8 +26,11 @@ std::vector<std::uint8_t> map(const std::vector<Pixel>& pixels, int width,
     std::array<bool, 256> seeThrough{};
     if (transparent) seeThrough[*transparent] = true;
     std::vector<std::uint8_t> indices(pixels.size(), 0xEE);
-    detail::mapToPalette(rgba, width, static_cast<int>(pixels.size()) / width, palette, transparent,
-                         seeThrough, dither, indices.data());
+    detail::PaletteMapper mapper(palette, transparent, seeThrough, dither, width);
+    for (std::size_t y = 0; y < pixels.size() / static_cast<std::size_t>(width); ++y) {
+        const std::size_t at = y * static_cast<std::size_t>(width);
+        mapper.mapRow(rgba.data() + 4 * at, indices.data() + at);
+    }
     return indices;
 }
 
@@ -93,6 +96,66 @@ TEST(PaletteDither, SpreadsTheErrorOnlyWhenAsked) {
         EXPECT_NE(std::count(row, row + kSide, 0), 0) << "row " << y;
     }
 }
+
+// Without dither a pixel keeps its left neighbour's entry when the nearest one
+// is barely nearer; far off, or after a hole, it takes the nearest. With
+// dither every pixel takes the nearest entry to its corrected colour.
+struct RunCase {
+    const char* name;
+    std::vector<Pixel> pixels;
+    std::vector<std::uint8_t> palette;
+    std::optional<std::uint8_t> transparent;
+    bool dither;
+    std::vector<std::uint8_t> expected;
+};
+
+// (1,1,0) is at 1 from entry 1 and at 2 from entry 0.
+const std::vector<std::uint8_t> kTwoDarks = {0, 0, 0, 1, 1, 1, 255, 255, 255};
+const std::vector<std::uint8_t> kTwoDarksAndHole = {0, 0, 0, 1, 1, 1, 0, 0, 0};
+
+const RunCase kRunCases[] = {
+    {"barely_nearer_keeps_the_run",
+     {{1, 0, 0, 255}, {1, 1, 0, 255}},
+     kTwoDarks,
+     std::nullopt,
+     false,
+     {0, 0}},
+    {"alone_takes_the_nearest",
+     {{1, 1, 0, 255}, {1, 1, 0, 255}},
+     kTwoDarks,
+     std::nullopt,
+     false,
+     {1, 1}},
+    {"far_nearer_ends_the_run",
+     {{1, 0, 0, 255}, {200, 200, 200, 255}},
+     kTwoDarks,
+     std::nullopt,
+     false,
+     {0, 2}},
+    {"a_hole_ends_the_run",
+     {{1, 0, 0, 255}, {0, 0, 0, 0}, {1, 1, 0, 255}},
+     kTwoDarksAndHole,
+     std::uint8_t{2},
+     false,
+     {0, 2, 1}},
+    {"dither_takes_the_nearest",
+     {{1, 0, 0, 255}, {1, 1, 0, 255}},
+     kTwoDarks,
+     std::nullopt,
+     true,
+     {0, 1}},
+};
+
+class PaletteRunTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(PaletteRunTest, KeepsTheLeftEntryOnlyWhenBarelyFarther) {
+    const RunCase& c = GetParam();
+    EXPECT_EQ(map(c.pixels, static_cast<int>(c.pixels.size()), c.palette, c.transparent, c.dither),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PaletteRunTest, ::testing::ValuesIn(kRunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PaletteDither, HolesStayTransparentAndPaletteColoursStayExact) {
     // Pixels already on the palette carry no error, so dithering changes nothing.

@@ -1,0 +1,141 @@
+// giflib's own encoder, fed a row at a time: a file-wide index buffer (1 byte a
+// pixel) and the copy of it an encoder of whole frames keeps are no longer
+// held on every worker.
+#include "GifWriter.h"
+
+#include <gif_lib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace convertimg::detail {
+namespace {
+
+constexpr std::size_t kFileBuffer = std::size_t{1} << 16;
+
+Error systemError(const std::string& what, const std::string& path, int errnoValue) {
+    return fail(ErrorCode::WriteFailed, what + " " + path + " (" + std::strerror(errnoValue) + ")");
+}
+
+// Bits per index: the palette is padded to a power of two, at least 2 entries.
+int bitsFor(std::size_t entries) {
+    int bits = 1;
+    while ((std::size_t{1} << bits) < entries) ++bits;
+    return bits;
+}
+
+}  // namespace
+
+GifWriter::GifWriter(std::string path) : path_(std::move(path)) {}
+
+GifWriter::GifWriter(GifWriter&& other) noexcept
+    : path_(std::move(other.path_)),
+      file_(std::exchange(other.file_, nullptr)),
+      gif_(std::exchange(other.gif_, nullptr)),
+      width_(other.width_),
+      writeErrno_(other.writeErrno_) {
+    if (gif_) gif_->UserData = this;
+}
+
+GifWriter::~GifWriter() {
+    if (gif_) EGifCloseFile(gif_, nullptr);
+    if (file_) {
+        std::fclose(file_);
+        std::remove(path_.c_str());
+    }
+}
+
+Result<GifWriter> GifWriter::open(const std::string& path, int width, int height,
+                                  std::span<const std::uint8_t> palette,
+                                  std::optional<std::uint8_t> transparent) {
+    GifWriter writer(path);
+    writer.file_ = std::fopen(path.c_str(), "wb");
+    if (!writer.file_) return systemError("impossible de créer", path, errno);
+    std::setvbuf(writer.file_, nullptr, _IOFBF, kFileBuffer);
+    if (Status started = writer.start(width, height, palette, transparent); !started) {
+        return started.error();
+    }
+    return writer;
+}
+
+Status GifWriter::start(int width, int height, std::span<const std::uint8_t> palette,
+                        std::optional<std::uint8_t> transparent) {
+    width_ = width;
+    int code = 0;
+    gif_ = EGifOpen(this, &GifWriter::writeOut, &code);
+    if (!gif_) return failure(code);
+    EGifSetGifVersion(gif_, true);
+
+    const std::size_t entries = palette.size() / 3;
+    const int bits = bitsFor(entries);
+    std::vector<GifColorType> colours(std::size_t{1} << bits, GifColorType{0, 0, 0});
+    for (std::size_t i = 0; i < entries; ++i) {
+        colours[i] = GifColorType{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    }
+    ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
+    if (!map) return failure(E_GIF_ERR_NOT_ENOUGH_MEM);
+    const int described = EGifPutScreenDesc(gif_, width, height, bits, 0, map);
+    GifFreeMapObject(map);  // giflib keeps its own copy
+    if (described == GIF_ERROR) return failure(gif_->Error);
+
+    if (transparent) {
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSAL_UNSPECIFIED;
+        control.TransparentColor = *transparent;
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) ==
+            GIF_ERROR) {
+            return failure(gif_->Error);
+        }
+    }
+    if (EGifPutImageDesc(gif_, 0, 0, width, height, false, nullptr) == GIF_ERROR) {
+        return failure(gif_->Error);
+    }
+    return Ok{};
+}
+
+Status GifWriter::putRow(std::uint8_t* indices) {
+    if (EGifPutLine(gif_, indices, width_) == GIF_ERROR) return failure(gif_->Error);
+    return Ok{};
+}
+
+Status GifWriter::finish() {
+    int code = 0;
+    // Frees the encoder either way; a failed write of the trailer shows only
+    // in writeErrno_.
+    const int closed = EGifCloseFile(std::exchange(gif_, nullptr), &code);
+    if (closed == GIF_ERROR || writeErrno_ != 0) return failure(code);
+    const int flushed = std::fclose(std::exchange(file_, nullptr));
+    if (flushed != 0) {
+        const int reason = errno;
+        std::remove(path_.c_str());
+        return systemError("impossible de terminer", path_, reason);
+    }
+    return Ok{};
+}
+
+Error GifWriter::failure(int code) {
+    Error error = writeErrno_ != 0 ? systemError("impossible d'écrire", path_, writeErrno_)
+                                   : fail(ErrorCode::WriteFailed, "codage GIF impossible (code " +
+                                                                      std::to_string(code) + ")");
+    if (gif_) EGifCloseFile(std::exchange(gif_, nullptr), nullptr);
+    if (file_) std::fclose(std::exchange(file_, nullptr));
+    std::remove(path_.c_str());
+    return error;
+}
+
+int GifWriter::writeOut(GifFileType* gif, const std::uint8_t* data, int size) {
+    auto* self = static_cast<GifWriter*>(gif->UserData);
+    const auto bytes = static_cast<std::size_t>(size);
+    if (self->writeErrno_ != 0) return 0;
+    if (std::fwrite(data, 1, bytes, self->file_) != bytes) {
+        self->writeErrno_ = errno != 0 ? errno : EIO;
+        return 0;
+    }
+    return size;
+}
+
+}  // namespace convertimg::detail

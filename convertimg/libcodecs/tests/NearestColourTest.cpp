@@ -1,0 +1,172 @@
+// The nearest-colour search against a comparison with every entry, and the
+// palette refinement that uses it.
+#include "libcodecs/NearestColour.h"
+#include "libcodecs/PaletteRefine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace convertimg {
+namespace {
+
+using SeeThrough = std::array<bool, 256>;
+
+int bruteNearest(const std::vector<std::uint8_t>& palette, const SeeThrough& seeThrough, int r,
+                 int g, int b) {
+    int best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < palette.size() / 3; ++i) {
+        if (seeThrough[i]) continue;
+        const int dr = r - palette[3 * i], dg = g - palette[3 * i + 1], db = b - palette[3 * i + 2];
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) bestDistance = d, best = static_cast<int>(i);
+    }
+    return best;
+}
+
+struct PaletteCase {
+    const char* name;
+    std::vector<std::uint8_t> palette;
+    SeeThrough seeThrough;
+};
+
+std::vector<std::uint8_t> randomPalette(int entries, int lo, int hi, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> value(lo, hi);
+    std::vector<std::uint8_t> palette;
+    for (int i = 0; i < 3 * entries; ++i) palette.push_back(static_cast<std::uint8_t>(value(rng)));
+    return palette;
+}
+
+// Every eighth entry see-through: they must never be picked.
+SeeThrough everyEighth() {
+    SeeThrough s{};
+    for (std::size_t i = 0; i < s.size(); i += 8) s[i] = true;
+    return s;
+}
+
+// Entries on a lattice 4 apart: many colours sit at equal distance from two
+// or more entries, where the lowest index must win.
+std::vector<std::uint8_t> latticePalette() {
+    std::vector<std::uint8_t> palette;
+    for (int r = 0; r < 8; ++r)
+        for (int g = 0; g < 8; ++g)
+            for (int b = 0; b < 4; ++b)
+                palette.insert(palette.end(), {static_cast<std::uint8_t>(100 + 4 * r),
+                                               static_cast<std::uint8_t>(100 + 4 * g),
+                                               static_cast<std::uint8_t>(100 + 4 * b)});
+    return palette;
+}
+
+const PaletteCase kPalettes[] = {
+    {"random256", randomPalette(256, 0, 255, 1), {}},
+    // A photograph's palette: all of it in a small part of the cube.
+    {"clustered256", randomPalette(256, 90, 140, 2), {}},
+    {"two_entries", {10, 200, 30, 240, 20, 100}, {}},
+    {"one_entry", {128, 64, 32}, {}},
+    {"duplicates", {50, 50, 50, 50, 50, 50, 200, 10, 10, 200, 10, 10}, {}},
+    {"lattice_ties", latticePalette(), {}},
+    {"see_through_entries", randomPalette(256, 0, 255, 3), everyEighth()},
+};
+
+class NearestColourTest : public ::testing::TestWithParam<PaletteCase> {};
+
+TEST_P(NearestColourTest, AgreesWithEveryEntryCompared) {
+    const PaletteCase& c = GetParam();
+    detail::NearestColour nearest(c.palette, c.seeThrough);
+    // A lattice through the whole cube (corners and edges included), then
+    // random colours, asked in an order that fills cells at random.
+    std::vector<std::array<int, 3>> colours;
+    for (int r = 0; r < 256; r += 7)
+        for (int g = 0; g < 256; g += 7)
+            for (int b = 0; b < 256; b += 7) colours.push_back({r, g, b});
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> value(0, 255);
+    for (int i = 0; i < 60000; ++i) colours.push_back({value(rng), value(rng), value(rng)});
+    std::shuffle(colours.begin(), colours.end(), rng);
+    int wrong = 0;
+    for (const auto& [r, g, b] : colours) {
+        const int expected = bruteNearest(c.palette, c.seeThrough, r, g, b);
+        const int actual = nearest(r, g, b);
+        if (actual != expected && ++wrong <= 5) {
+            ADD_FAILURE() << "(" << r << "," << g << "," << b << "): " << actual << " instead of "
+                          << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, NearestColourTest, ::testing::ValuesIn(kPalettes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NearestColourTest, NoOpaqueEntryGivesZero) {
+    SeeThrough all{};
+    all[0] = all[1] = true;
+    const std::vector<std::uint8_t> palette = {0, 0, 0, 255, 255, 255};
+    detail::NearestColour nearest(palette, all);
+    EXPECT_EQ(nearest(250, 250, 250), 0);
+}
+
+// An image of rows of RGBA pixels for refinePalette.
+struct Rows {
+    int width;
+    std::vector<std::uint8_t> rgba;
+    detail::RgbaRow reader() const {
+        return [this](int y) { return rgba.data() + 4 * static_cast<std::size_t>(width) * y; };
+    }
+};
+
+Rows twoClusters(int width, int height) {
+    // Left half around (40,40,40) (values 30 and 50), right half around
+    // (200,100,0) (values 190 and 210 in red).
+    Rows rows{width, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool odd = (x + y) % 2 == 1;
+            if (x < width / 2) {
+                const std::uint8_t v = odd ? 50 : 30;
+                rows.rgba.insert(rows.rgba.end(), {v, v, v, 255});
+            } else {
+                rows.rgba.insert(rows.rgba.end(),
+                                 {static_cast<std::uint8_t>(odd ? 210 : 190), 100, 0, 255});
+            }
+        }
+    }
+    return rows;
+}
+
+TEST(PaletteRefine, MovesEntriesToTheMeanOfTheirPixels) {
+    const Rows rows = twoClusters(16, 16);
+    // Entry 0 near the dark cluster, 1 near the orange one, 2 far from both,
+    // 3 see-through sitting right on the dark cluster.
+    std::vector<std::uint8_t> palette = {20, 25, 30, 180, 110, 10, 0, 0, 255, 40, 40, 40};
+    SeeThrough seeThrough{};
+    seeThrough[3] = true;
+    detail::refinePalette(rows.reader(), rows.width, 16, palette, seeThrough, 1, 1);
+    EXPECT_EQ(palette, (std::vector<std::uint8_t>{40, 40, 40, 200, 100, 0, 0, 0, 255, 40, 40, 40}));
+}
+
+TEST(PaletteRefine, SkipsHolesAndSamplesEveryStepthPixel) {
+    Rows rows = twoClusters(16, 16);
+    // Holes in the orange half: they must not drag entry 1 towards black.
+    for (std::size_t i = 0; i < rows.rgba.size(); i += 4) {
+        if ((i / 4) % 16 >= 12)
+            rows.rgba[i] = rows.rgba[i + 1] = rows.rgba[i + 2] = rows.rgba[i + 3] = 0;
+    }
+    std::vector<std::uint8_t> palette = {20, 25, 30, 180, 110, 10};
+    detail::refinePalette(rows.reader(), rows.width, 16, palette, SeeThrough{}, 3, 2);
+    // Every second pixel of every second row, the columns shifting by one from
+    // one sampled row to the next: both colours of each checkerboard are
+    // sampled alike, so the means stay at the clusters' centres.
+    EXPECT_EQ(palette, (std::vector<std::uint8_t>{40, 40, 40, 200, 100, 0}));
+}
+
+}  // namespace
+}  // namespace convertimg
