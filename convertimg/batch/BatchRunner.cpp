@@ -4,6 +4,7 @@
 #include "batch/PendingResult.h"
 #include "batch/ResultPlan.h"
 #include "batch/Wildcard.h"
+#include "batch/WorkOrder.h"
 #include "core/PixelBuffer.h"
 #include "core/WorkShare.h"
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace convertimg {
@@ -20,7 +22,8 @@ namespace {
 // Serialises the sink and keeps what the exit status needs.
 class Reporter {
   public:
-    explicit Reporter(ProgressSink& sink) : sink_(sink) {}
+    Reporter(ProgressSink& sink, std::vector<std::size_t> order)
+        : sink_(sink), order_(std::move(order)) {}
 
     // The next file to convert, or -1 once the list is done or a stop was asked.
     std::ptrdiff_t take(const std::vector<PlannedFile>& plan) {
@@ -29,9 +32,10 @@ class Reporter {
             stopped_ = true;
             return -1;
         }
-        if (next_ >= plan.size()) return -1;
-        sink_.fileStarted(plan[next_].source);
-        return static_cast<std::ptrdiff_t>(next_++);
+        if (next_ >= order_.size()) return -1;
+        const std::size_t file = order_[next_++];
+        sink_.fileStarted(plan[file].source);
+        return static_cast<std::ptrdiff_t>(file);
     }
     void finish(const FileReport& report) {
         std::lock_guard lock(mutex_);
@@ -44,6 +48,7 @@ class Reporter {
 
   private:
     ProgressSink& sink_;
+    const std::vector<std::size_t> order_;
     std::mutex mutex_;
     std::size_t next_ = 0;
     bool stopped_ = false;
@@ -67,7 +72,7 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
     resultFileMode();  // reads the umask before any thread could race on it
 
     sink.started(static_cast<int>(plan.size()), line.resultFolder);
-    Reporter reporter(sink);
+    Reporter reporter(sink, largestFirst(plan));
     unsigned workers = options.workers != 0 ? options.workers : std::thread::hardware_concurrency();
     workers = std::clamp<unsigned>(workers, 1, static_cast<unsigned>(plan.size()));
     // A worker left without a file helps the others with their images, until

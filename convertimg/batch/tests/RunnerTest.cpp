@@ -19,9 +19,10 @@ class RecordingSink : public ProgressSink {
         total_ = total;
         leave();
     }
-    void fileStarted(const std::string&) override {
+    void fileStarted(const std::string& source) override {
         enter();
         ++begun;
+        startedNames.push_back(fs::path(source).filename().string());
         leave();
     }
     void fileFinished(const FileReport& report) override {
@@ -36,6 +37,7 @@ class RecordingSink : public ProgressSink {
 
     int total_ = -1;
     int begun = 0;
+    std::vector<std::string> startedNames;
     std::vector<FileReport> reports;
     bool ended = false;
     int cancelAfter = -1;
@@ -76,6 +78,22 @@ TEST_F(Runner, ReportsEveryFileOnceFromAPoolOfWorkers) {
     EXPECT_TRUE(sink.ended);
     EXPECT_FALSE(sink.overlapped);
     EXPECT_EQ(namesIn(out).size(), 24u);
+}
+
+// Largest first, so that no large file starts last; equal sizes keep name order.
+TEST_F(Runner, StartsTheLargestFilesFirst) {
+    const struct {
+        const char* name;
+        int side;
+    } files[] = {{"a", 10}, {"b", 30}, {"c", 20}, {"d", 30}, {"e", 5}};
+    for (const auto& f : files) writeBmp(in / (std::string(f.name) + ".bmp"), f.side, f.side, 1);
+    writeText(in / "f.bmp", "");  // refused, but still reported
+    RecordingSink sink;
+    RunnerOptions options;
+    options.workers = 1;
+    EXPECT_EQ(runBatch(line("pcx"), sink, options), 1);
+    EXPECT_EQ(sink.startedNames,
+              (std::vector<std::string>{"b.bmp", "d.bmp", "c.bmp", "a.bmp", "e.bmp", "f.bmp"}));
 }
 
 TEST_F(Runner, CancelStartsNoNewFileAndLeavesNoPartialResult) {
