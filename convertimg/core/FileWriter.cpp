@@ -11,7 +11,7 @@ namespace convertimg {
 namespace {
 // Large enough that writes cost nothing beside encoding, small enough to stay
 // well under one small image per worker.
-constexpr std::size_t kBufferBytes = std::size_t{128} << 10;
+constexpr std::size_t kBufferBytes = std::size_t{32} << 10;
 }  // namespace
 
 FileWriter::FileWriter(const std::string& path) : path_(path), buffer_(kBufferBytes) {

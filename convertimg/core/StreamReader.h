@@ -13,7 +13,7 @@ namespace convertimg {
 // for decoders of run-length data and for the libraries' read callbacks.
 class StreamReader {
   public:
-    static constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
+    static constexpr std::size_t kBufferBytes = std::size_t{32} << 10;
 
     StreamReader(const InputFile& file, std::uint64_t begin, std::uint64_t end);
     StreamReader(const InputFile& file, std::uint64_t begin)

@@ -6,6 +6,7 @@
 
 #include "ExifOrientation.h"
 #include "OutputFile.h"
+#include "core/FileWriter.h"
 #include "core/HeaderCheck.h"
 #include "core/IccProfile.h"
 #include "core/PixelRows.h"
@@ -120,7 +121,7 @@ Error jpegError(const ErrorBridge& bridge, ErrorCode code, const char* doing) {
 // libjpeg's source manager over our file, a buffer at a time. At the file's
 // end it warns and makes up an end marker, as libjpeg's own managers do.
 struct FileSource {
-    static constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
+    static constexpr std::size_t kBufferBytes = std::size_t{32} << 10;
     jpeg_source_mgr pub{};
     const InputFile* file = nullptr;
     std::uint64_t position = 0;
@@ -189,19 +190,55 @@ struct Decompressor {
     Decompressor& operator=(const Decompressor&) = delete;
 };
 
+// libjpeg's destination manager writing the file a buffer at a time, so that
+// no encoded file is held whole.
+struct FileDestination {
+    static constexpr std::size_t kBufferBytes = std::size_t{32} << 10;
+    jpeg_destination_mgr pub{};
+    FileWriter* out = nullptr;
+    std::vector<JOCTET> buffer;
+};
+
+FileDestination* destinationOf(j_compress_ptr cinfo) {
+    return reinterpret_cast<FileDestination*>(cinfo->dest);
+}
+
+void initDestination(j_compress_ptr cinfo) {
+    FileDestination* d = destinationOf(cinfo);
+    d->pub.next_output_byte = d->buffer.data();
+    d->pub.free_in_buffer = d->buffer.size();
+}
+
+boolean emptyOutput(j_compress_ptr cinfo) {
+    FileDestination* d = destinationOf(cinfo);
+    d->out->bytes(d->buffer.data(), d->buffer.size());  // errors kept by the writer
+    initDestination(cinfo);
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr cinfo) {
+    FileDestination* d = destinationOf(cinfo);
+    d->out->bytes(d->buffer.data(), d->buffer.size() - d->pub.free_in_buffer);
+}
+
+void attachDestination(j_compress_ptr cinfo, FileDestination& d, FileWriter& out) {
+    d.out = &out;
+    d.buffer.resize(FileDestination::kBufferBytes);
+    d.pub.init_destination = initDestination;
+    d.pub.empty_output_buffer = emptyOutput;
+    d.pub.term_destination = termDestination;
+    cinfo->dest = &d.pub;
+}
+
 struct Compressor {
     jpeg_compress_struct cinfo{};
     ErrorBridge bridge{};
-    unsigned char* buffer = nullptr;  // malloc'd by jpeg_mem_dest
-    unsigned long size = 0;
+    FileDestination destination;
     Compressor() {
         initBridge(bridge);
         cinfo.err = &bridge.pub;
     }
-    ~Compressor() {
-        jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
-    }
+    ~Compressor() { jpeg_destroy_compress(&cinfo); }
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
 };
@@ -346,13 +383,14 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
         convert ? static_cast<std::size_t>(image.width) * channelsOf(rowFormat) : 0);
     const int quality = std::clamp(options.jpegQuality, 1, 100);
 
+    FileWriter out(path);
     Compressor c;
     j_compress_ptr cinfo = &c.cinfo;
     const Image* in = &image;
     std::uint8_t* scratchBuf = scratch.data();
     const bool ok = guarded(c.bridge, [&] {
         jpeg_create_compress(cinfo);
-        jpeg_mem_dest(cinfo, &c.buffer, &c.size);
+        attachDestination(cinfo, c.destination, out);
         cinfo->image_width = static_cast<JDIMENSION>(in->width);
         cinfo->image_height = static_cast<JDIMENSION>(in->height);
         cinfo->input_components = channelsOf(rowFormat);
@@ -374,8 +412,13 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
         }
         jpeg_finish_compress(cinfo);
     });
-    if (!ok) return jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible");
-    return detail::writeWholeFile(path, {c.buffer, static_cast<std::size_t>(c.size)});
+    if (!ok) {
+        out.finish();
+        return detail::discardOutput(
+            path, jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible"));
+    }
+    if (auto written = out.finish(); !written) return detail::discardOutput(path, written.error());
+    return Ok{};
 }
 
 }  // namespace convertimg
