@@ -1,7 +1,5 @@
 #include "core/PixelBuffer.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,10 +9,10 @@ namespace convertimg {
 
 namespace {
 
-// Below this malloc's own free lists already reuse memory.
+// Below this malloc's own free lists already reuse memory. (Huge pages were
+// tried for the large blocks: after other programs had freed much memory,
+// the kernel took up to a second to clear them for 24 photographs.)
 constexpr std::size_t kReusedBytes = std::size_t{1} << 20;
-// Large blocks are aligned to, and in whole, huge pages: 512 times fewer faults.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 struct Block {
     std::uint8_t* data = nullptr;
@@ -34,18 +32,13 @@ struct Spare {
 thread_local Spare spare;
 
 Block allocateBlock(std::size_t size) {
-    if (size < kReusedBytes) {
-        void* p = std::malloc(size == 0 ? 1 : size);
-        if (!p) throw std::bad_alloc();
-        return {static_cast<std::uint8_t*>(p), size};
+    if (size >= kReusedBytes) {
+        if (spare.block.capacity >= size) return std::exchange(spare.block, {});
+        freeBlock(spare.block);  // too small: not kept beside the new block
     }
-    if (spare.block.capacity >= size) return std::exchange(spare.block, {});
-    freeBlock(spare.block);  // too small: not kept beside the new block
-    const std::size_t capacity = (size + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = nullptr;
-    if (::posix_memalign(&p, kHugePage, capacity) != 0) throw std::bad_alloc();
-    ::madvise(p, capacity, MADV_HUGEPAGE);  // a hint: without it, small pages
-    return {static_cast<std::uint8_t*>(p), capacity};
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (!p) throw std::bad_alloc();
+    return {static_cast<std::uint8_t*>(p), size};
 }
 
 void keepOrFree(Block block) {
