@@ -54,6 +54,12 @@ void FileWriter::bytes(const void* data, std::size_t size) {
     used_ += size;
 }
 
+std::uint8_t* FileWriter::reserve(std::size_t size) {
+    if (used_ + size > buffer_.size()) flush();
+    if (size > buffer_.size()) buffer_.resize(size);
+    return buffer_.data() + used_;
+}
+
 void FileWriter::zeros(std::size_t n) {
     for (; n > 0; --n) u8(0);
 }

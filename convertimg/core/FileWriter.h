@@ -32,6 +32,10 @@ class FileWriter {
         u16(static_cast<std::uint16_t>(v >> 16));
     }
     void zeros(std::size_t n);
+    // Room for `size` bytes at the end of the buffer, to write in place and
+    // then commit(); the buffer grows if it is smaller.
+    std::uint8_t* reserve(std::size_t size);
+    void commit(std::size_t size) { used_ += size; }
 
     // Flushes and closes; the first error met, if any.
     Status finish();

@@ -3,8 +3,8 @@
 #include "core/PixelRows.h"
 #include "owncodecs/OwnCodecs.h"
 
+#include <bit>
 #include <cstring>
-#include <vector>
 
 namespace convertimg {
 
@@ -12,28 +12,86 @@ namespace {
 
 constexpr std::uint8_t kTopOrigin = 0x20;
 
-// Packets never cross a row. Two equal pixels already pay as a run packet.
-template <int N>
-void appendRleRow(const std::uint8_t* row, int width, std::vector<std::uint8_t>& out) {
-    auto same = [row](int a, int b) { return std::memcmp(row + a * N, row + b * N, N) == 0; };
+// Copies `count` pixels of N bytes, swapping red and blue when the row is RGB.
+template <int N, bool Swap>
+std::uint8_t* putPixels(const std::uint8_t* in, int count, std::uint8_t* out) {
+    if constexpr (!Swap) {
+        std::memcpy(out, in, static_cast<std::size_t>(count) * N);
+        return out + static_cast<std::size_t>(count) * N;
+    }
+    for (int i = 0; i < count; ++i, in += N, out += N) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        if constexpr (N == 4) out[3] = in[3];
+    }
+    return out;
+}
+
+// The largest packets a row of `width` pixels of `bytes` bytes can make.
+std::size_t rleRowBound(int width, int bytes) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes + 1);
+}
+
+// One row's packets at `out`; their end. Packets never cross a row. Two equal
+// pixels already pay as a run packet. Rows are BGR(A), or RGB(A) with Swap.
+template <int N, bool Swap>
+std::uint8_t* rleRow(const std::uint8_t* row, int width, std::uint8_t* out) {
+    // Pixel a against pixel a + 1 (which exists), a word at a time: for 3-byte
+    // pixels the word of a + 1 ends inside a + 2, byte by byte at the row's end.
+    constexpr std::uint32_t kLowThree =
+        std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
+    auto sameAsNext = [row, width](int a) {
+        const std::uint8_t* p = row + a * N;
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        if constexpr (N == 4) {
+            std::memcpy(&x, p, 4);
+            std::memcpy(&y, p + 4, 4);
+            return x == y;
+        } else {
+            if (a + 2 >= width) return p[0] == p[3] && p[1] == p[4] && p[2] == p[5];
+            std::memcpy(&x, p, 4);
+            std::memcpy(&y, p + 3, 4);
+            return ((x ^ y) & kLowThree) == 0;
+        }
+    };
     int i = 0;
     while (i < width) {
         int run = 1;
-        while (i + run < width && run < 128 && same(i, i + run)) ++run;
+        while (i + run < width && run < 128 && sameAsNext(i + run - 1)) ++run;
         if (run >= 2) {
-            out.push_back(static_cast<std::uint8_t>(0x80 | (run - 1)));
-            out.insert(out.end(), row + i * N, row + (i + 1) * N);
+            *out++ = static_cast<std::uint8_t>(0x80 | (run - 1));
+            out = putPixels<N, Swap>(row + i * N, 1, out);
             i += run;
             continue;
         }
         const int start = i;
         int count = 0;
-        while (i < width && count < 128 && !(i + 1 < width && same(i, i + 1))) {
+        while (i < width && count < 128 && !(i + 1 < width && sameAsNext(i))) {
             ++i;
             ++count;
         }
-        out.push_back(static_cast<std::uint8_t>(count - 1));
-        out.insert(out.end(), row + start * N, row + (start + count) * N);
+        *out++ = static_cast<std::uint8_t>(count - 1);
+        out = putPixels<N, Swap>(row + start * N, count, out);
+    }
+    return out;
+}
+
+using RleRowFn = std::uint8_t* (*)(const std::uint8_t* row, int width, std::uint8_t* out);
+
+// Packets straight from the image's rows where its layout allows, swapping
+// red and blue on the way for RGB; from converted rows otherwise.
+RleRowFn rleRowFor(PixelFormat rowFormat) {
+    switch (rowFormat) {
+        case PixelFormat::RGB8:
+            return &rleRow<3, true>;
+        case PixelFormat::RGBA8:
+            return &rleRow<4, true>;
+        case PixelFormat::BGRA8:
+            return &rleRow<4, false>;
+        default:
+            return &rleRow<3, false>;
     }
 }
 
@@ -60,24 +118,24 @@ Status encode(const Image& image, const std::string& path, bool rle) {
     out.u8(static_cast<std::uint8_t>((alpha ? 8 : 0) | (bottomFirst ? 0 : kTopOrigin)));
 
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * bytes;
-    RowReader rows(image, layout);
+    // RGB rows need no conversion pass of their own: packets swap as they copy.
+    const bool swapsItself =
+        rle && (image.format == PixelFormat::RGB8 || image.format == PixelFormat::RGBA8);
+    RowReader rows(image, swapsItself ? image.format : layout);
     if (!rle && rows.direct() && image.stride == rowBytes) {
         out.bytes(image.pixels.data(), rowBytes * static_cast<std::size_t>(image.height));
     } else {
-        std::vector<std::uint8_t> packets;
-        packets.reserve(rowBytes + rowBytes / 64 + 2);
+        const RleRowFn packRow = rleRowFor(rows.format());
+        const std::size_t bound = rleRowBound(image.width, bytes);
         for (int i = 0; i < image.height; ++i) {
             const std::uint8_t* row = rows.row(bottomFirst ? image.height - 1 - i : i);
             if (!rle) {
                 out.bytes(row, rowBytes);
                 continue;
             }
-            packets.clear();
-            if (bytes == 4)
-                appendRleRow<4>(row, image.width, packets);
-            else
-                appendRleRow<3>(row, image.width, packets);
-            out.bytes(packets.data(), packets.size());
+            // Packed straight into the writer's buffer.
+            std::uint8_t* start = out.reserve(bound);
+            out.commit(static_cast<std::size_t>(packRow(row, image.width, start) - start));
         }
     }
     // TGA 2.0 footer, with neither extension nor developer area.
