@@ -190,13 +190,12 @@ struct Decompressor {
     Decompressor& operator=(const Decompressor&) = delete;
 };
 
-// libjpeg's destination manager writing the file a buffer at a time, so that
-// no encoded file is held whole.
+// libjpeg's destination manager writing into the file writer's own buffer, a
+// piece at a time, so that no encoded file is held whole.
 struct FileDestination {
-    static constexpr std::size_t kBufferBytes = std::size_t{32} << 10;
+    static constexpr std::size_t kPieceBytes = std::size_t{16} << 10;
     jpeg_destination_mgr pub{};
     FileWriter* out = nullptr;
-    std::vector<JOCTET> buffer;
 };
 
 FileDestination* destinationOf(j_compress_ptr cinfo) {
@@ -205,25 +204,23 @@ FileDestination* destinationOf(j_compress_ptr cinfo) {
 
 void initDestination(j_compress_ptr cinfo) {
     FileDestination* d = destinationOf(cinfo);
-    d->pub.next_output_byte = d->buffer.data();
-    d->pub.free_in_buffer = d->buffer.size();
+    d->pub.next_output_byte = d->out->reserve(FileDestination::kPieceBytes);
+    d->pub.free_in_buffer = FileDestination::kPieceBytes;
 }
 
 boolean emptyOutput(j_compress_ptr cinfo) {
-    FileDestination* d = destinationOf(cinfo);
-    d->out->bytes(d->buffer.data(), d->buffer.size());  // errors kept by the writer
+    destinationOf(cinfo)->out->commit(FileDestination::kPieceBytes);  // errors kept by the writer
     initDestination(cinfo);
     return TRUE;
 }
 
 void termDestination(j_compress_ptr cinfo) {
     FileDestination* d = destinationOf(cinfo);
-    d->out->bytes(d->buffer.data(), d->buffer.size() - d->pub.free_in_buffer);
+    d->out->commit(FileDestination::kPieceBytes - d->pub.free_in_buffer);
 }
 
 void attachDestination(j_compress_ptr cinfo, FileDestination& d, FileWriter& out) {
     d.out = &out;
-    d.buffer.resize(FileDestination::kBufferBytes);
     d.pub.init_destination = initDestination;
     d.pub.empty_output_buffer = emptyOutput;
     d.pub.term_destination = termDestination;

@@ -31,6 +31,9 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Image data goes out in chunks of this size: decoders bound a single chunk.
 constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
+// Images of fewer pieces are deflated by their own worker alone: helpers
+// would each bring a compressor and a strip for little gain.
+constexpr int kSharedFromPieces = 8;
 
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -148,7 +151,7 @@ class StripDeflater {
   private:
     // Strips of about this many filtered bytes: each starts without the history
     // of the one before, which costs a few hundred bytes.
-    static constexpr std::size_t kStripBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kStripBytes = std::size_t{256} << 10;
 
     // Row y as the PNG stores it, before filtering.
     const std::uint8_t* sourceRow(int y) {
@@ -317,7 +320,7 @@ Status writePng(const Image& image, const std::string& path, int level, WorkShar
             ok = false;
         }
     };
-    if (share && pieces > 1) {
+    if (share && pieces >= kSharedFromPieces) {
         share->run(static_cast<std::size_t>(pieces), deflatePiece);
     } else {
         for (int k = 0; k < pieces && ok; ++k) deflatePiece(static_cast<std::size_t>(k));

@@ -1,8 +1,8 @@
 // TIFF writing: contiguous 8-bit strips, gray or RGB, with an unassociated
 // alpha sample when the image has alpha. LZW goes with the horizontal
 // predictor, which every current reader takes and which makes photographs
-// much smaller; strips of about 256 KiB keep the LZW tables from restarting
-// every few rows.
+// much smaller. Strips of about 64 KiB: 256 KiB ones made files 0.6 % smaller
+// on the bench's photographs, but each worker holds a strip or two in buffers.
 #include "LibCodecs.h"
 
 #include "OutputFile.h"
@@ -14,7 +14,7 @@
 namespace convertimg {
 namespace {
 
-constexpr std::uint32_t kStripBytes = 256 * 1024;
+constexpr std::uint32_t kStripBytes = 64 * 1024;
 
 Status writeTiff(const Image& image, const std::string& path, std::uint16_t compression) {
     if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Unsupported, "image vide");
