@@ -82,7 +82,8 @@ TEST_P(NearestColourTest, AgreesWithEveryEntryCompared) {
     const PaletteCase& c = GetParam();
     detail::NearestColour nearest(c.palette, c.seeThrough);
     // A lattice through the whole cube (corners and edges included), then
-    // random colours, asked in an order that fills cells at random.
+    // random colours, asked in an order that fills cells at random, then all
+    // again in reverse, so that answers come from colours met before too.
     std::vector<std::array<int, 3>> colours;
     for (int r = 0; r < 256; r += 7)
         for (int g = 0; g < 256; g += 7)
@@ -91,6 +92,7 @@ TEST_P(NearestColourTest, AgreesWithEveryEntryCompared) {
     std::uniform_int_distribution<int> value(0, 255);
     for (int i = 0; i < 60000; ++i) colours.push_back({value(rng), value(rng), value(rng)});
     std::shuffle(colours.begin(), colours.end(), rng);
+    colours.insert(colours.end(), colours.rbegin(), colours.rend());
     int wrong = 0;
     for (const auto& [r, g, b] : colours) {
         const int expected = bruteNearest(c.palette, c.seeThrough, r, g, b);
