@@ -145,6 +145,37 @@ TEST(RunLengthWriters, CompressAFlatImageWithRuns) {
     }
 }
 
+// Rows whose packets may not fit the file writer's buffer (noise packs to
+// more bytes than it has pixels) still come back exactly, for every writer.
+TEST(Writers, RowsWiderThanTheWriteBufferReadBack) {
+    constexpr int kWide = 20000;
+    std::vector<Rgba> noise;
+    unsigned seed = 99;
+    for (int i = 0; i < kWide * 2; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise.push_back(
+            {static_cast<std::uint8_t>(seed >> 8), static_cast<std::uint8_t>(seed >> 16),
+             static_cast<std::uint8_t>(seed >> 24), static_cast<std::uint8_t>(i % 7 ? 255 : 40)});
+    }
+    const Image image = test::makeImage(kWide, 2, PixelFormat::RGBA8, noise);
+    for (const Writer& writer : kWriters) {
+        const std::string path = test::scratchPath(writer.name);
+        ASSERT_TRUE(writer.encode(image, EncodeOptions{}, path).ok()) << writer.name;
+        const std::vector<std::uint8_t> file = test::readFile(path);
+        std::remove(path.c_str());
+        auto decoded = writer.decode(MemoryFile(file), DecodeLimits{});
+        ASSERT_TRUE(decoded.ok()) << writer.name << ": " << message(decoded.error());
+        const std::vector<Rgba> actual = test::pixelsOf(decoded.value());
+        ASSERT_EQ(actual.size(), noise.size());
+        for (std::size_t i = 0; i < noise.size(); ++i) {
+            Rgba c = noise[i];
+            if (!writer.keepsAlpha)
+                c = {overWhite(c.r, c.a), overWhite(c.g, c.a), overWhite(c.b, c.a), 255};
+            ASSERT_EQ(actual[i], c) << writer.name << " pixel " << i;
+        }
+    }
+}
+
 TEST(Writers, ReportAFolderThatCannotBeWritten) {
     const Image image =
         test::makeImage(2, 2, PixelFormat::RGB8, std::vector<Rgba>(4, Rgba{1, 2, 3}));
