@@ -57,16 +57,4 @@ std::size_t StreamReader::read(std::uint8_t* into, std::size_t n) {
     return done + take;
 }
 
-std::uint64_t StreamReader::skip(std::uint64_t n) {
-    const std::size_t buffered = tail_ - head_;
-    if (n <= buffered) {
-        head_ += static_cast<std::size_t>(n);
-        return n;
-    }
-    head_ = tail_;
-    const std::uint64_t rest = std::min<std::uint64_t>(n - buffered, end_ - next_);
-    next_ += rest;
-    return buffered + rest;
-}
-
 }  // namespace convertimg

@@ -25,8 +25,6 @@ class StreamReader {
     void advance(std::size_t n) { head_ += n; }
     // Copies up to n bytes; fewer only at the end.
     std::size_t read(std::uint8_t* into, std::size_t n);
-    // Skips up to n bytes; the number skipped.
-    std::uint64_t skip(std::uint64_t n);
 
     // File offset of the next byte.
     std::uint64_t position() const { return next_ - (tail_ - head_); }

@@ -118,17 +118,18 @@ Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
     int openError = 0;
     GifPtr gif(DGifOpen(&input, readFromFile, &openError));
     if (!gif) return gifError(openError, "en-tête GIF");
+    // The screen, then the first frame, against the limits and the file's size.
+    const auto checkSize = [&](int width, int height) {
+        return checkHeader(HeaderFacts{.width = width,
+                                       .height = height,
+                                       .channels = 4,
+                                       .availableBytes = file.size(),
+                                       .maxPixelsPerByte = kMaxPixelsPerByte},
+                           limits);
+    };
     const int sw = gif->SWidth;
     const int sh = gif->SHeight;
-    if (auto ok = checkHeader(HeaderFacts{.width = sw,
-                                          .height = sh,
-                                          .channels = 4,
-                                          .availableBytes = file.size(),
-                                          .maxPixelsPerByte = kMaxPixelsPerByte},
-                              limits);
-        !ok) {
-        return ok.error();
-    }
+    if (auto ok = checkSize(sw, sh); !ok) return ok.error();
 
     FirstFrame frame;
     if (auto ok = seekFirstImage(gif.get(), frame); !ok) return ok.error();
@@ -148,15 +149,7 @@ Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
     const int fw = std::max(desc.Width, 0);
     const int fh = std::max(desc.Height, 0);
     if (fw > 0 && fh > 0) {
-        if (auto ok = checkHeader(HeaderFacts{.width = fw,
-                                              .height = fh,
-                                              .channels = 4,
-                                              .availableBytes = file.size(),
-                                              .maxPixelsPerByte = kMaxPixelsPerByte},
-                                  limits);
-            !ok) {
-            return ok.error();
-        }
+        if (auto ok = checkSize(fw, fh); !ok) return ok.error();
     }
 
     // The frame is drawn where it overlaps the screen; the rest is transparent.

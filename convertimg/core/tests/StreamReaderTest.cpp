@@ -1,5 +1,5 @@
-// The stream reader gives the file's bytes in order whatever the mix of peeks,
-// reads and skips, across its buffer's refills, and stops where the file ends.
+// The stream reader gives the file's bytes in order whatever the mix of peeks
+// and reads, across its buffer's refills, and stops where the file ends.
 #include "core/StreamReader.h"
 #include "core/tests/ShrunkFile.h"
 
@@ -19,7 +19,7 @@ std::vector<std::uint8_t> pattern(std::size_t size) {
     return bytes;
 }
 
-enum class Op { Peek, Read, Skip };
+enum class Op { Peek, Read };
 struct Step {
     Op op;
     std::size_t n;
@@ -35,9 +35,6 @@ const Sequence kSequences[] = {
     {"peek_across_a_refill", 10, {{Op::Read, kBuffer - 20}, {Op::Peek, 100}, {Op::Read, 100}}},
     {"peek_larger_than_the_buffer", 0, {{Op::Read, 1}, {Op::Peek, kBuffer * 2 + 9}}},
     {"large_read_goes_past_the_buffer", 3, {{Op::Peek, 4}, {Op::Read, kBuffer * 2}}},
-    {"skips_inside_and_beyond_the_buffer",
-     0,
-     {{Op::Peek, 8}, {Op::Skip, 5}, {Op::Read, 3}, {Op::Skip, kBuffer * 2}, {Op::Read, 9}}},
     {"reads_to_the_end_and_past_it", 7, {{Op::Read, kBuffer * 3 + 100}, {Op::Read, 500}}},
 };
 
@@ -65,10 +62,6 @@ TEST_P(StreamReaderSequence, GivesTheFileInOrder) {
                 at += expected;
                 break;
             }
-            case Op::Skip:
-                ASSERT_EQ(in.skip(step.n), expected);
-                at += expected;
-                break;
         }
         ASSERT_EQ(in.position(), at);
         ASSERT_EQ(in.left(), bytes.size() - at);

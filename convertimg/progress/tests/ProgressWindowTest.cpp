@@ -4,7 +4,6 @@
 #include "RecordingSink.h"
 
 #include <gtest/gtest.h>
-#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
@@ -208,11 +207,5 @@ TEST(ProgressWindow, FrenchCaptions) {
 
 }  // namespace
 }  // namespace convertimg
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
 
 #include "ProgressWindowTest.moc"
