@@ -132,7 +132,10 @@ TEST_F(QtFilePickerTest, PatternListsNamesWithoutRegardToCase) {
         QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
         dialog.setDirectory(folder.path());  // the user opens the folder
         ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kListingWaitMs));
-        QCoreApplication::processEvents();
+        // The view's filter and sort run on later events; on a loaded machine the rows
+        // can still be missing right after the listing has arrived.
+        QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 2; },
+                        kListingWaitMs);
         for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
             listed.append(list->model()->index(row, 0, list->rootIndex()).data().toString());
         }
