@@ -2,12 +2,12 @@
 function(project_options target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
-  if(CI_SANITIZE)
+  if(CONVIMG_SANITIZE)
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
                                             -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
-  if(CI_FUZZ)
+  if(CONVIMG_FUZZ)
     # Coverage for libFuzzer in every library the fuzz targets link.
     target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link)
   endif()

@@ -15,7 +15,7 @@ build=${FUZZ_BUILD:-build-fuzz}
 all=(bmp pcx tga gif jpeg tiff png)
 if [ $# -gt 0 ]; then decoders=("$@"); else decoders=("${all[@]}"); fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCI_FUZZ=ON -DCI_SANITIZE=ON -DCI_GUI=OFF -DCI_TESTS=OFF >/dev/null
+  -DCONVIMG_FUZZ=ON -DCONVIMG_SANITIZE=ON -DCONVIMG_GUI=OFF -DCONVIMG_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${decoders[@]/#/fuzz_}" >/dev/null
 
 suites="$root/../shared/testsuites"
