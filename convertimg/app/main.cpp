@@ -1,5 +1,6 @@
 // ConvertImg: parse the command line, run the batch with the right display,
-// exit with its status (2 for a command line it does not understand).
+// exit with its status (2 for a command line it does not understand). The
+// usage and the version asked for go to standard output, with status 0.
 #include "batch/BatchRunner.h"
 #include "batch/CommandLine.h"
 #include "batch/PlainSink.h"
@@ -7,12 +8,33 @@
 #include "progress/RunWithProgress.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
+
+namespace {
+
+// The usage or the version asked for, on standard output; a write that fails
+// (a full disk) is said on standard error.
+int printInfo(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    std::fputs("ConvertImg : impossible d'écrire sur la sortie standard\n", stderr);
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace convertimg;
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    switch (infoRequest(arguments)) {
+        case InfoRequest::Usage:
+            return printInfo(usageText());
+        case InfoRequest::Version:
+            return printInfo("ConvertImg " CONVERTIMG_VERSION "\n");
+        case InfoRequest::None:
+            break;
+    }
     const auto line = parseCommandLine(arguments);
     if (!line) {
         std::fprintf(stderr, "ConvertImg : %s\n%s", message(line.error()).c_str(),

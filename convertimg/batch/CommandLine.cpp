@@ -56,6 +56,13 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> arguments
     return line;
 }
 
+InfoRequest infoRequest(std::span<const std::string_view> arguments) {
+    if (arguments.size() != 1) return InfoRequest::None;
+    if (arguments[0] == "--help" || arguments[0] == "/?") return InfoRequest::Usage;
+    if (arguments[0] == "--version") return InfoRequest::Version;
+    return InfoRequest::None;
+}
+
 const std::string& usageText() {
     static const std::string text = [] {
         std::string tokens;

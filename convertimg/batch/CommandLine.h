@@ -24,6 +24,11 @@ struct CommandLine {
 // be an option. The error's detail names the argument at fault.
 Result<CommandLine> parseCommandLine(std::span<const std::string_view> arguments);
 
+// A command line of one argument that asks about the program instead of a
+// conversion: "--help" or "/?" for the usage, "--version" for the version.
+enum class InfoRequest { None, Usage, Version };
+InfoRequest infoRequest(std::span<const std::string_view> arguments);
+
 // The French usage text, several lines ending in a newline.
 const std::string& usageText();
 

@@ -22,7 +22,17 @@ std::vector<std::string> ProgramRun::errorLines() const {
     return lines;
 }
 
-ProgramRun runWithoutDisplay(std::vector<std::string> argv, const std::filesystem::path& errFile) {
+namespace {
+
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+ProgramRun runWithoutDisplay(std::vector<std::string> argv, const std::filesystem::path& errFile,
+                             const std::filesystem::path& outFile) {
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -36,7 +46,11 @@ ProgramRun runWithoutDisplay(std::vector<std::string> argv, const std::filesyste
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (outFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     ProgramRun run;
     pid_t pid = 0;
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0) {
@@ -45,8 +59,8 @@ ProgramRun runWithoutDisplay(std::vector<std::string> argv, const std::filesyste
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(errFile);
-    run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    run.errors = contentOf(errFile);
+    if (!outFile.empty()) run.output = contentOf(outFile);
     return run;
 }
 

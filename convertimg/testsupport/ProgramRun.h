@@ -9,12 +9,15 @@ namespace convertimg::testing {
 struct ProgramRun {
     int status = -1;     // exit status, or 128 + signal
     std::string errors;  // what it wrote on standard error
+    std::string output;  // what it wrote on standard output, when an outFile was given
     std::vector<std::string> errorLines() const;
 };
 
 // Runs argv[0] (a path) with its arguments, never through a shell, with no
-// display in its environment so that no window opens; standard output goes to
-// /dev/null, standard error through errFile into the result.
-ProgramRun runWithoutDisplay(std::vector<std::string> argv, const std::filesystem::path& errFile);
+// display in its environment so that no window opens; standard error goes
+// through errFile into the result, standard output through outFile or, without
+// one, to /dev/null.
+ProgramRun runWithoutDisplay(std::vector<std::string> argv, const std::filesystem::path& errFile,
+                             const std::filesystem::path& outFile = {});
 
 }  // namespace convertimg::testing

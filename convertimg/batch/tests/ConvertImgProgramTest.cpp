@@ -1,5 +1,6 @@
 // The ConvertImg program driven as the window drives it, in a scratch folder.
 #include "BatchTestSupport.h"
+#include "batch/CommandLine.h"
 #include "testsupport/ProgramRun.h"
 
 #include <cstring>
@@ -144,6 +145,37 @@ TEST_F(ConvertImgProgram, OneFileWithEveryOption) {
     EXPECT_EQ(contentOf(out / "photo.jpg").substr(0, 2), "\xFF\xD8");
 }
 
+struct InfoLine {
+    const char* name;
+    std::string argument;
+    std::string output;
+};
+
+void PrintTo(const InfoLine& line, std::ostream* os) {
+    *os << line.argument;
+}
+
+class InfoCommandLine : public ConvertImgProgram, public ::testing::WithParamInterface<InfoLine> {};
+
+// Asked alone, the usage or the version goes to standard output and nothing to
+// standard error.
+TEST_P(InfoCommandLine, AnswersOnStandardOutputWithZero) {
+    const fs::path outFile = root / "stdout.txt";
+    const fs::path errFile = root / "stderr.txt";
+    const ProgramRun r =
+        testing::runWithoutDisplay({CONVERTIMG_EXE, GetParam().argument}, errFile, outFile);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.output, GetParam().output);
+    EXPECT_EQ(r.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(All, InfoCommandLine,
+                         ::testing::Values(InfoLine{"help", "--help", usageText()},
+                                           InfoLine{"slash_question_mark", "/?", usageText()},
+                                           InfoLine{"version", "--version",
+                                                    "ConvertImg " CONVERTIMG_VERSION "\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct BadLine {
     const char* name;
     std::vector<std::string> arguments;
@@ -175,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"quality_negative", {"/jpg", "/Fact=-1", "SRC", "OUT"}},
                       BadLine{"quality_not_a_number", {"/jpg", "/Fact=abc", "SRC", "OUT"}},
                       BadLine{"quality_empty", {"/jpg", "/Fact=", "SRC", "OUT"}},
-                      BadLine{"extra_argument", {"/tga", "SRC", "OUT", "more"}}),
+                      BadLine{"extra_argument", {"/tga", "SRC", "OUT", "more"}},
+                      BadLine{"help_among_options", {"/tga", "/?", "SRC", "OUT"}},
+                      BadLine{"version_with_more", {"--version", "SRC", "OUT"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
