@@ -21,8 +21,14 @@ class FileSystem {
     // (C:\X\*.*). A read-only file is not deleted. False if any deletion failed
     // or nothing matched.
     virtual bool deleteMatching(const QString& pattern) = 0;
-    // Replaces an existing destination.
-    virtual bool copyFile(const QString& from, const QString& to) = 0;
+    // Replaces an existing destination of exactly that name. The host may hold
+    // names that differ only by case (a.bmp beside A.BMP), which Windows takes
+    // for one: variants says what becomes of those.
+    enum class CaseVariants {
+        Replace,  // as on Windows: they are the destination, replaced by the copy
+        Keep,     // they stay beside the copy
+    };
+    virtual bool copyFile(const QString& from, const QString& to, CaseVariants variants) = 0;
     // Names (last component only) of the files matching a folder followed by a
     // wildcard pattern, names compared without regard to case.
     virtual QStringList listMatching(const QString& pattern) = 0;

@@ -22,8 +22,15 @@ QStringList entriesOf(const QString& folder) {
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QString upperWithoutBlanks(const QString& name) {
-    return name.toUpper().remove(QLatin1Char(' '));
+// The entry of that exact name, else one that differs from it only by case.
+QString entryNamed(const QStringList& entries, const QString& name) {
+    if (entries.contains(name)) {
+        return name;
+    }
+    const auto sameName = std::find_if(entries.begin(), entries.end(), [&name](const QString& e) {
+        return e.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    return sameName != entries.end() ? *sameName : QString();
 }
 
 // A pattern such as C:\X\*.bmp split at its last backslash.
@@ -72,20 +79,10 @@ std::optional<QString> HostFileSystem::resolve(const QString& windowsPath) const
                 found = part;
             } else {
                 const QStringList entries = entriesOf(host);
-                const auto sameName =
-                    std::find_if(entries.begin(), entries.end(), [&part](const QString& entry) {
-                        return entry.compare(part, Qt::CaseInsensitive) == 0;
-                    });
-                if (sameName != entries.end()) {
-                    found = *sameName;
-                } else if (const std::optional<QString> longName =
-                               names_ ? names_->longNameFor(windowsSoFar) : std::nullopt) {
-                    const auto shortened = std::find_if(
-                        entries.begin(), entries.end(), [&longName](const QString& entry) {
-                            return upperWithoutBlanks(entry) == *longName;
-                        });
-                    if (shortened != entries.end()) {
-                        found = *shortened;
+                found = entryNamed(entries, part);
+                if (found.isEmpty() && names_ != nullptr) {
+                    if (const std::optional<QString> given = names_->givenNameFor(windowsSoFar)) {
+                        found = entryNamed(entries, *given);
                     }
                 }
             }
@@ -133,15 +130,31 @@ bool HostFileSystem::deleteMatching(const QString& pattern) {
     return matched && allDeleted;
 }
 
-bool HostFileSystem::copyFile(const QString& from, const QString& to) {
+bool HostFileSystem::copyFile(const QString& from, const QString& to, CaseVariants variants) {
     const std::optional<QString> source = resolve(from);
-    const std::optional<QString> destination = resolve(to);
-    if (!source || !destination || !QFileInfo(*source).isFile()) {
+    const std::optional<FolderAndPattern> place = splitPattern(to);
+    const std::optional<QString> folder = place ? resolve(place->folder) : std::nullopt;
+    if (!source || !folder || !QFileInfo(*source).isFile()) {
         return false;
     }
-    const QFileInfo existing(*destination);
-    if (existing.exists() && (!existing.isFile() || isReadOnly(existing))) {
-        return false;
+    // The copy always gets the name as written, so that a folder's a.bmp and
+    // A.BMP can both be staged.
+    const QString& name = place->pattern;
+    const QString destination = joinHost(*folder, name);
+    QStringList replacedVariants;
+    for (const QString& entry : entriesOf(*folder)) {
+        const bool variant = entry != name && variants == CaseVariants::Replace &&
+                             entry.compare(name, Qt::CaseInsensitive) == 0;
+        if (entry != name && !variant) {
+            continue;
+        }
+        const QFileInfo existing(joinHost(*folder, entry));
+        if (!existing.isFile() || isReadOnly(existing)) {
+            return false;
+        }
+        if (variant) {
+            replacedVariants << existing.filePath();
+        }
     }
     QFile in(*source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -149,7 +162,7 @@ bool HostFileSystem::copyFile(const QString& from, const QString& to) {
     }
     // Written under a temporary name and renamed when complete: a failed copy
     // leaves the old destination, or nothing, never half a file.
-    QSaveFile out(*destination);
+    QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly)) {
         return false;
     }
@@ -165,7 +178,14 @@ bool HostFileSystem::copyFile(const QString& from, const QString& to) {
             break;
         }
     }
-    return out.commit();
+    if (!out.commit()) {
+        return false;
+    }
+    bool replaced = true;
+    for (const QString& variant : replacedVariants) {
+        replaced = QFile::remove(variant) && replaced;
+    }
+    return replaced;
 }
 
 QStringList HostFileSystem::listMatching(const QString& pattern) {

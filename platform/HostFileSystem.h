@@ -23,15 +23,15 @@ class HostFileSystem : public FileSystem {
 
     // The host path of a Windows-form path. Each existing component is found
     // without regard to case (an exact match preferred); a short name that
-    // ShortNames issued resolves to the entry whose name, in upper case and
-    // without blanks, is the long name it recorded; components that do not
-    // exist are kept as written. nullopt when the path has no host form.
+    // ShortNames issued resolves to the file it was issued for (the entry named
+    // as the file it shortened, an exact match preferred); components that do
+    // not exist are kept as written. nullopt when the path has no host form.
     std::optional<QString> resolve(const QString& windowsPath) const;
 
     bool makeDir(const QString& path) override;
     bool removeDir(const QString& path) override;
     bool deleteMatching(const QString& pattern) override;
-    bool copyFile(const QString& from, const QString& to) override;
+    bool copyFile(const QString& from, const QString& to, CaseVariants variants) override;
     QStringList listMatching(const QString& pattern) override;
 
     const DriveMap& drives() const { return drives_; }

@@ -64,6 +64,9 @@ void ShortNames::MakeShortPath() {
         rest = fromPosition(rest, k + 1);
     }
 
+    // Cut from sPath itself: upper case may change a name's length (ß gives SS).
+    const qsizetype lastCut = sPath.lastIndexOf(kBackslash);
+    const QString givenName = sPath.mid(lastCut >= 3 ? lastCut + 1 : 3);
     QString name = rest;
     if (leftOf(rightOf(name, 4), 1) != QStringLiteral(".")) {
         return;  // no three-letter extension: the path stays as it was
@@ -129,15 +132,17 @@ void ShortNames::MakeShortPath() {
     sLongNames.resize(rows + 1);
     sShortNames[rows] = candidate;
     sLongNames[rows] = name;
+    givenNames_.resize(rows + 1);
+    givenNames_[rows] = givenName;
     sPath = candidate;
 }
 
-std::optional<QString> ShortNames::longNameFor(const QString& shortPath) const {
+std::optional<QString> ShortNames::givenNameFor(const QString& shortPath) const {
     const qsizetype last =
-        std::min<qsizetype>(nNames, std::min(sShortNames.size(), sLongNames.size()) - 1);
+        std::min<qsizetype>(nNames, std::min(sShortNames.size(), givenNames_.size()) - 1);
     for (qsizetype i = last; i >= 1; --i) {
         if (sShortNames.at(i).compare(shortPath, Qt::CaseInsensitive) == 0) {
-            return sLongNames.at(i);
+            return givenNames_.at(i);
         }
     }
     return std::nullopt;

@@ -20,9 +20,16 @@ class ShortNames {
 
     void MakeShortPath();
 
-    // The long name (upper case, blanks removed) recorded for a full short
-    // path that MakeShortPath issued, or nothing. Changes nothing.
-    std::optional<QString> longNameFor(const QString& shortPath) const;
+    // The file name, exactly as it was handed over (case and blanks kept), that
+    // MakeShortPath shortened into a full short path, or nothing. Two names that
+    // differ only by blanks share a long name, so the name as given is what tells
+    // their copies apart. Changes nothing.
+    std::optional<QString> givenNameFor(const QString& shortPath) const;
+
+  private:
+    // Row i (from 1) beside sShortNames(i): the file name before upper case and
+    // blank removal.
+    QStringList givenNames_;
 };
 
 }  // namespace shortnames

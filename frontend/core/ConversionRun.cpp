@@ -40,7 +40,7 @@ void Form1Logic::Command1_Click() {
         if (singleMode) {
             const QString source = nom;
             MakeTempo();
-            host_.files.copyFile(source, nom);
+            host_.files.copyFile(source, nom, platform::FileSystem::CaseVariants::Replace);
         } else {
             // The staged path may still read "Mes documents" when the file's own name
             // holds the words; the folder is staged once and the run goes on either way.

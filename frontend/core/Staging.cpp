@@ -21,12 +21,20 @@ void Form1Logic::CopyFolderToTempo() {
     MakeTempo();
     const QStringList names = host_.files.listMatching(
         childPath(sDirectory, QStringLiteral("*.") + readExtension(filec)));
+    // The host's folder may hold names that differ only by case (a.bmp, A.BMP):
+    // each is staged under its own name rather than over the other, and the
+    // converter names the one whose result would take the other's name.
+    QStringList staged;
     for (const QString& name : names) {
         sfile = name;
         nomfi = childPath(sDirectory, sfile);
-        if (!host_.files.copyFile(nomfi, childPath(tempora, sfile))) {
+        const auto variants = staged.contains(sfile, Qt::CaseInsensitive)
+                                  ? platform::FileSystem::CaseVariants::Keep
+                                  : platform::FileSystem::CaseVariants::Replace;
+        if (!host_.files.copyFile(nomfi, childPath(tempora, sfile), variants)) {
             return;  // the copies made so far stay; the run goes on
         }
+        staged << sfile;
     }
 }
 

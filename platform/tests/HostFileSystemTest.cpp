@@ -17,6 +17,8 @@ using platform::HostFileSystem;
 using platform::testing::TempTree;
 
 const QString kTempo = QStringLiteral("C:\\WINDOWS\\TEMP\\TEMPO");
+constexpr auto kReplace = platform::FileSystem::CaseVariants::Replace;
+constexpr auto kKeep = platform::FileSystem::CaseVariants::Keep;
 
 class HostFileSystemTest : public testing::Test {
   protected:
@@ -85,6 +87,70 @@ TEST_F(HostFileSystemTest, ResolvesIssuedShortNamesToTheirLongFiles) {
     EXPECT_EQ(files.resolve(first), inTempo("PHOTOD~1.JPG"));
 }
 
+TEST_F(HostFileSystemTest, NamesThatDifferOnlyByBlanksResolveToTheirOwnFiles) {
+    // Both have the long name PHOTODEVACANCES.BMP.
+    TempTree::write(inTempo("photo de vacances.bmp"), "blanks");
+    TempTree::write(inTempo("photodevacances.bmp"), "none");
+    const QString first = shorten("photo de vacances.bmp");
+    const QString second = shorten("photodevacances.bmp");
+    ASSERT_EQ(first, kTempo + "\\PHOTOD~1.BMP");
+    ASSERT_EQ(second, kTempo + "\\PHOTOD~2.BMP");
+
+    EXPECT_EQ(files.resolve(first), inTempo("photo de vacances.bmp"));
+    EXPECT_EQ(files.resolve(second), inTempo("photodevacances.bmp"));
+    // The same name given again: a new number for the same file.
+    EXPECT_EQ(shorten("photo de vacances.bmp"), kTempo + "\\PHOTOD~3.BMP");
+    EXPECT_EQ(files.resolve(kTempo + "\\PHOTOD~3.BMP"), inTempo("photo de vacances.bmp"));
+}
+
+TEST_F(HostFileSystemTest, CopiesTakeTheirOwnNameAndReplaceOrKeepCaseVariants) {
+    const struct {
+        const char* name;
+        QStringList before;  // in the staging folder, each holding "old " + its name
+        const char* to;
+        platform::FileSystem::CaseVariants variants;
+        QStringList after;  // the copy holds "new"
+    } cases[] = {
+        {"IntoAnEmptyFolder", {}, "a.bmp", kReplace, {"a.bmp"}},
+        {"OverTheSameName", {"a.bmp"}, "a.bmp", kReplace, {"a.bmp"}},
+        {"OverANameInAnotherCase", {"a.bmp", "A.bmp"}, "A.BMP", kReplace, {"A.BMP"}},
+        {"BesideANameInAnotherCase", {"A.BMP"}, "a.bmp", kKeep, {"A.BMP", "a.bmp"}},
+        {"KeepingStillReplacesTheSameName", {"a.bmp", "A.BMP"}, "a.bmp", kKeep, {"A.BMP", "a.bmp"}},
+        {"OthersUntouched", {"b.bmp"}, "a.bmp", kReplace, {"a.bmp", "b.bmp"}},
+    };
+    TempTree::write(tree.root() + "/source.bmp", "new");
+    const QString source = *tree.drives().toWindows(tree.root() + "/source.bmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : TempTree::entries(tree.tempo())) {
+            QFile::remove(inTempo(name));
+        }
+        for (const QString& name : c.before) {
+            TempTree::write(inTempo(name), "old " + name.toUtf8());
+        }
+        EXPECT_TRUE(files.copyFile(source, kTempo + "\\" + c.to, c.variants));
+        EXPECT_EQ(TempTree::entries(tree.tempo()), c.after);
+        for (const QString& name : c.after) {
+            const bool isCopy = name == QString::fromUtf8(c.to);
+            EXPECT_EQ(TempTree::read(inTempo(name)), isCopy ? "new" : "old " + name.toUtf8())
+                << name.toStdString();
+        }
+    }
+}
+
+TEST_F(HostFileSystemTest, AReadOnlyCaseVariantStopsAReplacingCopy) {
+    TempTree::write(tree.root() + "/source.bmp", "new");
+    const QString source = *tree.drives().toWindows(tree.root() + "/source.bmp");
+    TempTree::write(inTempo("A.BMP"), "kept");
+    makeReadOnly(inTempo("A.BMP"));
+
+    EXPECT_FALSE(files.copyFile(source, kTempo + "\\a.bmp", kReplace));
+    EXPECT_EQ(TempTree::entries(tree.tempo()), QStringList{"A.BMP"});
+    EXPECT_TRUE(files.copyFile(source, kTempo + "\\a.bmp", kKeep));
+    EXPECT_EQ(TempTree::entries(tree.tempo()), (QStringList{"A.BMP", "a.bmp"}));
+    EXPECT_EQ(TempTree::read(inTempo("A.BMP")), "kept");
+}
+
 TEST_F(HostFileSystemTest, MakesAndRemovesOneFolderLevel) {
     const QString pelvar = QStringLiteral("C:\\WINDOWS\\TEMP\\Pelvar");
     EXPECT_TRUE(files.makeDir(pelvar));
@@ -139,7 +205,7 @@ TEST_F(HostFileSystemTest, CopyReplacesTheDestinationAndLeavesNoTemporaryFile) {
     TempTree::write(inTempo("photo de vacances.jpg"), "older copy");
     const QString sourceWindows = *tree.drives().toWindows(source);
 
-    EXPECT_TRUE(files.copyFile(sourceWindows, kTempo + "\\photo de vacances.jpg"));
+    EXPECT_TRUE(files.copyFile(sourceWindows, kTempo + "\\photo de vacances.jpg", kReplace));
     EXPECT_EQ(TempTree::read(inTempo("photo de vacances.jpg")), content);
     EXPECT_EQ(TempTree::entries(tree.tempo()), QStringList{"photo de vacances.jpg"});
     EXPECT_TRUE(QFileInfo(inTempo("photo de vacances.jpg")).isWritable())
@@ -168,7 +234,7 @@ TEST_F(HostFileSystemTest, FailedCopiesLeaveNothingBehind) {
         {z + "\\a.bmp", "Q:\\a.bmp"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(files.copyFile(c.from, c.to)) << c.from.toStdString();
+        EXPECT_FALSE(files.copyFile(c.from, c.to, kReplace)) << c.from.toStdString();
     }
     EXPECT_EQ(TempTree::entries(tree.tempo()), QStringList{"kept.bmp"});
     EXPECT_EQ(TempTree::read(inTempo("kept.bmp")), "kept");

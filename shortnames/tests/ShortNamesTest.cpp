@@ -183,7 +183,7 @@ TEST(MakeShortPathCount, LastRowFitsThenTheCallFailsAndChangesNothing) {
     EXPECT_EQ(names.sPath, QStringLiteral("C:\\TEMPO\\A.BMP"));
 }
 
-TEST(LongNameFor, AnswersTheMostRecentRowForAnIssuedPath) {
+TEST(GivenNameFor, AnswersTheMostRecentRowForAnIssuedPath) {
     ShortNames names;
     const QStringList inputs = {kTempo + "photographie1.jpg", kTempo + "vacances ete.jpg",
                                 kTempo + "photographie2.jpg", kTempo + "photographie3.jpg"};
@@ -193,21 +193,21 @@ TEST(LongNameFor, AnswersTheMostRecentRowForAnIssuedPath) {
     }
     // Rows: PHOTOG~1 (1), VACANC~1, PHOTOG~1 again (most-recent-row rule), PHOTOG~2.
     const ShortNames before = names;
-    EXPECT_EQ(names.longNameFor(kTempo + "PHOTOG~1.JPG"), QStringLiteral("PHOTOGRAPHIE2.JPG"));
-    EXPECT_EQ(names.longNameFor(kTempo + "PHOTOG~2.JPG"), QStringLiteral("PHOTOGRAPHIE3.JPG"));
-    EXPECT_EQ(names.longNameFor(kTempo.toLower() + "vacanc~1.jpg"),
-              QStringLiteral("VACANCESETE.JPG"));
-    EXPECT_EQ(names.longNameFor(kTempo + "PHOTOG~3.JPG"), std::nullopt);
-    EXPECT_EQ(names.longNameFor(QStringLiteral("PHOTOG~1.JPG")), std::nullopt);
-    EXPECT_EQ(names.longNameFor(QString()), std::nullopt);
+    EXPECT_EQ(names.givenNameFor(kTempo + "PHOTOG~1.JPG"), QStringLiteral("photographie2.jpg"));
+    EXPECT_EQ(names.givenNameFor(kTempo + "PHOTOG~2.JPG"), QStringLiteral("photographie3.jpg"));
+    EXPECT_EQ(names.givenNameFor(kTempo.toLower() + "vacanc~1.jpg"),
+              QStringLiteral("vacances ete.jpg"));
+    EXPECT_EQ(names.givenNameFor(kTempo + "PHOTOG~3.JPG"), std::nullopt);
+    EXPECT_EQ(names.givenNameFor(QStringLiteral("PHOTOG~1.JPG")), std::nullopt);
+    EXPECT_EQ(names.givenNameFor(QString()), std::nullopt);
     EXPECT_EQ(names.nNames, before.nNames);
     EXPECT_EQ(names.sShortNames, before.sShortNames);
     EXPECT_EQ(names.sLongNames, before.sLongNames);
 }
 
-TEST(LongNameFor, EmptyTablesKnowNothing) {
+TEST(GivenNameFor, EmptyTablesKnowNothing) {
     const ShortNames names;
-    EXPECT_EQ(names.longNameFor(kTempo + "PHOTOG~1.JPG"), std::nullopt);
+    EXPECT_EQ(names.givenNameFor(kTempo + "PHOTOG~1.JPG"), std::nullopt);
 }
 
 }  // namespace

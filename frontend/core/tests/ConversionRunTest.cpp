@@ -301,6 +301,59 @@ TEST_F(Run, TheSameFilePickedTwiceReplacesItsCopy) {
     EXPECT_EQ(controls.statusText(), utf8(kStarted));
 }
 
+TEST_F(Run, NamesThatDifferOnlyByBlanksEachConvertTheirOwnCopy) {
+    controls.check("Option23");
+    const struct {
+        const char* picked;
+        const char* nom;
+    } picks[] = {
+        {"photo de vacances.bmp", "C:\\WINDOWS\\TEMP\\TEMPO\\PHOTOD~1.BMP"},
+        {"photodevacances.bmp", "C:\\WINDOWS\\TEMP\\TEMPO\\PHOTOD~2.BMP"},
+        {"photo de vacances.bmp", "C:\\WINDOWS\\TEMP\\TEMPO\\PHOTOD~3.BMP"},
+    };
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.picked);
+        QFile::remove(programDir.filePath("args.txt"));
+        pick(makeFile(QStringLiteral("Mes documents/") + p.picked, p.picked));
+
+        logic->Command1_Click();
+
+        EXPECT_EQ(logic->nom, p.nom);
+        const QString copy = stagingHost() + u'/' + p.picked;
+        EXPECT_EQ(converterArgs(),
+                  (QStringList{"/jpg", "/S", "/R", "/Fact=80", copy, resultHost()}));
+        EXPECT_EQ(contentsOf(copy), p.picked);
+    }
+    EXPECT_EQ(stagedNames(), (QStringList{"photo de vacances.bmp", "photodevacances.bmp"}));
+}
+
+// a.bmp and A.BMP are one name on Windows, two files here: both are staged with
+// their own pixels (the converter then names the one whose result clashes).
+TEST_F(Run, FolderStagingKeepsNamesThatDifferOnlyByCase) {
+    makeFile("Mes documents/lot/a.bmp", "lower");
+    makeFile("Mes documents/lot/A.BMP", "upper");
+    makeFile("Mes documents/lot/b.bmp", "b");
+    // A copy from an earlier run under a third spelling is replaced, as on Windows.
+    ASSERT_TRUE(QDir().mkpath(stagingHost()));
+    {
+        QFile old(stagingHost() + "/A.bmp");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("stale");
+    }
+    pick(pictures("Mes documents/lot/b.bmp"));
+
+    logic->Command1_Click();
+
+    const QStringList staged{"A.BMP", "a.bmp", "b.bmp"};
+    EXPECT_EQ(stagedNames(), staged);
+    EXPECT_EQ(contentsOf(stagingHost() + "/a.bmp"), "lower");
+    EXPECT_EQ(contentsOf(stagingHost() + "/A.BMP"), "upper");
+    EXPECT_EQ(converterArgs(), (QStringList{"/jpg", "/S", "/R", "/Fact=80",
+                                            stagingHost() + "/*.bmp", resultHost()}));
+    EXPECT_EQ(converterSaw(), staged);
+    EXPECT_EQ(controls.statusText(), utf8(kStarted));
+}
+
 TEST_F(Run, AFailedCopyEndsFolderStagingButTheConverterStillStarts) {
     const QString folder = "Mes documents/lot";
     makeFile(folder + "/a.bmp");

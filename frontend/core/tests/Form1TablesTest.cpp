@@ -13,7 +13,7 @@ class NoFiles : public platform::FileSystem {
     bool makeDir(const QString&) override { return false; }
     bool removeDir(const QString&) override { return false; }
     bool deleteMatching(const QString&) override { return false; }
-    bool copyFile(const QString&, const QString&) override { return false; }
+    bool copyFile(const QString&, const QString&, CaseVariants) override { return false; }
     QStringList listMatching(const QString&) override { return {}; }
 };
 class NoProcesses : public platform::ProcessStarter {

@@ -75,9 +75,9 @@ platform::PickedFile ScriptedPicker::pickFile(const QString& nameFilter) {
     return answer;
 }
 
-bool CountingFiles::copyFile(const QString& from, const QString& to) {
+bool CountingFiles::copyFile(const QString& from, const QString& to, CaseVariants variants) {
     ++copies;
-    return real_.copyFile(from, to);
+    return real_.copyFile(from, to, variants);
 }
 
 std::unique_ptr<platform::RunningProcess> CountingStarter::start(const QString& program,

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "PlainControls.h"
 #include "frontend/core/Form1Logic.h"
@@ -14,6 +15,19 @@
 #include "platform/HostFileSystem.h"
 #include "platform/HostProcessStarter.h"
 #include "shortnames/ShortNames.h"
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '{';
+    for (const QString& text : list) {
+        *os << ' ';
+        PrintTo(text, os);
+    }
+    *os << " }";
+}
 
 namespace frontend::testing {
 
@@ -36,7 +50,7 @@ class CountingFiles : public platform::FileSystem {
     bool makeDir(const QString& path) override { return real_.makeDir(path); }
     bool removeDir(const QString& path) override { return real_.removeDir(path); }
     bool deleteMatching(const QString& pattern) override { return real_.deleteMatching(pattern); }
-    bool copyFile(const QString& from, const QString& to) override;
+    bool copyFile(const QString& from, const QString& to, CaseVariants variants) override;
     QStringList listMatching(const QString& pattern) override {
         return real_.listMatching(pattern);
     }
