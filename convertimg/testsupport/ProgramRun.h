@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace convertimg::testing {
+namespace convertimg::test {
 
 struct ProgramRun {
     int status = -1;     // exit status, or 128 + signal
@@ -20,4 +20,8 @@ struct ProgramRun {
 ProgramRun runWithoutDisplay(std::vector<std::string> argv, const std::filesystem::path& errFile,
                              const std::filesystem::path& outFile = {});
 
-}  // namespace convertimg::testing
+// Runs a program found on PATH (no shell) and returns its exit status; stdout
+// and stderr land in `output`. -1 when it cannot be started or is killed.
+int runProgram(const std::vector<std::string>& argv, std::string& output);
+
+}  // namespace convertimg::test

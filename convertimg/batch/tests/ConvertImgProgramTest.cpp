@@ -10,7 +10,7 @@
 namespace convertimg::test {
 namespace {
 
-using testing::ProgramRun;
+using test::ProgramRun;
 
 class ConvertImgProgram : public ScratchFolder {
   protected:
@@ -18,7 +18,7 @@ class ConvertImgProgram : public ScratchFolder {
     ProgramRun run(std::vector<std::string> arguments) {
         const fs::path errFile = root / "stderr.txt";
         arguments.insert(arguments.begin(), CONVERTIMG_EXE);
-        ProgramRun result = testing::runWithoutDisplay(std::move(arguments), errFile);
+        ProgramRun result = test::runWithoutDisplay(std::move(arguments), errFile);
         fs::remove(errFile);
         return result;
     }
@@ -163,7 +163,7 @@ TEST_P(InfoCommandLine, AnswersOnStandardOutputWithZero) {
     const fs::path outFile = root / "stdout.txt";
     const fs::path errFile = root / "stderr.txt";
     const ProgramRun r =
-        testing::runWithoutDisplay({CONVERTIMG_EXE, GetParam().argument}, errFile, outFile);
+        test::runWithoutDisplay({CONVERTIMG_EXE, GetParam().argument}, errFile, outFile);
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.output, GetParam().output);
     EXPECT_EQ(r.errors, "");
@@ -180,6 +180,10 @@ struct BadLine {
     const char* name;
     std::vector<std::string> arguments;
 };
+
+void PrintTo(const BadLine& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BadCommandLine : public ConvertImgProgram, public ::testing::WithParamInterface<BadLine> {};
 

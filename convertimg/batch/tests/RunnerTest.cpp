@@ -168,6 +168,10 @@ struct Match {
     bool matches;
 };
 
+void PrintTo(const Match& c, std::ostream* out) {
+    *out << '"' << c.name << "\" against \"" << c.pattern << '"';
+}
+
 class Wildcards : public ::testing::TestWithParam<Match> {};
 
 TEST_P(Wildcards, MatchWithoutRegardToCase) {

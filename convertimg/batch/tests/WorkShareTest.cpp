@@ -19,6 +19,10 @@ struct ShareCase {
     std::size_t tasks;
 };
 
+void PrintTo(const ShareCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class WorkShareTest : public ::testing::TestWithParam<ShareCase> {};
 
 TEST_P(WorkShareTest, EveryTaskRunsOnceBeforeRunReturns) {

@@ -1,7 +1,7 @@
 // The stream reader gives the file's bytes in order whatever the mix of peeks
 // and reads, across its buffer's refills, and stops where the file ends.
 #include "core/StreamReader.h"
-#include "core/tests/ShrunkFile.h"
+#include "testsupport/ShrunkFile.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,10 @@ struct Sequence {
     std::size_t begin;
     std::vector<Step> steps;
 };
+
+void PrintTo(const Sequence& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const Sequence kSequences[] = {
     {"small_reads_over_a_refill", 0, {{Op::Read, kBuffer - 3}, {Op::Read, 2}, {Op::Read, 5}}},

@@ -2,8 +2,9 @@
 // decoder (under the sanitizers in the sanitizer build): it decodes to a
 // consistent image or is refused with a reason, never worse.
 #include "libcodecs/LibCodecs.h"
-#include "libcodecs/tests/CodecTestSupport.h"
 #include "owncodecs/OwnCodecs.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@ struct Decoder {
     const char* folder;  // under testdata/crashers, as named by scripts/fuzz.sh
     DecodeFn decode;
 };
+
+void PrintTo(const Decoder& c, std::ostream* out) {
+    *out << c.folder;
+}
 
 const Decoder kDecoders[] = {
     {"bmp", decodeBmp},   {"pcx", decodePcx},   {"tga", decodeTga}, {"gif", decodeGif},
@@ -33,7 +38,7 @@ TEST_P(CrasherReplay, EveryKeptInputEndsCleanly) {
     fuzzLimits.maxPixels = std::uint64_t{1} << 22;
     for (const auto& entry : fs::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().filename().string());
-        const auto bytes = testing::readFile(entry.path());
+        const auto bytes = test::readFile(entry.path());
         for (const DecodeLimits& limits : {fuzzLimits, DecodeLimits{}}) {
             const Result<Image> image = d.decode(MemoryFile(bytes), limits);
             if (image) {

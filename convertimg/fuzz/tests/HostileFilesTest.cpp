@@ -1,9 +1,11 @@
 // Crafted files that claim far more than they hold: each decoder refuses them
 // before it allocates, and the program leaves the result folder empty.
 #include "libcodecs/LibCodecs.h"
-#include "libcodecs/tests/CodecTestSupport.h"
 #include "owncodecs/OwnCodecs.h"
+#include "testsupport/BadFile.h"
 #include "testsupport/ProgramRun.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +17,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Hostile {
-    const char* file;  // under testdata/hostile
-    DecodeFn decode;
-    ErrorCode code;
-    const char* detail;  // part of the French detail
-};
+using test::BadFile;
 
-const Hostile kHostile[] = {
-    {"bmp-100000x100000.bmp", decodeBmp, ErrorCode::TooLarge, "100000 x 100000"},
-    {"pcx-65534x65534.pcx", decodePcx, ErrorCode::TooLarge, "65534 x 65534"},
-    {"tga-65535x65535-rle.tga", decodeTga, ErrorCode::TooLarge, "65535 x 65535"},
-    {"png-100000x100000.png", decodePng, ErrorCode::TooLarge, "100000 x 100000"},
-    {"png-huge-chunk.png", decodePng, ErrorCode::Truncated, "blocs PNG"},
-    {"tiff-strip-4gb.tif", decodeTiff, ErrorCode::Corrupt, "ligne TIFF 0"},
-    {"tiff-fax-cut-short.tif", decodeTiff, ErrorCode::Corrupt, "Premature EOF"},
-    {"gif-frame-beyond-file.gif", decodeGif, ErrorCode::TooLarge, "4096 x 4096"},
-    {"jpeg-corrupt-scan-warns.jpg", decodeJpeg, ErrorCode::Corrupt, "bad Huffman code"},
+const BadFile kHostile[] = {
+    {"hostile/bmp-100000x100000.bmp", decodeBmp, ErrorCode::TooLarge, "100000 x 100000"},
+    {"hostile/pcx-65534x65534.pcx", decodePcx, ErrorCode::TooLarge, "65534 x 65534"},
+    {"hostile/tga-65535x65535-rle.tga", decodeTga, ErrorCode::TooLarge, "65535 x 65535"},
+    {"hostile/png-100000x100000.png", decodePng, ErrorCode::TooLarge, "100000 x 100000"},
+    {"hostile/png-huge-chunk.png", decodePng, ErrorCode::Truncated, "blocs PNG"},
+    {"hostile/tiff-strip-4gb.tif", decodeTiff, ErrorCode::Corrupt, "ligne TIFF 0"},
+    {"hostile/tiff-fax-cut-short.tif", decodeTiff, ErrorCode::Corrupt, "Premature EOF"},
+    {"hostile/gif-frame-beyond-file.gif", decodeGif, ErrorCode::TooLarge, "4096 x 4096"},
+    {"hostile/jpeg-corrupt-scan-warns.jpg", decodeJpeg, ErrorCode::Corrupt, "bad Huffman code"},
 };
 
 fs::path hostile(const char* name) {
-    return fs::path(CONVERTIMG_TESTDATA) / "hostile" / name;
+    return test::testdata(std::string("hostile/") + name);
 }
 
-class HostileFile : public ::testing::TestWithParam<Hostile> {};
+class HostileFile : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(HostileFile, IsRefusedWithItsReason) {
-    const Hostile& h = GetParam();
-    const auto bytes = testing::readFile(hostile(h.file));
+    const BadFile& h = GetParam();
+    const auto bytes = test::readFile(test::testdata(h.name));
     ASSERT_FALSE(bytes.empty());
     const Result<Image> image = h.decode(MemoryFile(bytes), DecodeLimits{});
     ASSERT_FALSE(image) << "decoded " << image.value().width << " x " << image.value().height;
@@ -51,22 +48,21 @@ TEST_P(HostileFile, IsRefusedWithItsReason) {
 }
 
 // ConvertImg without a shell and without a display, standard error kept.
-testing::ProgramRun runConvertImg(const std::vector<std::string>& arguments,
-                                  const fs::path& errFile) {
+test::ProgramRun runConvertImg(const std::vector<std::string>& arguments, const fs::path& errFile) {
     std::vector<std::string> argv{CONVERTIMG_EXE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return testing::runWithoutDisplay(std::move(argv), errFile);
+    return test::runWithoutDisplay(std::move(argv), errFile);
 }
 
 TEST_P(HostileFile, ProgramReportsItAndLeavesNoResult) {
-    const Hostile& h = GetParam();
-    testing::TempDir dir;
+    const BadFile& h = GetParam();
+    test::TempDir dir;
     const fs::path out = dir.file("out");
     fs::create_directory(out);
-    const testing::ProgramRun run =
-        runConvertImg({"/png", "/S", hostile(h.file).string(), out.string()}, dir.file("err.txt"));
+    const test::ProgramRun run =
+        runConvertImg({"/png", "/S", test::testdata(h.name), out.string()}, dir.file("err.txt"));
     EXPECT_EQ(run.status, 1) << run.errors;
-    EXPECT_NE(run.errors.find("Échec de la conversion de " + hostile(h.file).string()),
+    EXPECT_NE(run.errors.find("Échec de la conversion de " + test::testdata(h.name)),
               std::string::npos)
         << run.errors;
     EXPECT_NE(run.errors.find(describe(h.code)), std::string::npos) << run.errors;
@@ -74,17 +70,14 @@ TEST_P(HostileFile, ProgramReportsItAndLeavesNoResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, HostileFile, ::testing::ValuesIn(kHostile),
-                         [](const ::testing::TestParamInfo<Hostile>& info) {
-                             std::string name = info.param.file;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
+                         [](const ::testing::TestParamInfo<BadFile>& info) {
+                             return test::testNameOf(info.param.name);
                          });
 
 // A frame far outside its screen is drawn where it overlaps (nowhere): the
 // screen comes out whole and transparent, nothing written beyond it.
 TEST(GifFrame, OffTheScreenLeavesTheScreenTransparent) {
-    const auto bytes = testing::readFile(hostile("gif-frame-off-screen.gif"));
+    const auto bytes = test::readFile(hostile("gif-frame-off-screen.gif"));
     const Result<Image> image = decodeGif(MemoryFile(bytes), DecodeLimits{});
     ASSERT_TRUE(image) << message(image.error());
     const Image& img = image.value();
@@ -103,6 +96,10 @@ struct Budgeted {
     DecodeFn decode;
 };
 
+void PrintTo(const Budgeted& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const Budgeted kBudgeted[] = {
     {"jpeg", encodeJpeg, decodeJpeg},
     {"gif", encodeGif, decodeGif},
@@ -114,11 +111,11 @@ class TimeBudget : public ::testing::TestWithParam<Budgeted> {};
 
 TEST_P(TimeBudget, SpentBudgetStopsTheDecode) {
     const Budgeted& b = GetParam();
-    testing::TempDir dir;
+    test::TempDir dir;
     const fs::path path = dir.file("image");
     ASSERT_TRUE(
-        b.encode(testing::makePattern(24, 16, PixelFormat::RGB8), EncodeOptions{}, path.string()));
-    const auto bytes = testing::readFile(path);
+        b.encode(test::makePattern(24, 16, PixelFormat::RGB8), EncodeOptions{}, path.string()));
+    const auto bytes = test::readFile(path);
 
     const Result<Image> whole = b.decode(MemoryFile(bytes), DecodeLimits{});
     ASSERT_TRUE(whole) << message(whole.error());

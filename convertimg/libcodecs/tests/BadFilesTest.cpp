@@ -1,8 +1,10 @@
 // Small damaged files in testdata/bad: each refused with the right kind of
 // error and a French reason, without crash or unbounded allocation.
-#include "CodecTestSupport.h"
-#include "core/tests/ShrunkFile.h"
 #include "libcodecs/LibCodecs.h"
+#include "testsupport/BadFile.h"
+#include "testsupport/ShrunkFile.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -11,37 +13,32 @@
 namespace convertimg {
 namespace {
 
-struct BadFile {
-    const char* name;
-    DecodeFn decode;
-    ErrorCode code;
-};
+using test::BadFile;
 
-constexpr BadFile kBadFiles[] = {
-    {"png-header-cut.png", decodePng, ErrorCode::Truncated},
-    {"png-truncated-in-idat.png", decodePng, ErrorCode::Truncated},
-    {"png-over-pixel-limit.png", decodePng, ErrorCode::TooLarge},
-    {"png-larger-than-file.png", decodePng, ErrorCode::TooLarge},
-    {"jpeg-header-cut.jpg", decodeJpeg, ErrorCode::Truncated},
-    {"jpeg-truncated-in-scan.jpg", decodeJpeg, ErrorCode::Truncated},
-    {"jpeg-over-pixel-limit.jpg", decodeJpeg, ErrorCode::TooLarge},
-    {"jpeg-larger-than-file.jpg", decodeJpeg, ErrorCode::TooLarge},
-    {"tiff-header-cut.tif", decodeTiff, ErrorCode::Truncated},
-    {"tiff-directory-cut.tif", decodeTiff, ErrorCode::Corrupt},
-    {"tiff-over-pixel-limit.tif", decodeTiff, ErrorCode::TooLarge},
-    {"tiff-larger-than-file.tif", decodeTiff, ErrorCode::TooLarge},
-    {"gif-header-cut.gif", decodeGif, ErrorCode::Corrupt},
-    {"gif-truncated-lzw.gif", decodeGif, ErrorCode::Truncated},
-    {"gif-over-pixel-limit.gif", decodeGif, ErrorCode::TooLarge},
-    {"gif-larger-than-file.gif", decodeGif, ErrorCode::TooLarge},
+const BadFile kBadFiles[] = {
+    {"bad/png-header-cut.png", decodePng, ErrorCode::Truncated},
+    {"bad/png-truncated-in-idat.png", decodePng, ErrorCode::Truncated},
+    {"bad/png-over-pixel-limit.png", decodePng, ErrorCode::TooLarge},
+    {"bad/png-larger-than-file.png", decodePng, ErrorCode::TooLarge},
+    {"bad/jpeg-header-cut.jpg", decodeJpeg, ErrorCode::Truncated},
+    {"bad/jpeg-truncated-in-scan.jpg", decodeJpeg, ErrorCode::Truncated},
+    {"bad/jpeg-over-pixel-limit.jpg", decodeJpeg, ErrorCode::TooLarge},
+    {"bad/jpeg-larger-than-file.jpg", decodeJpeg, ErrorCode::TooLarge},
+    {"bad/tiff-header-cut.tif", decodeTiff, ErrorCode::Truncated},
+    {"bad/tiff-directory-cut.tif", decodeTiff, ErrorCode::Corrupt},
+    {"bad/tiff-over-pixel-limit.tif", decodeTiff, ErrorCode::TooLarge},
+    {"bad/tiff-larger-than-file.tif", decodeTiff, ErrorCode::TooLarge},
+    {"bad/gif-header-cut.gif", decodeGif, ErrorCode::Corrupt},
+    {"bad/gif-truncated-lzw.gif", decodeGif, ErrorCode::Truncated},
+    {"bad/gif-over-pixel-limit.gif", decodeGif, ErrorCode::TooLarge},
+    {"bad/gif-larger-than-file.gif", decodeGif, ErrorCode::TooLarge},
 };
 
 class BadFiles : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(BadFiles, AreRefusedWithTheirReason) {
     const BadFile& bad = GetParam();
-    const auto bytes =
-        testing::readFile(std::filesystem::path(CONVERTIMG_TESTDATA) / "bad" / bad.name);
+    const auto bytes = test::readFile(test::testdata(bad.name));
     Result<Image> image = bad.decode(MemoryFile(bytes), DecodeLimits{});
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().code, bad.code) << message(image.error());
@@ -50,11 +47,7 @@ TEST_P(BadFiles, AreRefusedWithTheirReason) {
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFiles, ::testing::ValuesIn(kBadFiles),
                          [](const ::testing::TestParamInfo<BadFile>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name) {
-                                 if (c == '-' || c == '.') c = '_';
-                             }
-                             return name;
+                             return test::testNameOf(info.param.name);
                          });
 
 struct Codec {
@@ -62,6 +55,10 @@ struct Codec {
     EncodeFn encode;
     DecodeFn decode;
 };
+
+void PrintTo(const Codec& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr Codec kCodecs[] = {
     {"jpg", encodeJpeg, decodeJpeg},
@@ -75,10 +72,10 @@ class PixelLimit : public ::testing::TestWithParam<Codec> {};
 // A sound 16x16 file against limits just under and at its size.
 TEST_P(PixelLimit, RefusesOneMoreThanAllowed) {
     const Codec& c = GetParam();
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.file(std::string("a.") + c.name).string();
-    ASSERT_TRUE(c.encode(testing::makePattern(16, 16, PixelFormat::RGB8), EncodeOptions{}, path));
-    const auto bytes = testing::readFile(path);
+    ASSERT_TRUE(c.encode(test::makePattern(16, 16, PixelFormat::RGB8), EncodeOptions{}, path));
+    const auto bytes = test::readFile(path);
     DecodeLimits limits;
     limits.maxPixels = 16 * 16;
     EXPECT_TRUE(c.decode(MemoryFile(bytes), limits));
@@ -92,10 +89,10 @@ TEST_P(PixelLimit, RefusesOneMoreThanAllowed) {
 // whether the file is short or claims more than it holds.
 TEST_P(PixelLimit, EveryTruncationIsRefused) {
     const Codec& c = GetParam();
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.file(std::string("b.") + c.name).string();
-    ASSERT_TRUE(c.encode(testing::makePattern(9, 7, PixelFormat::RGBA8), EncodeOptions{}, path));
-    const auto bytes = testing::readFile(path);
+    ASSERT_TRUE(c.encode(test::makePattern(9, 7, PixelFormat::RGBA8), EncodeOptions{}, path));
+    const auto bytes = test::readFile(path);
     // Bytes after the last pixel that a decoder need not see: a GIF's trailer
     // (giflib stops after the first frame), a PNG's 12-byte IEND chunk.
     const std::size_t keepsAll = c.decode == decodeGif ? 1 : c.decode == decodePng ? 12 : 0;

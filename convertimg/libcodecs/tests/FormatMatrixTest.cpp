@@ -1,10 +1,9 @@
 // Every read format against every write variant: a generated image is written
 // and read in the read format, then written in the write variant and read back.
-#include "CodecTestSupport.h"
 #include "libcodecs/LibCodecs.h"
-#ifdef CONVERTIMG_HAVE_OWNCODECS
 #include "owncodecs/OwnCodecs.h"
-#endif
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +14,7 @@
 namespace convertimg {
 namespace {
 
-using testing::toRgba;
+using test::toRgba;
 
 enum class Fidelity {
     Exact,    // lossless
@@ -32,6 +31,13 @@ struct Variant {
     bool keepsGray;
 };
 
+void PrintTo(const Variant& c, std::ostream* out) {
+    *out << c.name;
+}
+void PrintTo(const Variant* c, std::ostream* out) {
+    *out << c->name;
+}
+
 // The write variants, each with the decoder that reads it back.
 constexpr Variant kVariants[] = {
     {"jpg", encodeJpeg, decodeJpeg, Fidelity::Jpeg, false, true},
@@ -40,20 +46,15 @@ constexpr Variant kVariants[] = {
     {"tifPck", encodeTiffPackBits, decodeTiff, Fidelity::Exact, true, true},
     {"tifLZW", encodeTiffLzw, decodeTiff, Fidelity::Exact, true, true},
     {"gif", encodeGif, decodeGif, Fidelity::Palette, true, false},
-#ifdef CONVERTIMG_HAVE_OWNCODECS
     {"bmp", encodeBmp, decodeBmp, Fidelity::Exact, false, false},
     {"pcx", encodePcx, decodePcx, Fidelity::Exact, false, false},
     {"tga", encodeTga, decodeTga, Fidelity::Exact, true, false},
     {"tgaRle", encodeTgaRle, decodeTga, Fidelity::Exact, true, false},
-#endif
 };
 
 // The read formats: the first variant of each format makes its source file.
 constexpr const char* kReadFormats[] = {
-    "jpg", "png", "tiff", "gif",
-#ifdef CONVERTIMG_HAVE_OWNCODECS
-    "bmp", "pcx", "tga",
-#endif
+    "jpg", "png", "tiff", "gif", "bmp", "pcx", "tga",
 };
 
 struct Picture {
@@ -62,6 +63,10 @@ struct Picture {
     PixelFormat format;
     bool bottomUp;
 };
+
+void PrintTo(const Picture& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr Picture kPictures[] = {
     {"rgb7x3", 7, 3, PixelFormat::RGB8, false},
@@ -92,17 +97,17 @@ EncodeOptions matrixOptions() {
     return options;
 }
 
-Result<Image> roundTrip(const Variant& v, const Image& image, const testing::TempDir& dir) {
+Result<Image> roundTrip(const Variant& v, const Image& image, const test::TempDir& dir) {
     const auto path = dir.file(std::string("out.") + v.name).string();
     if (auto written = v.encode(image, matrixOptions(), path); !written) return written.error();
-    return v.decode(MemoryFile(testing::readFile(path)), DecodeLimits{});
+    return v.decode(MemoryFile(test::readFile(path)), DecodeLimits{});
 }
 
 // What the decoded result must hold, as RGBA, given what was written.
 std::vector<std::uint8_t> expectedAfter(const Variant& v, const Image& written, bool decodedAlpha) {
     std::vector<std::uint8_t> rgba = toRgba(written);
-    if (v.fidelity == Fidelity::Palette) rgba = testing::thresholdAlpha(std::move(rgba));
-    if (!decodedAlpha) rgba = testing::flattenOnWhite(std::move(rgba));
+    if (v.fidelity == Fidelity::Palette) rgba = test::thresholdAlpha(std::move(rgba));
+    if (!decodedAlpha) rgba = test::flattenOnWhite(std::move(rgba));
     return rgba;
 }
 
@@ -113,17 +118,17 @@ void expectFaithful(const Variant& v, const Image& written, const Image& decoded
     std::vector<std::uint8_t> actual = toRgba(decoded);
     switch (v.fidelity) {
         case Fidelity::Exact:
-            EXPECT_EQ(actual, expected) << testing::firstDifference(actual, expected);
+            EXPECT_EQ(actual, expected) << test::firstDifference(actual, expected);
             break;
         case Fidelity::Jpeg:
-            EXPECT_GE(testing::psnr(actual, expected), kJpegPsnr);
+            EXPECT_GE(test::psnr(actual, expected), kJpegPsnr);
             break;
         case Fidelity::Palette:
-            actual = testing::hideTransparent(std::move(actual));
-            if (testing::countColours(expected) <= 256) {
-                EXPECT_EQ(actual, expected) << testing::firstDifference(actual, expected);
+            actual = test::hideTransparent(std::move(actual));
+            if (test::countColours(expected) <= 256) {
+                EXPECT_EQ(actual, expected) << test::firstDifference(actual, expected);
             } else {
-                EXPECT_GE(testing::psnr(actual, expected), kPalettePsnr);
+                EXPECT_GE(test::psnr(actual, expected), kPalettePsnr);
             }
             break;
     }
@@ -147,9 +152,9 @@ class FormatMatrix : public ::testing::TestWithParam<MatrixParam> {};
 
 TEST_P(FormatMatrix, WrittenThenReadBackKeepsThePixels) {
     const auto& [readName, write, picture] = GetParam();
-    testing::TempDir dir;
+    test::TempDir dir;
     const Image generated =
-        testing::makePattern(picture.width, picture.height, picture.format, picture.bottomUp);
+        test::makePattern(picture.width, picture.height, picture.format, picture.bottomUp);
 
     // The image as the converter would have read it from a file of the read format.
     const Variant& read = variantNamed(readName);

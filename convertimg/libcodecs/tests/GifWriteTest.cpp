@@ -1,10 +1,11 @@
 // GIF writing: colours kept exactly up to 256, a close palette beyond, holes
 // where alpha is under 128, every shape down to one pixel wide, and no file
 // left behind when writing fails.
-#include "CodecTestSupport.h"
 #include "core/InputFile.h"
 #include "core/PixelRows.h"
 #include "libcodecs/LibCodecs.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,10 @@ struct GifCase {
     bool exact;      // the result must hold the very pixels written
     double minPsnr;  // otherwise
 };
+
+void PrintTo(const GifCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 std::uint32_t mix(std::uint32_t v) {
     v ^= v >> 16;
@@ -119,18 +124,18 @@ class GifWrite : public ::testing::TestWithParam<GifCase> {};
 TEST_P(GifWrite, DecodesToTheColoursWritten) {
     const GifCase& c = GetParam();
     const Image image = paint(c);
-    const std::vector<std::uint8_t> expected = testing::thresholdAlpha(testing::toRgba(image));
+    const std::vector<std::uint8_t> expected = test::thresholdAlpha(test::toRgba(image));
     if (c.paint == Paint::Scattered) {
-        ASSERT_EQ(testing::countColours(expected),
+        ASSERT_EQ(test::countColours(expected),
                   static_cast<std::size_t>(c.colours) + (c.holes ? 1 : 0));
     }
 
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.file("out.gif").string();
     EncodeOptions options;
     options.dither = c.dither;
     ASSERT_TRUE(encodeGif(image, options, path));
-    const std::vector<std::uint8_t> bytes = testing::readFile(path);
+    const std::vector<std::uint8_t> bytes = test::readFile(path);
     ASSERT_GE(bytes.size(), 6u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
 
@@ -138,27 +143,26 @@ TEST_P(GifWrite, DecodesToTheColoursWritten) {
     ASSERT_TRUE(back) << message(back.error());
     ASSERT_EQ(back.value().width, c.width);
     ASSERT_EQ(back.value().height, c.height);
-    const std::vector<std::uint8_t> actual =
-        testing::hideTransparent(testing::toRgba(back.value()));
+    const std::vector<std::uint8_t> actual = test::hideTransparent(test::toRgba(back.value()));
     if (c.exact) {
-        EXPECT_EQ(actual, expected) << testing::firstDifference(actual, expected);
+        EXPECT_EQ(actual, expected) << test::firstDifference(actual, expected);
         return;
     }
-    EXPECT_LE(testing::countColours(actual), 256u);
+    EXPECT_LE(test::countColours(actual), 256u);
     // Holes exactly where alpha was under 128, and nowhere else.
     std::size_t misplaced = 0;
     for (std::size_t i = 3; i < actual.size(); i += 4) misplaced += actual[i] != expected[i];
     EXPECT_EQ(misplaced, 0u);
-    EXPECT_GE(testing::psnr(actual, expected), c.minPsnr);
+    EXPECT_GE(test::psnr(actual, expected), c.minPsnr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, GifWrite, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifWriteFailure, AFolderThatDoesNotExistGivesAFrenchErrorAndNoFile) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const auto path = dir.file("missing") / "out.gif";
-    const Image image = testing::makePattern(8, 8, PixelFormat::RGB8);
+    const Image image = test::makePattern(8, 8, PixelFormat::RGB8);
     Status written = encodeGif(image, EncodeOptions{}, path.string());
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, ErrorCode::WriteFailed);
@@ -170,7 +174,7 @@ TEST(GifWriteFailure, AFolderThatDoesNotExistGivesAFrenchErrorAndNoFile) {
 // A file size limit stops the writes part way through the pixels, as a full
 // disk would; run in a child so that the limit stays there.
 TEST(GifWriteFailure, AWriteThatFailsMidwayLeavesNoFile) {
-    testing::TempDir dir;
+    test::TempDir dir;
     for (const bool exact : {false, true}) {
         const std::string path = dir.file(exact ? "exact.gif" : "photo.gif").string();
         const GifCase c =
@@ -202,7 +206,7 @@ TEST(GifWriteFailure, AWriteThatFailsMidwayLeavesNoFile) {
 }
 
 TEST(GifWriteFailure, SidesOverTheFormatsLimitAreRefused) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.file("wide.gif").string();
     const Image image = blankImage(65536, 1, PixelFormat::Gray8);
     Status written = encodeGif(image, EncodeOptions{}, path);

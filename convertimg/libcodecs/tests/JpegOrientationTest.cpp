@@ -1,8 +1,9 @@
 // EXIF orientation: a JPEG carrying orientation 1..8 (either byte order) is
 // decoded upright, as a viewer shows it.
-#include "CodecTestSupport.h"
 #include "libcodecs/ExifOrientation.h"
 #include "libcodecs/LibCodecs.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,10 @@ struct OrientationCase {
     Corner storedTopRight;
     bool swapsSides;
 };
+
+void PrintTo(const OrientationCase& c, std::ostream* out) {
+    *out << "orientation " << c.orientation;
+}
 
 constexpr OrientationCase kOrientations[] = {
     {1, TopLeft, TopRight, false},       {2, TopRight, TopLeft, false},
@@ -101,12 +106,12 @@ class JpegOrientation : public ::testing::TestWithParam<OrientationParam> {};
 
 TEST_P(JpegOrientation, IsAppliedToThePixels) {
     const auto& [c, bigEndian] = GetParam();
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.file("q.jpg").string();
     EncodeOptions options;
     options.jpegQuality = 95;
     ASSERT_TRUE(encodeJpeg(quadrants(48, 32), options, path));
-    const auto file = withApp1(testing::readFile(path), exifPayload(c.orientation, bigEndian));
+    const auto file = withApp1(test::readFile(path), exifPayload(c.orientation, bigEndian));
 
     Result<Image> shown = decodeJpeg(MemoryFile(file), DecodeLimits{});
     ASSERT_TRUE(shown) << message(shown.error());
@@ -130,6 +135,10 @@ struct MalformedExif {
     std::size_t patchAt;  // byte changed (0: none)
     std::uint8_t patchValue;
 };
+
+void PrintTo(const MalformedExif& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // Offsets in the little-endian payload: 6 TIFF header, 14 entry count, 16 entry,
 // 18 type, 20 count, 24 value.
@@ -157,25 +166,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExifParsing, ::testing::ValuesIn(kMalformed),
 
 // The suite's photos with orientation 2..8 turned upright match orientation 1.
 TEST(JpegOrientationSuite, TurnedPhotosMatchTheUprightOne) {
-    const auto root = testing::suitesRoot();
+    const auto root = test::suitesRoot();
     if (root.empty()) GTEST_SKIP() << "the shared test suites are not beside the clone";
     const auto dir = root / "jpeg" / "pillow";
     Result<Image> upright =
-        decodeJpeg(MemoryFile(testing::readFile(dir / "hopper.jpg")), DecodeLimits{});
+        decodeJpeg(MemoryFile(test::readFile(dir / "hopper.jpg")), DecodeLimits{});
     ASSERT_TRUE(upright);
     for (int o = 2; o <= 8; ++o) {
         SCOPED_TRACE(o);
         const auto name = "hopper_orientation_" + std::to_string(o) + ".jpg";
-        Result<Image> turned =
-            decodeJpeg(MemoryFile(testing::readFile(dir / name)), DecodeLimits{});
+        Result<Image> turned = decodeJpeg(MemoryFile(test::readFile(dir / name)), DecodeLimits{});
         ASSERT_TRUE(turned) << message(turned.error());
         ASSERT_EQ(turned.value().width, upright.value().width);
         ASSERT_EQ(turned.value().height, upright.value().height);
-        EXPECT_GT(testing::psnr(testing::toRgba(turned.value()), testing::toRgba(upright.value())),
-                  25.0);
+        EXPECT_GT(test::psnr(test::toRgba(turned.value()), test::toRgba(upright.value())), 25.0);
     }
-    Result<Image> rectangle = decodeJpeg(
-        MemoryFile(testing::readFile(dir / "orientation_rectangle.jpg")), DecodeLimits{});
+    Result<Image> rectangle =
+        decodeJpeg(MemoryFile(test::readFile(dir / "orientation_rectangle.jpg")), DecodeLimits{});
     ASSERT_TRUE(rectangle);
     EXPECT_EQ(rectangle.value().width, 1);  // 2x1 stored, orientation 8
     EXPECT_EQ(rectangle.value().height, 2);

@@ -37,6 +37,10 @@ struct PaletteCase {
     SeeThrough seeThrough;
 };
 
+void PrintTo(const PaletteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 std::vector<std::uint8_t> randomPalette(int entries, int lo, int hi, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> value(lo, hi);

@@ -42,6 +42,10 @@ struct NearestCase {
     std::vector<std::uint8_t> expected;
 };
 
+void PrintTo(const NearestCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PaletteNearestTest : public ::testing::TestWithParam<NearestCase> {};
 
 TEST_P(PaletteNearestTest, EachPixelGetsTheNearestEntry) {
@@ -108,6 +112,10 @@ struct RunCase {
     bool dither;
     std::vector<std::uint8_t> expected;
 };
+
+void PrintTo(const RunCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // (1,1,0) is at 1 from entry 1 and at 2 from entry 0.
 const std::vector<std::uint8_t> kTwoDarks = {0, 0, 0, 1, 1, 1, 255, 255, 255};

@@ -1,9 +1,10 @@
 // Images of few colours go out as palette or low-depth gray PNGs. libpng, which
 // shares no code with the writer, reads each file back; the header must say the
 // layout that was chosen.
-#include "CodecTestSupport.h"
 #include "PngReference.h"
 #include "libcodecs/LibCodecs.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@
 namespace convertimg {
 namespace {
 
-using testing::decodeWithLibpng;
-using testing::readFile;
-using testing::TempDir;
+using test::decodeWithLibpng;
+using test::readFile;
+using test::TempDir;
 
 using Rgba = std::array<std::uint8_t, 4>;
 
@@ -105,6 +106,10 @@ struct ColoursCase {
     bool transparency;  // a tRNS chunk
 };
 
+void PrintTo(const ColoursCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PngColoursTest : public ::testing::TestWithParam<ColoursCase> {};
 
 TEST_P(PngColoursTest, FewColoursTakeTheSmallestLayout) {
@@ -124,11 +129,11 @@ TEST_P(PngColoursTest, FewColoursTakeTheSmallestLayout) {
 
     const auto reference = decodeWithLibpng(bytes);
     ASSERT_TRUE(reference.has_value()) << "libpng refused the file";
-    const std::vector<std::uint8_t> expected = testing::toRgba(image);
-    EXPECT_TRUE(reference->rgba == expected) << testing::firstDifference(reference->rgba, expected);
+    const std::vector<std::uint8_t> expected = test::toRgba(image);
+    EXPECT_TRUE(reference->rgba == expected) << test::firstDifference(reference->rgba, expected);
     const auto own = decodePng(MemoryFile(bytes), DecodeLimits{});
     ASSERT_TRUE(own) << message(own.error());
-    EXPECT_TRUE(testing::toRgba(own.value()) == expected);
+    EXPECT_TRUE(test::toRgba(own.value()) == expected);
 }
 
 std::vector<ColoursCase> coloursCases() {

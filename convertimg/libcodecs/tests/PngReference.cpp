@@ -4,7 +4,7 @@
 
 #include <png.h>
 
-namespace convertimg::testing {
+namespace convertimg::test {
 namespace {
 
 struct Reader {
@@ -61,4 +61,4 @@ std::optional<ReferencePng> decodeWithLibpng(std::span<const std::uint8_t> file)
     return out;
 }
 
-}  // namespace convertimg::testing
+}  // namespace convertimg::test

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace convertimg::testing {
+namespace convertimg::test {
 
 struct ReferencePng {
     int width = 0;
@@ -18,4 +18,4 @@ struct ReferencePng {
 // byte, no gamma. Empty when libpng refuses the file.
 std::optional<ReferencePng> decodeWithLibpng(std::span<const std::uint8_t> file);
 
-}  // namespace convertimg::testing
+}  // namespace convertimg::test

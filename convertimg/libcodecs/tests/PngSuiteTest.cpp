@@ -1,8 +1,9 @@
 // Every PngSuite file decodes to libpng's pixels, or is refused when its name
 // starts with "x" (the suite's corrupt files).
-#include "CodecTestSupport.h"
 #include "PngReference.h"
 #include "libcodecs/LibCodecs.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> suiteFiles() {
     std::vector<fs::path> files;
-    const fs::path root = testing::suitesRoot();
+    const fs::path root = test::suitesRoot();
     if (root.empty()) return files;
     for (const auto& entry : fs::directory_iterator(root / "pngsuite")) {
         if (entry.path().extension() == ".png") files.push_back(entry.path());
@@ -31,7 +32,7 @@ TEST(PngSuite, MatchesLibpngOrIsRefusedWhenCorrupt) {
     int decoded = 0, refused = 0;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
-        const auto bytes = testing::readFile(path);
+        const auto bytes = test::readFile(path);
         Result<Image> ours = decodePng(MemoryFile(bytes), DecodeLimits{});
         if (path.filename().string().front() == 'x') {
             ASSERT_FALSE(ours) << "a corrupt file was decoded";
@@ -40,12 +41,12 @@ TEST(PngSuite, MatchesLibpngOrIsRefusedWhenCorrupt) {
             continue;
         }
         ASSERT_TRUE(ours) << message(ours.error());
-        const auto reference = testing::decodeWithLibpng(bytes);
+        const auto reference = test::decodeWithLibpng(bytes);
         ASSERT_TRUE(reference) << "libpng refuses a file the suite calls valid";
         ASSERT_EQ(ours.value().width, reference->width);
         ASSERT_EQ(ours.value().height, reference->height);
-        const auto rgba = testing::toRgba(ours.value());
-        EXPECT_EQ(rgba, reference->rgba) << testing::firstDifference(rgba, reference->rgba);
+        const auto rgba = test::toRgba(ours.value());
+        EXPECT_EQ(rgba, reference->rgba) << test::firstDifference(rgba, reference->rgba);
         ++decoded;
     }
     // The suite's own split: 161 valid files and 14 corrupt ones.
@@ -54,7 +55,7 @@ TEST(PngSuite, MatchesLibpngOrIsRefusedWhenCorrupt) {
 }
 
 TEST(PngSuite, KeepsGrayAndAlphaWhereTheFileHasThem) {
-    const fs::path root = testing::suitesRoot();
+    const fs::path root = test::suitesRoot();
     if (root.empty()) GTEST_SKIP() << "the shared test suites are not beside the clone";
     struct Case {
         const char* file;
@@ -68,7 +69,7 @@ TEST(PngSuite, KeepsGrayAndAlphaWhereTheFileHasThem) {
     };
     for (const auto& c : cases) {
         Result<Image> image =
-            decodePng(MemoryFile(testing::readFile(root / "pngsuite" / c.file)), DecodeLimits{});
+            decodePng(MemoryFile(test::readFile(root / "pngsuite" / c.file)), DecodeLimits{});
         ASSERT_TRUE(image) << c.file;
         EXPECT_EQ(image.value().format, c.format) << c.file;
     }

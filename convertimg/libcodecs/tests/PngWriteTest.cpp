@@ -1,13 +1,14 @@
 // Our PNG writer: rows filtered by choice, strips deflated apart and joined into
 // one zlib stream. Checked against readers that share none of its code: zlib
 // for the joined deflate stream, libpng for the files.
-#include "CodecTestSupport.h"
 #include "PngReference.h"
 #include "core/WorkShare.h"
 #include "libcodecs/DeflateJoin.h"
 #include "libcodecs/LibCodecs.h"
 #include "libcodecs/PngFilter.h"
 #include "libcodecs/PngWrite.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
@@ -22,9 +23,9 @@
 namespace convertimg {
 namespace {
 
-using testing::decodeWithLibpng;
-using testing::readFile;
-using testing::TempDir;
+using test::decodeWithLibpng;
+using test::readFile;
+using test::TempDir;
 
 std::vector<std::uint8_t> noise(std::size_t n, unsigned seed) {
     std::mt19937 random(seed);
@@ -73,6 +74,10 @@ struct JoinCase {
     std::size_t pieceBytes;
     int level;
 };
+
+void PrintTo(const JoinCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DeflateJoinTest : public ::testing::TestWithParam<JoinCase> {};
 
@@ -171,6 +176,10 @@ struct FilterCase {
     detail::PngFilter expected;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PngFilterChoiceTest : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(PngFilterChoiceTest, PicksTheCheapestFilter) {
@@ -214,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PngFilterChoiceTest, ::testing::ValuesIn(kFilterC
 
 // Rows where each filter wins somewhere: flat bands, ramps, copies, noise.
 Image mixedContent(int width, int height, PixelFormat format, bool bottomUp) {
-    Image image = testing::makePattern(width, height, format, bottomUp);
+    Image image = test::makePattern(width, height, format, bottomUp);
     std::mt19937 random(7);
     const int c = image.channels();
     for (int y = 0; y < height; ++y) {
@@ -244,6 +253,10 @@ struct WriteCase {
     bool bottomUp;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PngWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
 // Read back by libpng (an independent decoder) and by our own decoder.
@@ -259,12 +272,12 @@ TEST_P(PngWriteTest, LibpngReadsBackEveryPixel) {
     ASSERT_TRUE(reference.has_value()) << "libpng refused the file";
     EXPECT_EQ(reference->width, c.width);
     EXPECT_EQ(reference->height, c.height);
-    const std::vector<std::uint8_t> expected = testing::toRgba(image);
-    EXPECT_TRUE(reference->rgba == expected) << testing::firstDifference(reference->rgba, expected);
+    const std::vector<std::uint8_t> expected = test::toRgba(image);
+    EXPECT_TRUE(reference->rgba == expected) << test::firstDifference(reference->rgba, expected);
 
     const auto own = decodePng(MemoryFile(bytes), DecodeLimits{});
     ASSERT_TRUE(own) << message(own.error());
-    EXPECT_TRUE(testing::toRgba(own.value()) == expected);
+    EXPECT_TRUE(test::toRgba(own.value()) == expected);
 }
 
 // Images of more than one strip (about 1 MiB of filtered rows each) included.
@@ -305,12 +318,12 @@ TEST(PngWrite, HelpersWriteTheSameFile) {
     EXPECT_TRUE(bytes == readFile(alone));
     const auto reference = decodeWithLibpng(bytes);
     ASSERT_TRUE(reference.has_value()) << "libpng refused the file";
-    EXPECT_TRUE(reference->rgba == testing::toRgba(image));
+    EXPECT_TRUE(reference->rgba == test::toRgba(image));
 }
 
 TEST(PngWrite, IccProfileIsKept) {
-    Image image = testing::makePattern(40, 30, PixelFormat::RGB8);
-    image.icc = testing::fakeIccProfile(3000);
+    Image image = test::makePattern(40, 30, PixelFormat::RGB8);
+    image.icc = test::fakeIccProfile(3000);
     TempDir dir;
     const auto path = dir.file("icc.png");
     ASSERT_TRUE(encodePng(image, EncodeOptions{}, path.string()));
@@ -323,7 +336,7 @@ TEST(PngWrite, UnwritablePathFailsAndLeavesNothing) {
     TempDir dir;
     const auto path = dir.file("missing-folder") / "out.png";
     const auto written =
-        encodePng(testing::makePattern(8, 8, PixelFormat::RGB8), EncodeOptions{}, path.string());
+        encodePng(test::makePattern(8, 8, PixelFormat::RGB8), EncodeOptions{}, path.string());
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, ErrorCode::WriteFailed);
     EXPECT_FALSE(std::filesystem::exists(path));

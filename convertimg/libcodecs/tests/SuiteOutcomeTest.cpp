@@ -1,7 +1,8 @@
 // The GIF, JPEG and TIFF suites: each file ends as its table says (decoded,
 // refused with a clear error, or either), and the tables cover every file.
-#include "CodecTestSupport.h"
 #include "libcodecs/LibCodecs.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,10 @@ struct Suite {
     DecodeFn decode;
     bool (*isImage)(const fs::path&);
 };
+
+void PrintTo(const Suite& c, std::ostream* out) {
+    *out << c.folder;
+}
 
 bool isGif(const fs::path& p) {
     return p.extension() == ".gif";
@@ -65,7 +70,7 @@ class SuiteOutcome : public ::testing::TestWithParam<Suite> {};
 
 TEST_P(SuiteOutcome, EveryFileEndsAsItsTableSays) {
     const Suite& suite = GetParam();
-    const fs::path root = testing::suitesRoot();
+    const fs::path root = test::suitesRoot();
     if (root.empty()) GTEST_SKIP() << "the shared test suites are not beside the clone";
     const auto table = readTable(suite.folder);
     ASSERT_FALSE(table.empty());
@@ -79,7 +84,7 @@ TEST_P(SuiteOutcome, EveryFileEndsAsItsTableSays) {
         const auto row = table.find(name);
         ASSERT_NE(row, table.end()) << "file missing from the table";
         Result<Image> image =
-            suite.decode(MemoryFile(testing::readFile(entry.path())), DecodeLimits{});
+            suite.decode(MemoryFile(test::readFile(entry.path())), DecodeLimits{});
         const std::string& outcome = row->second.outcome;
         if (outcome == "decode") {
             ASSERT_TRUE(image) << message(image.error());
@@ -128,7 +133,7 @@ std::map<std::string, std::string> readConf(const fs::path& path) {
 }
 
 TEST(GifFirstFrame, MatchesTheSuitesExpectedPixels) {
-    const fs::path root = testing::suitesRoot();
+    const fs::path root = test::suitesRoot();
     if (root.empty()) GTEST_SKIP() << "the shared test suites are not beside the clone";
     const fs::path dir = root / "gif" / "pygif-test-suite";
     const auto table = readTable("gif");
@@ -145,22 +150,22 @@ TEST(GifFirstFrame, MatchesTheSuitesExpectedPixels) {
         }
         SCOPED_TRACE(input);
         const std::string first = frames.substr(0, frames.find(','));
-        Result<Image> ours = decodeGif(MemoryFile(testing::readFile(dir / input)), DecodeLimits{});
+        Result<Image> ours = decodeGif(MemoryFile(test::readFile(dir / input)), DecodeLimits{});
         ASSERT_TRUE(ours) << message(ours.error());
         std::vector<std::uint8_t> expected;
         if (conf.count(first + ".pixels")) {
-            expected = testing::readFile(dir / conf.at(first + ".pixels"));
+            expected = test::readFile(dir / conf.at(first + ".pixels"));
         } else if (conf.count(first + ".image")) {
             Result<Image> png =
-                decodePng(MemoryFile(testing::readFile(dir / conf.at(first + ".image"))), {});
+                decodePng(MemoryFile(test::readFile(dir / conf.at(first + ".image"))), {});
             ASSERT_TRUE(png);
-            expected = testing::toRgba(png.value());
+            expected = test::toRgba(png.value());
         } else {
             continue;
         }
-        const auto actual = testing::hideTransparent(testing::toRgba(ours.value()));
-        expected = testing::hideTransparent(std::move(expected));
-        EXPECT_EQ(actual, expected) << testing::firstDifference(actual, expected);
+        const auto actual = test::hideTransparent(test::toRgba(ours.value()));
+        expected = test::hideTransparent(std::move(expected));
+        EXPECT_EQ(actual, expected) << test::firstDifference(actual, expected);
         ++compared;
     }
     EXPECT_GT(compared, 0);

@@ -1,10 +1,10 @@
 // What the encoders write, as independent readers see it (GraphicsMagick and
 // libtiff's tiffinfo), and the encoder options and ICC profiles.
-#include "CodecTestSupport.h"
 #include "libcodecs/LibCodecs.h"
-#ifdef CONVERTIMG_HAVE_OWNCODECS
 #include "owncodecs/OwnCodecs.h"
-#endif
+#include "testsupport/ProgramRun.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,10 @@ struct Written {
     bool tiffPredictor = false;  // LZW with horizontal differencing
 };
 
+void PrintTo(const Written& c, std::ostream* out) {
+    *out << c.name;
+}
+
 constexpr Written kWritten[] = {
     {"jpg", encodeJpeg, "jpg", nullptr, std::nullopt},
     {"png", encodePng, "png", nullptr, std::nullopt},
@@ -30,12 +34,10 @@ constexpr Written kWritten[] = {
     {"tifPck", encodeTiffPackBits, "tif", "PackBits", std::nullopt},
     {"tifLZW", encodeTiffLzw, "tif", "LZW", std::nullopt, true},
     {"gif", encodeGif, "gif", nullptr, std::nullopt},
-#ifdef CONVERTIMG_HAVE_OWNCODECS
     {"bmp", encodeBmp, "bmp", nullptr, std::nullopt},
     {"pcx", encodePcx, "pcx", nullptr, 1},
     {"tga", encodeTga, "tga", nullptr, std::nullopt},
     {"tgaRle", encodeTgaRle, "tga", nullptr, 10},
-#endif
 };
 
 struct Shape {
@@ -43,6 +45,10 @@ struct Shape {
     int width, height;
     PixelFormat format;
 };
+
+void PrintTo(const Shape& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr Shape kShapes[] = {
     {"rgba7x3", 7, 3, PixelFormat::RGBA8},
@@ -57,19 +63,19 @@ class IndependentReaders : public ::testing::TestWithParam<WrittenParam> {};
 
 TEST_P(IndependentReaders, AcceptTheFileWithItsSizeAndCompression) {
     const auto& [w, shape] = GetParam();
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.file(std::string("out.") + w.extension).string();
-    const Image image = testing::makePattern(shape.width, shape.height, shape.format);
+    const Image image = test::makePattern(shape.width, shape.height, shape.format);
     ASSERT_TRUE(w.encode(image, EncodeOptions{}, path));
 
     std::string gm;
-    ASSERT_EQ(testing::runProgram({"gm", "identify", "-verbose", path}, gm), 0) << gm;
+    ASSERT_EQ(test::runProgram({"gm", "identify", "-verbose", path}, gm), 0) << gm;
     const std::string geometry = std::to_string(shape.width) + "x" + std::to_string(shape.height);
     EXPECT_NE(gm.find("Geometry: " + geometry), std::string::npos) << gm;
 
     if (w.tiffScheme) {
         std::string info;
-        ASSERT_EQ(testing::runProgram({"tiffinfo", path}, info), 0) << info;
+        ASSERT_EQ(test::runProgram({"tiffinfo", path}, info), 0) << info;
         EXPECT_NE(info.find(std::string("Compression Scheme: ") + w.tiffScheme), std::string::npos)
             << info;
         EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
@@ -78,7 +84,7 @@ TEST_P(IndependentReaders, AcceptTheFileWithItsSizeAndCompression) {
             << info;
     }
     if (w.byteAt2) {
-        const auto bytes = testing::readFile(path);
+        const auto bytes = test::readFile(path);
         ASSERT_GT(bytes.size(), 2u);
         EXPECT_EQ(bytes[2], *w.byteAt2);
     }
@@ -99,6 +105,10 @@ struct IccCase {
     std::size_t profileBytes;
 };
 
+void PrintTo(const IccCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 // 70000 bytes do not fit one JPEG APP2 segment (65519 at most): two chunks.
 constexpr IccCase kIccCases[] = {
     {"jpgOneChunk", encodeJpeg, decodeJpeg, 560},
@@ -111,12 +121,12 @@ class IccProfile : public ::testing::TestWithParam<IccCase> {};
 
 TEST_P(IccProfile, ComesBackByteForByte) {
     const IccCase& c = GetParam();
-    testing::TempDir dir;
-    Image image = testing::makePattern(6, 4, PixelFormat::RGB8);
-    image.icc = testing::fakeIccProfile(c.profileBytes);
+    test::TempDir dir;
+    Image image = test::makePattern(6, 4, PixelFormat::RGB8);
+    image.icc = test::fakeIccProfile(c.profileBytes);
     const std::string path = dir.file("icc").string();
     ASSERT_TRUE(c.encode(image, EncodeOptions{}, path));
-    Result<Image> back = c.decode(MemoryFile(testing::readFile(path)), DecodeLimits{});
+    Result<Image> back = c.decode(MemoryFile(test::readFile(path)), DecodeLimits{});
     ASSERT_TRUE(back) << message(back.error());
     EXPECT_EQ(back.value().icc, image.icc);
 }
@@ -137,6 +147,10 @@ struct IccFitCase {
     bool kept;
 };
 
+void PrintTo(const IccFitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const IccFitCase kIccFitCases[] = {
     {"jpgRgbOnRgb", encodeJpeg, decodeJpeg, PixelFormat::RGB8, "RGB ", true},
     {"jpgCmykOnRgb", encodeJpeg, decodeJpeg, PixelFormat::RGB8, "CMYK", false},
@@ -151,12 +165,12 @@ class IccFit : public ::testing::TestWithParam<IccFitCase> {};
 
 TEST_P(IccFit, ProfileKeptOnlyWithItsColours) {
     const IccFitCase& c = GetParam();
-    testing::TempDir dir;
-    Image image = testing::makePattern(6, 4, c.format);
-    image.icc = testing::fakeIccProfile(600, c.colourSpace);
+    test::TempDir dir;
+    Image image = test::makePattern(6, 4, c.format);
+    image.icc = test::fakeIccProfile(600, c.colourSpace);
     const std::string path = dir.file("icc").string();
     ASSERT_TRUE(c.encode(image, EncodeOptions{}, path));
-    Result<Image> back = c.decode(MemoryFile(testing::readFile(path)), DecodeLimits{});
+    Result<Image> back = c.decode(MemoryFile(test::readFile(path)), DecodeLimits{});
     ASSERT_TRUE(back) << message(back.error());
     EXPECT_EQ(back.value().icc, c.kept ? image.icc : std::vector<std::uint8_t>{});
 }
@@ -164,18 +178,17 @@ TEST_P(IccFit, ProfileKeptOnlyWithItsColours) {
 INSTANTIATE_TEST_SUITE_P(Formats, IccFit, ::testing::ValuesIn(kIccFitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<std::uint8_t> encodedJpeg(const Image& image, int quality,
-                                      const testing::TempDir& dir) {
+std::vector<std::uint8_t> encodedJpeg(const Image& image, int quality, const test::TempDir& dir) {
     EncodeOptions options;
     options.jpegQuality = quality;
     const std::string path = dir.file("q" + std::to_string(quality) + ".jpg").string();
     EXPECT_TRUE(encodeJpeg(image, options, path));
-    return testing::readFile(path);
+    return test::readFile(path);
 }
 
 TEST(JpegQuality, ZeroIsTheEncodersLowestAndHigherCostsMore) {
-    testing::TempDir dir;
-    const Image image = testing::makePattern(64, 48, PixelFormat::RGB8);
+    test::TempDir dir;
+    const Image image = test::makePattern(64, 48, PixelFormat::RGB8);
     const auto q0 = encodedJpeg(image, 0, dir);
     const auto q1 = encodedJpeg(image, 1, dir);
     const auto q80 = encodedJpeg(image, 80, dir);
@@ -186,22 +199,22 @@ TEST(JpegQuality, ZeroIsTheEncodersLowestAndHigherCostsMore) {
 }
 
 TEST(GifDither, ChangesThePixelsOnlyWhenColoursMustBeReduced) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const auto write = [&](const Image& image, bool dither) {
         EncodeOptions options;
         options.dither = dither;
         const std::string path = dir.file(dither ? "d.gif" : "n.gif").string();
         EXPECT_TRUE(encodeGif(image, options, path));
-        Result<Image> back = decodeGif(MemoryFile(testing::readFile(path)), DecodeLimits{});
+        Result<Image> back = decodeGif(MemoryFile(test::readFile(path)), DecodeLimits{});
         EXPECT_TRUE(back);
-        return back ? testing::toRgba(back.value()) : std::vector<std::uint8_t>{};
+        return back ? test::toRgba(back.value()) : std::vector<std::uint8_t>{};
     };
-    const Image many = testing::makePattern(64, 64, PixelFormat::RGB8);  // > 256 colours
-    ASSERT_GT(testing::countColours(testing::toRgba(many)), 256u);
+    const Image many = test::makePattern(64, 64, PixelFormat::RGB8);  // > 256 colours
+    ASSERT_GT(test::countColours(test::toRgba(many)), 256u);
     EXPECT_NE(write(many, true), write(many, false));
-    const Image few = testing::makePattern(8, 8, PixelFormat::RGB8);  // kept exactly
+    const Image few = test::makePattern(8, 8, PixelFormat::RGB8);  // kept exactly
     EXPECT_EQ(write(few, true), write(few, false));
-    EXPECT_EQ(write(few, true), testing::toRgba(few));
+    EXPECT_EQ(write(few, true), test::toRgba(few));
 }
 
 }  // namespace

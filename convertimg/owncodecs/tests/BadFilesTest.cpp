@@ -1,55 +1,51 @@
 // The small bad files of testdata/bad: each refused with its error, no crash.
-#include "TestFiles.h"
 #include "owncodecs/OwnCodecs.h"
+#include "testsupport/BadFile.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 namespace convertimg {
 namespace {
 
-struct BadFile {
-    const char* name;
-    DecodeFn decode;
-    ErrorCode code;
-};
+using test::BadFile;
 
 const BadFile kBadFiles[] = {
-    {"bmp-huge.bmp", &decodeBmp, ErrorCode::TooLarge},
-    {"bmp-overflow.bmp", &decodeBmp, ErrorCode::TooLarge},
-    {"bmp-zero-width.bmp", &decodeBmp, ErrorCode::Corrupt},
-    {"bmp-truncated.bmp", &decodeBmp, ErrorCode::Truncated},
-    {"bmp-header-cut.bmp", &decodeBmp, ErrorCode::Truncated},
-    {"bmp-offset-past-end.bmp", &decodeBmp, ErrorCode::Truncated},
-    {"bmp-rle8-run-too-long.bmp", &decodeBmp, ErrorCode::Corrupt},
-    {"bmp-rle8-delta-outside.bmp", &decodeBmp, ErrorCode::Corrupt},
-    {"bmp-rle8-truncated.bmp", &decodeBmp, ErrorCode::Truncated},
-    {"bmp-rle4-literal-too-long.bmp", &decodeBmp, ErrorCode::Corrupt},
-    {"bmp-depth-7.bmp", &decodeBmp, ErrorCode::Unsupported},
-    {"empty.bmp", &decodeBmp, ErrorCode::NotThisFormat},
-    {"empty.bmp", &decodePcx, ErrorCode::NotThisFormat},
-    {"empty.bmp", &decodeTga, ErrorCode::Truncated},
-    {"pcx-huge.pcx", &decodePcx, ErrorCode::TooLarge},
-    {"pcx-truncated.pcx", &decodePcx, ErrorCode::Truncated},
-    {"pcx-run-past-end.pcx", &decodePcx, ErrorCode::Corrupt},
-    {"pcx-inverted-window.pcx", &decodePcx, ErrorCode::Corrupt},
-    {"pcx-header-cut.pcx", &decodePcx, ErrorCode::Truncated},
-    {"pcx-short-lines.pcx", &decodePcx, ErrorCode::Corrupt},
-    {"tga-huge.tga", &decodeTga, ErrorCode::TooLarge},
-    {"tga-huge-rle.tga", &decodeTga, ErrorCode::TooLarge},
-    {"tga-zero-height.tga", &decodeTga, ErrorCode::Corrupt},
-    {"tga-truncated.tga", &decodeTga, ErrorCode::Truncated},
-    {"tga-rle-run-past-end.tga", &decodeTga, ErrorCode::Corrupt},
-    {"tga-rle-truncated.tga", &decodeTga, ErrorCode::Truncated},
-    {"tga-colormap-cut.tga", &decodeTga, ErrorCode::Truncated},
-    {"tga-depth-12.tga", &decodeTga, ErrorCode::Unsupported},
-    {"tga-header-cut.tga", &decodeTga, ErrorCode::Truncated},
+    {"bad/bmp-huge.bmp", &decodeBmp, ErrorCode::TooLarge},
+    {"bad/bmp-overflow.bmp", &decodeBmp, ErrorCode::TooLarge},
+    {"bad/bmp-zero-width.bmp", &decodeBmp, ErrorCode::Corrupt},
+    {"bad/bmp-truncated.bmp", &decodeBmp, ErrorCode::Truncated},
+    {"bad/bmp-header-cut.bmp", &decodeBmp, ErrorCode::Truncated},
+    {"bad/bmp-offset-past-end.bmp", &decodeBmp, ErrorCode::Truncated},
+    {"bad/bmp-rle8-run-too-long.bmp", &decodeBmp, ErrorCode::Corrupt},
+    {"bad/bmp-rle8-delta-outside.bmp", &decodeBmp, ErrorCode::Corrupt},
+    {"bad/bmp-rle8-truncated.bmp", &decodeBmp, ErrorCode::Truncated},
+    {"bad/bmp-rle4-literal-too-long.bmp", &decodeBmp, ErrorCode::Corrupt},
+    {"bad/bmp-depth-7.bmp", &decodeBmp, ErrorCode::Unsupported},
+    {"bad/empty.bmp", &decodeBmp, ErrorCode::NotThisFormat},
+    {"bad/empty.bmp", &decodePcx, ErrorCode::NotThisFormat},
+    {"bad/empty.bmp", &decodeTga, ErrorCode::Truncated},
+    {"bad/pcx-huge.pcx", &decodePcx, ErrorCode::TooLarge},
+    {"bad/pcx-truncated.pcx", &decodePcx, ErrorCode::Truncated},
+    {"bad/pcx-run-past-end.pcx", &decodePcx, ErrorCode::Corrupt},
+    {"bad/pcx-inverted-window.pcx", &decodePcx, ErrorCode::Corrupt},
+    {"bad/pcx-header-cut.pcx", &decodePcx, ErrorCode::Truncated},
+    {"bad/pcx-short-lines.pcx", &decodePcx, ErrorCode::Corrupt},
+    {"bad/tga-huge.tga", &decodeTga, ErrorCode::TooLarge},
+    {"bad/tga-huge-rle.tga", &decodeTga, ErrorCode::TooLarge},
+    {"bad/tga-zero-height.tga", &decodeTga, ErrorCode::Corrupt},
+    {"bad/tga-truncated.tga", &decodeTga, ErrorCode::Truncated},
+    {"bad/tga-rle-run-past-end.tga", &decodeTga, ErrorCode::Corrupt},
+    {"bad/tga-rle-truncated.tga", &decodeTga, ErrorCode::Truncated},
+    {"bad/tga-colormap-cut.tga", &decodeTga, ErrorCode::Truncated},
+    {"bad/tga-depth-12.tga", &decodeTga, ErrorCode::Unsupported},
+    {"bad/tga-header-cut.tga", &decodeTga, ErrorCode::Truncated},
 };
 
 class BadFiles : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(BadFiles, AreRefusedWithTheirError) {
-    const std::vector<std::uint8_t> file =
-        test::readFile(test::testdata(std::string("bad/") + GetParam().name));
+    const std::vector<std::uint8_t> file = test::readFile(test::testdata(GetParam().name));
     auto image = GetParam().decode(MemoryFile(file), DecodeLimits{});
     ASSERT_FALSE(image.ok());
     EXPECT_EQ(image.error().code, GetParam().code) << message(image.error());
@@ -57,10 +53,7 @@ TEST_P(BadFiles, AreRefusedWithTheirError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, BadFiles, ::testing::ValuesIn(kBadFiles), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (c == '-' || c == '.') c = '_';
-    return name + "_" + std::to_string(info.index);
+    return test::testNameOf(info.param.name) + "_" + std::to_string(info.index);
 });
 
 TEST(PixelLimit, IsCheckedBeforeDecoding) {

@@ -1,8 +1,8 @@
 // Every read variant, from files written byte by byte: a 3 x 2 image whose top
 // row is red, green, blue and bottom row white, black, gray (1-bit variants
 // use black and white instead).
-#include "TestImages.h"
 #include "owncodecs/OwnCodecs.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +100,10 @@ struct Variant {
     std::function<Bytes()> file;
     std::vector<Rgba> expected;
 };
+
+void PrintTo(const Variant& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // 24-bit BGR rows in the given order, each padded to 12 bytes.
 std::vector<std::uint8_t> bgrRows(bool bottomFirst) {

@@ -2,9 +2,9 @@
 // and GraphicsMagick (TGA) decode to
 // the picture they were made from, and our files decode in GraphicsMagick to
 // the pixels we wrote, with the compression their headers claim.
-#include "TestFiles.h"
-#include "TestImages.h"
 #include "owncodecs/OwnCodecs.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,10 @@ struct Fixture {
     const char* name;
     DecodeFn decode;
 };
+
+void PrintTo(const Fixture& c, std::ostream* out) {
+    *out << c.name;
+}
 const Fixture kFixtures[] = {
     {"im-rle8.bmp", &decodeBmp},
     {"im-8bit.pcx", &decodePcx},
@@ -72,6 +76,10 @@ struct Written {
     const char* extension;
     bool alpha;
 };
+
+void PrintTo(const Written& c, std::ostream* out) {
+    *out << c.name;
+}
 const Written kWritten[] = {
     {"bmp", &encodeBmp, ".bmp", false},
     {"pcx", &encodePcx, ".pcx", false},

@@ -1,8 +1,8 @@
 // Each writer's file read back by our own reader gives the pixels written:
 // alpha kept by TGA, flattened onto white by BMP and PCX; every source layout.
-#include "TestFiles.h"
-#include "TestImages.h"
 #include "owncodecs/OwnCodecs.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,10 @@ struct Writer {
     DecodeFn decode;
     bool keepsAlpha;
 };
+
+void PrintTo(const Writer& c, std::ostream* out) {
+    *out << c.name;
+}
 const Writer kWriters[] = {
     {"bmp", &encodeBmp, &decodeBmp, false},
     {"pcx", &encodePcx, &decodePcx, false},
@@ -32,6 +36,10 @@ struct Layout {
     PixelFormat format;
     bool bottomUp;
 };
+
+void PrintTo(const Layout& c, std::ostream* out) {
+    *out << c.name;
+}
 const Layout kLayouts[] = {
     {"rgb", PixelFormat::RGB8, false},
     {"bgr", PixelFormat::BGR8, false},

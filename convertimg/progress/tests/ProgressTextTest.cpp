@@ -14,6 +14,10 @@ struct DurationCase {
     const char* text;
 };
 
+void PrintTo(const DurationCase& c, std::ostream* out) {
+    *out << c.secs << " s";
+}
+
 class FormatDuration : public testing::TestWithParam<DurationCase> {};
 
 TEST_P(FormatDuration, WritesFrenchUnits) {
@@ -41,6 +45,10 @@ struct CutCase {
     const char* start;  // keepStart
     const char* end;    // keepEnd
 };
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+    *out << '"' << c.text << "\" in " << c.columns << " columns";
+}
 
 class Cut : public testing::TestWithParam<CutCase> {};
 
@@ -102,6 +110,10 @@ struct LineCase {
     const char* line;
 };
 
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ProgressLine : public testing::TestWithParam<LineCase> {};
 
 TEST_P(ProgressLine, FitsTheTerminal) {
@@ -135,6 +147,10 @@ struct SummaryCase {
     RunTally tally;
     const char* summary;
 };
+
+void PrintTo(const SummaryCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Summary : public testing::TestWithParam<SummaryCase> {};
 

@@ -19,7 +19,7 @@ namespace convertimg {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::RecordingSink;
+using test::RecordingSink;
 
 // What the person sees, read off the window's widgets.
 struct Shown {
@@ -148,6 +148,10 @@ struct StopCase {
     const char* name;
     std::function<void(ProgressWindow&)> stop;
 };
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StoppingTheRun : public testing::TestWithParam<StopCase> {};
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace convertimg::testing_support {
+namespace convertimg::test {
 
 // Stands where the runner's plain sink stands: writes one line per failure on
 // fd, and remembers what it was told.
@@ -36,4 +36,4 @@ class RecordingSink : public ProgressSink {
     int fd_;
 };
 
-}  // namespace convertimg::testing_support
+}  // namespace convertimg::test

@@ -16,6 +16,10 @@ struct TallyCase {
     bool allGood;
 };
 
+void PrintTo(const TallyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Tally : public testing::TestWithParam<TallyCase> {};
 
 TEST_P(Tally, FollowsTheReports) {

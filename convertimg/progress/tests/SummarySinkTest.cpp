@@ -11,7 +11,7 @@
 namespace convertimg {
 namespace {
 
-using testing_support::RecordingSink;
+using test::RecordingSink;
 
 std::string contents(std::FILE* file) {
     std::rewind(file);

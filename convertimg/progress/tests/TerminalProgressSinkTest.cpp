@@ -16,7 +16,7 @@ namespace convertimg {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::RecordingSink;
+using test::RecordingSink;
 
 constexpr const char* kClear = "\r\x1b[K";
 

@@ -1,46 +1,11 @@
-#include "CodecTestSupport.h"
+#include "testsupport/TestImages.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <set>
-#include <stdexcept>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
-namespace convertimg::testing {
-
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-TempDir::TempDir() {
-    const char* home = std::getenv("HOME");
-    std::string pattern = (home ? std::string(home) : std::string("/tmp")) + "/codecs-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
+namespace convertimg::test {
 
 Image makePattern(int width, int height, PixelFormat format, bool bottomUp) {
     Image image;
@@ -185,40 +150,6 @@ std::string firstDifference(const std::vector<std::uint8_t>& a,
     return "none";
 }
 
-int runProgram(const std::vector<std::string>& argv, std::string& output) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-        close(fds[0]);
-        return -1;
-    }
-    char buf[4096];
-    ssize_t n = 0;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) output.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::filesystem::path suitesRoot() {
-    const std::filesystem::path root = CONVERTIMG_TESTSUITES;
-    std::error_code ec;
-    return std::filesystem::is_directory(root, ec) ? root : std::filesystem::path{};
-}
-
 std::vector<std::uint8_t> fakeIccProfile(std::size_t bytes, const char* colourSpace) {
     std::vector<std::uint8_t> profile(std::max<std::size_t>(bytes, 128));
     for (std::size_t i = 0; i < profile.size(); ++i)
@@ -227,4 +158,4 @@ std::vector<std::uint8_t> fakeIccProfile(std::size_t bytes, const char* colourSp
     return profile;
 }
 
-}  // namespace convertimg::testing
+}  // namespace convertimg::test

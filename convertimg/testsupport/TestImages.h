@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Codec.h"
 #include "core/Image.h"
 #include "core/PixelRows.h"
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+// Images made by the tests and their pixels compared.
 namespace convertimg::test {
 
 // File bytes written field by field, little-endian.
@@ -69,5 +71,29 @@ inline Image makeImage(int width, int height, PixelFormat format, const std::vec
     }
     return image;
 }
+
+// A smooth pattern (every channel a different gradient, alpha from 0 to 255
+// across the rows), so that a lossy codec keeps it close. With `stride` padding
+// bytes and bottom-up storage when asked.
+Image makePattern(int width, int height, PixelFormat format, bool bottomUp = false);
+
+// Every pixel as straight RGBA, top row first.
+std::vector<std::uint8_t> toRgba(const Image& image);
+// Alpha flattened onto white, then opaque.
+std::vector<std::uint8_t> flattenOnWhite(std::vector<std::uint8_t> rgba);
+// Alpha cut at 128: below is fully transparent (colour zeroed), above opaque.
+std::vector<std::uint8_t> thresholdAlpha(std::vector<std::uint8_t> rgba);
+// Colour zeroed wherever alpha is 0, so that hidden colour does not count.
+std::vector<std::uint8_t> hideTransparent(std::vector<std::uint8_t> rgba);
+
+// A profile of `bytes` bytes (at least a header's 128) whose header names the
+// colour space, such as "RGB ", "GRAY" or "CMYK"; the rest is a fixed pattern.
+std::vector<std::uint8_t> fakeIccProfile(std::size_t bytes, const char* colourSpace = "RGB ");
+
+// Peak signal-to-noise ratio over RGBA bytes, in dB (infinity when equal).
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
+std::size_t countColours(const std::vector<std::uint8_t>& rgba);
+// Index and values of the first differing pixel, for failure messages.
+std::string firstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
 
 }  // namespace convertimg::test
