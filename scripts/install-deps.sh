@@ -10,5 +10,6 @@ pkgs=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils xclip openbox imagemagick fonts-liberation
   graphicsmagick libtiff-tools libjpeg-turbo-progs
+  desktop-file-utils appstream man-db lintian dpkg-dev fakeroot file binutils
 )
 bash "$(dirname "$0")/apt-install-missing.sh" "${pkgs[@]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the plain build, then the core and the
-# converter under AddressSanitizer and UndefinedBehaviorSanitizer, then each
-# fuzz target for a short while. Exits non-zero on any failure.
+# Sets up, builds and runs every test: the plain build (the installed form
+# among its tests), then the core and the converter under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the Debian package checked by lintian, then
+# each fuzz target for a short while. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -17,6 +18,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCONVIMG_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+
+echo "== Debian package (lintian)"
+bash scripts/package.sh
 
 if [ -d convertimg/fuzz ] && [ -f scripts/fuzz.sh ]; then
   echo "== fuzz (short)"

@@ -193,6 +193,12 @@ start_program() {
     CASE_PIDS+=("$PROGRAM")
     wait_window MAIN "$PROGRAM" "$MAIN_TITLE" "start"
     until_true "$WINDOW_WAIT" client_geometry "$MAIN" || fail "start: main window has no geometry"
+    # E2E_WM_CLASS, a desktop entry's StartupWMClass: the window's class must
+    # be it, or a task bar shows no icon of the entry for the window.
+    if [ -n "${E2E_WM_CLASS:-}" ]; then
+        xprop -id "$MAIN" WM_CLASS 2>/dev/null | grep -qF ", \"$E2E_WM_CLASS\"" ||
+            fail "start: the window's WM_CLASS is $(xprop -id "$MAIN" WM_CLASS), not the entry's $E2E_WM_CLASS"
+    fi
 }
 
 drive_c() {

@@ -6,12 +6,13 @@
 
 namespace frontend::view {
 
-QIcon form1Icon() {
-    constexpr int kSize = 32;
-    QPixmap pixmap(kSize, kSize);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+QImage form1IconImage(int size) {
+    constexpr double kDrawnFor = 32;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / kDrawnFor, size / kDrawnFor);
 
     // Gilt frame with a darker inner edge.
     p.setPen(QPen(QColor(0x80, 0x50, 0x10), 1));
@@ -41,9 +42,12 @@ QIcon form1Icon() {
     p.drawPath(hair);
     p.restore();
     p.end();
+    return image;
+}
 
+QIcon form1Icon() {
     QIcon icon;
-    icon.addPixmap(pixmap);
+    icon.addPixmap(QPixmap::fromImage(form1IconImage(32)));
     return icon;
 }
 

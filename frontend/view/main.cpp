@@ -14,6 +14,9 @@
 // window's defaults.
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The installed desktop entry's name, so that a desktop shows its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(CONVIMG_APP_ID));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CONVIMG_VERSION));
     frontend::view::setUpApplication(app);
 
     const platform::DriveMap drives = platform::DriveMap::forUser();
