@@ -10,6 +10,6 @@ pkgs=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils xclip openbox imagemagick fonts-liberation
   graphicsmagick libtiff-tools libjpeg-turbo-progs
-  desktop-file-utils appstream man-db lintian dpkg-dev fakeroot file binutils
+  desktop-file-utils appstream man-db lintian dpkg-dev file binutils python3
 )
 bash "$(dirname "$0")/apt-install-missing.sh" "${pkgs[@]}"

@@ -2,8 +2,9 @@
 # The program as a user gets it, not as it was built: this build installed
 # into a scratch DESTDIR under /usr, each installed file checked with the tool
 # that a desktop or a packager uses on it, the installed ConvertImg run on a
-# small folder, and one file converted through the installed window's real
-# file dialog under Xvfb (the end-to-end test's own case).
+# small folder, and one folder converted through the installed window's real
+# file dialog under Xvfb (the end-to-end test's own case), the window showing
+# the entry's class and the theme's icon.
 #
 #   installed-test.sh BUILD_FOLDER APP_ID VERSION CENTRE_TOOL ARTEFACT_FOLDER
 set -u
@@ -152,6 +153,7 @@ status=$?
     exit 1
 }
 E2E_CASES=defaults_folder_of_bmps E2E_WM_CLASS=$WM_CLASS \
+    E2E_ICON=$USR/share/icons/hicolor/32x32/apps/$APP_ID.png \
     bash "$E2E/run-under-xvfb.sh" "$USR/bin" "$CENTRE" "$ARTEFACTS" || {
     echo "FAIL the installed window under Xvfb (screenshots in $ARTEFACTS)" >&2
     exit 1

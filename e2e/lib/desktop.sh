@@ -199,6 +199,10 @@ start_program() {
         xprop -id "$MAIN" WM_CLASS 2>/dev/null | grep -qF ", \"$E2E_WM_CLASS\"" ||
             fail "start: the window's WM_CLASS is $(xprop -id "$MAIN" WM_CLASS), not the entry's $E2E_WM_CLASS"
     fi
+    # E2E_ICON, a theme icon of 32x32: the window must show that picture.
+    if [ -n "${E2E_ICON:-}" ]; then
+        same_window_icon "$MAIN" "$E2E_ICON" || fail "start: the window's icon is not $E2E_ICON"
+    fi
 }
 
 drive_c() {
@@ -323,4 +327,28 @@ image() {
     mkdir -p "$(dirname "$1")"
     case "${1,,}" in *.bmp) out="BMP3:$1" ;; esac
     convert -seed 7 -size "$2x$3" plasma:fractal -depth 8 "${@:4}" "$out" || fail "fixture: cannot make $1"
+}
+
+# same_window_icon WINDOW_ID PNG: the window's 32x32 icon as the window
+# manager reads it (_NET_WM_ICON, ARGB) holds the PNG's pixels, within one
+# level for the rounding of premultiplied colours.
+same_window_icon() {
+    local property pixels
+    property=$(xprop -id "$1" -notype 32c _NET_WM_ICON 2>/dev/null) || return 1
+    pixels=$(convert "$2" -depth 8 RGBA:- 2>/dev/null | od -An -v -tu1) || return 1
+    python3 -c '
+import sys
+prop = [int(v) for v in sys.argv[1].split("=", 1)[1].split(",")]
+png = [int(v) for v in sys.argv[2].split()]
+if prop[:2] != [32, 32] or len(prop) < 2 + 32 * 32 or len(png) != 32 * 32 * 4:
+    sys.exit("window icon of %s, PNG of %d bytes" % (prop[:2], len(png)))
+for i in range(32 * 32):
+    argb = prop[2 + i]
+    got = [(argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24]
+    want = png[4 * i:4 * i + 4]
+    if got[3] == 0 and want[3] == 0:
+        continue
+    if any(abs(a - b) > 1 for a, b in zip(got, want)):
+        sys.exit("pixel %d: window %s, PNG %s" % (i, got, want))
+' "$property" "$pixels"
 }
