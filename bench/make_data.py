@@ -38,8 +38,11 @@ READ_FORMATS = [
 
 # (set name, file count, lowest and highest megapixels, smallest crop share).
 # The packages' photos have 2 to 5 megapixels: the big set scales whole
-# frames up, the small set scales crops down.
-SETS = [("big", 24, 8.0, 12.0, 0.9), ("small", 300, 0.27, 0.33, 0.5)]
+# frames up, the small set scales crops down. The one-file sets and the few
+# photos time the work shared inside an image.
+SETS = [("big", 24, 8.0, 12.0, 0.9), ("small", 300, 0.27, 0.33, 0.5),
+        ("one12", 1, 12.0, 12.0, 0.9), ("one100", 1, 100.0, 100.0, 1.0),
+        ("few", 4, 8.0, 12.0, 0.9)]
 
 
 
@@ -116,11 +119,14 @@ def make_one(setdir, job):
     return job["name"], w, h
 
 
-def main():
+def main(wanted=None):
+    """Makes the sets named in `wanted` (all when None) that are not made yet."""
     sources = photo_sources()
     if len(sources) < 4:
         sys.exit("too few photographs found in the wallpaper packages")
     for name, count, lo, hi, share in SETS:
+        if wanted and name not in wanted:
+            continue
         setdir = DATA / name
         manifest = setdir / "manifest.json"
         if manifest.exists():
@@ -138,4 +144,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    main(set(sys.argv[1].split(",")) if len(sys.argv) > 1 else None)

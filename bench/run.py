@@ -140,9 +140,12 @@ def machine_line(jobs):
             f"{version('gm version')}; {version('mogrify -version')}; {version('vips --version')}")
 
 
+NOTES_HEADING = "## Measurements behind the codecs' settings"
+
+
 def main():
     args = parse_args()
-    make_data.main()
+    make_data.main(set(args.sets.split(",")))
     have_bin = os.access(args.bin, os.X_OK)
     if not have_bin:
         print(f"ConvertImg not found at {args.bin}: timing the others only", file=sys.stderr)
@@ -174,6 +177,11 @@ def main():
         lines += report.summary_table(set_name, results, args.jobs) + [""]
         details += report.detail_table(set_name, results) + [""]
     text = "\n".join(lines + details)
+    # The measurements behind the codecs' settings are written by hand: kept.
+    previous = pathlib.Path(args.results)
+    kept = previous.read_text() if previous.exists() else ""
+    if NOTES_HEADING in kept:
+        text += "\n\n" + kept[kept.index(NOTES_HEADING):]
     pathlib.Path(args.results).write_text(text)
     OUT.mkdir(exist_ok=True)
     (OUT / "results.json").write_text(json.dumps(all_results, indent=1, default=str))

@@ -5,8 +5,10 @@
 #include "batch/ResultPlan.h"
 #include "batch/Wildcard.h"
 #include "batch/WorkOrder.h"
+#include "core/AdmissionGate.h"
+#include "core/AvailableMemory.h"
+#include "core/PieceScheduler.h"
 #include "core/PixelBuffer.h"
-#include "core/WorkShare.h"
 
 #include <algorithm>
 #include <atomic>
@@ -74,14 +76,17 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
     sink.started(static_cast<int>(plan.size()), line.resultFolder);
     Reporter reporter(sink, largestFirst(plan));
     unsigned workers = options.workers != 0 ? options.workers : std::thread::hardware_concurrency();
-    workers = std::clamp<unsigned>(workers, 1, static_cast<unsigned>(plan.size()));
-    // A worker left without a file helps the others with their images, until
-    // the last one is done.
-    WorkShare share;
+    workers = std::max(workers, 1u);
+    // Every worker takes files while there are any and runs pieces of the
+    // images in progress whenever it would wait: for memory, for its own
+    // image's last pieces, or with no file left.
+    PieceScheduler scheduler(options.memoryBudget != 0 ? options.memoryBudget
+                                                       : imageMemoryBudget());
     std::atomic<unsigned> converting = workers;
     EncodeOptions encode = line.encode;
-    encode.share = &share;
+    encode.pieces = &scheduler;
     auto convertFiles = [&] {
+        AdmissionGate gate(scheduler);
         for (std::ptrdiff_t i; (i = reporter.take(plan)) >= 0;) {
             const PlannedFile& file = plan[static_cast<std::size_t>(i)];
             if (!file.refusal.empty()) {
@@ -89,17 +94,19 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
                     FileReport{file.source, file.result, Outcome::Failed, file.refusal});
                 continue;
             }
-            reporter.finish(convertFile(FileJob{file.source, file.result, line.format, encode,
-                                                line.replace, options.limits}));
+            FileReport report = convertFile(FileJob{file.source, file.result, line.format, encode,
+                                                    line.replace, options.limits});
+            gate.fileDone();
+            reporter.finish(report);
         }
     };
     auto work = [&] {
         convertFiles();
         PixelBuffer::releaseThreadSpare();  // helping others needs no image of its own
         if (--converting == 0)
-            share.close();
+            scheduler.close();
         else
-            share.help();
+            scheduler.help();
     };
     {
         std::vector<std::jthread> pool;

@@ -4,10 +4,14 @@
 #include "batch/Progress.h"
 #include "core/Codec.h"
 
+#include <cstdint>
+
 namespace convertimg {
 
 struct RunnerOptions {
     unsigned workers = 0;  // 0: one per core
+    // Bytes of decoded images open at once; 0: imageMemoryBudget().
+    std::uint64_t memoryBudget = 0;
     DecodeLimits limits;
 };
 

@@ -37,13 +37,13 @@ class DecodeClock {
     std::chrono::steady_clock::time_point deadline_;
 };
 
-class WorkShare;
+class PieceScheduler;
 
 struct EncodeOptions {
     int jpegQuality = 75;  // 0..100, read by the JPEG encoder only
     bool dither = false;   // Floyd-Steinberg when colours go to a palette
-    // The batch's idle workers, which an encoder may hand pieces of its work.
-    WorkShare* share = nullptr;
+    // The run's workers, which an encoder may hand pieces of its work.
+    PieceScheduler* pieces = nullptr;
 };
 
 // Decoders read the file as they go; a read error shows to them as the file's end.

@@ -30,6 +30,7 @@ struct Spare {
     ~Spare() { freeBlock(block); }
 };
 thread_local Spare spare;
+thread_local PixelBuffer::Gate* gate = nullptr;
 
 Block allocateBlock(std::size_t size) {
     if (size >= kReusedBytes) {
@@ -72,6 +73,12 @@ void PixelBuffer::resize(std::size_t size) {
         return;
     }
     release();
+    if (size >= kReusedBytes) {
+        if (Gate* g = std::exchange(gate, nullptr)) {
+            g->beforeLargeBlock(size);
+            gate = g;
+        }
+    }
     const Block block = allocateBlock(size);
     data_ = block.data;
     capacity_ = block.capacity;
@@ -85,6 +92,10 @@ void PixelBuffer::assign(std::size_t size, std::uint8_t value) {
 
 void PixelBuffer::releaseThreadSpare() {
     freeBlock(spare.block);
+}
+
+PixelBuffer::Gate* PixelBuffer::setThreadGate(Gate* next) {
+    return std::exchange(gate, next);
 }
 
 void PixelBuffer::release() {

@@ -30,6 +30,19 @@ class PixelBuffer {
     // will decode no more.
     static void releaseThreadSpare();
 
+    // Told of each large block this thread is about to take, before it is
+    // taken, so that a run can hold the thread until memory allows. Not told
+    // again for blocks taken while it is being told.
+    class Gate {
+      public:
+        virtual void beforeLargeBlock(std::size_t bytes) = 0;
+
+      protected:
+        ~Gate() = default;
+    };
+    // The gate of this thread, or none; returns the previous one.
+    static Gate* setThreadGate(Gate* gate);
+
     // Gives `size` bytes whose contents are undefined.
     void resize(std::size_t size);
     // Gives `size` bytes of `value`.

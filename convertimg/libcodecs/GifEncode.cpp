@@ -24,15 +24,10 @@
 namespace convertimg {
 namespace {
 
-// libimagequant's speed runs from 1 (best) to 10 (fastest), 4 by default. On
-// 10-megapixel photographs 10 made the palette in 0.13 s; 7 took 0.5 s and 5
-// 0.7 s, for 0.5 and 0.8 dB more PSNR (nearest entries). Two passes of k-means
-// over a sixteenth of the pixels (below) give as much as speed 5 for 0.05 s,
-// and speeds under 8 also keep maps of 2 bytes a pixel.
+// The fastest speed: the refinement below makes up its quality for less time
+// (bench/results.md).
 constexpr int kQuantizerSpeed = 10;
-// On the bench's big photographs (nearest entries, then dithered): 42.6 and
-// 41.2 dB with libimagequant's palette, 43.2 and 41.9 after two passes; four
-// passes gave 0.1 dB more for twice the time, a step of 8 0.05 dB less.
+// Two k-means passes over every fourth pixel each way: more gained little.
 constexpr int kRefinePasses = 2;
 constexpr int kRefineStep = 4;
 constexpr int kAlphaThreshold = 128;

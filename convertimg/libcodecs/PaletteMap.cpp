@@ -1,7 +1,5 @@
-// Our own mapping to the palette: libimagequant's own remap took 2.6 s for an
-// 11-megapixel photograph with dithering (and kept a float copy of the image);
-// an exact nearest-colour search over short candidate lists and integer error
-// diffusion do it in a fraction.
+// Our own mapping to the palette: libimagequant's remap was many times slower
+// and kept a float copy of the image (bench/results.md).
 #include "PaletteMap.h"
 
 #include <algorithm>
@@ -9,18 +7,13 @@
 namespace convertimg::detail {
 namespace {
 
-// Sixteenths of each pixel's error passed on. The whole error (16) left the
-// bench's photographs 3 dB under 14/16 (38.6 dB against 41.9 with a refined
-// palette) and under GraphicsMagick's dithered GIFs; 12 gains 0.5 dB more but
-// spreads less. 14 still gives fine grain (a dither share of 0.33, where
-// nearest mapping leaves 0.7 and more).
+// Sixteenths of each pixel's error passed on: the whole error cost 3 dB
+// (bench/results.md), and 14 still gives a fine grain.
 constexpr int kCarried = 14;
 
 // Without dither a pixel keeps its left neighbour's entry when that is at most
 // this much (squared distance) farther than the nearest: JPEG noise no longer
-// flips pixels between two close entries, and LZW finds longer strings. On the
-// bench's big photographs 3 made the GIFs 7.7 % smaller for 0.1 dB of PSNR
-// (2: 5 % for 0.05 dB, 8: 17 % for 0.45 dB).
+// flips pixels between two close entries, and LZW finds longer strings.
 constexpr int kRunSlack = 3;
 
 inline int clampByte(int v) {

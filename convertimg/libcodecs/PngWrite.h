@@ -6,7 +6,7 @@
 #include <string>
 
 namespace convertimg {
-class WorkShare;
+class PieceScheduler;
 }
 
 namespace convertimg::detail {
@@ -14,8 +14,9 @@ namespace convertimg::detail {
 // Writes `image` as an 8-bit PNG at `path`: rows filtered one by one (adaptive
 // choice), the whole image deflated by libdeflate at `level` (1 to 12), the ICC
 // profile kept as iCCP. A file left half-written by a failure is removed.
-// With `share`, idle workers deflate pieces of the image alongside; the file's
-// bytes are the same either way.
-Status writePng(const Image& image, const std::string& path, int level, WorkShare* share = nullptr);
+// With `scheduler`, its free workers filter and deflate strips of the image
+// alongside; the file's bytes are the same either way.
+Status writePng(const Image& image, const std::string& path, int level,
+                PieceScheduler* scheduler = nullptr);
 
 }  // namespace convertimg::detail

@@ -119,9 +119,10 @@ TEST_F(Runner, APixelLimitRefusesLargeImages) {
 }
 
 // Many workers at once (each codec on several threads, pixel memory passed from
-// one image to the next, idle workers deflating others' PNGs) write the same
-// bytes as one worker, and lossless results keep every source pixel. Sizes
-// go up and down around the 1 MiB above which a thread keeps its last block.
+// one image to the next, free workers deflating others' PNGs, a memory budget
+// that holds images back) write the same bytes as one worker, and lossless
+// results keep every source pixel. Sizes go up and down around the 1 MiB
+// above which a thread keeps its last block and the budget counts an image.
 TEST_F(Runner, ManyWorkersWriteWhatOneWorkerWrites) {
     std::vector<fs::path> sources;
     for (int i = 0; i < 24; ++i) {
@@ -129,26 +130,36 @@ TEST_F(Runner, ManyWorkersWriteWhatOneWorkerWrites) {
         sources.push_back(in / ("f" + std::to_string(i) + ".bmp"));
         writeBmp(sources.back(), 300 + 37 * k, 200 + 23 * k, i);
     }
+    struct Pool {
+        const char* name;
+        unsigned workers;
+        std::uint64_t memoryBudget;
+    };
+    // The one-worker run comes first: the others are compared with it.
+    const Pool pools[] = {{"one", 1, 0}, {"many", 8, 0}, {"budget", 8, 3u << 20}};
     for (const char* token : {"png", "tgaRle", "jpg"}) {
-        std::vector<std::string> names[2];
-        for (const unsigned workers : {8u, 1u}) {
-            const fs::path folder = out / (std::string(token) + std::to_string(workers));
+        std::vector<std::string> names[std::size(pools)];
+        for (std::size_t p = 0; p < std::size(pools); ++p) {
+            const fs::path folder = out / (std::string(token) + pools[p].name);
             fs::create_directories(folder);
             CommandLine l = line(token);
             l.resultFolder = folder.string();
             RecordingSink sink;
             RunnerOptions options;
-            options.workers = workers;
-            ASSERT_EQ(runBatch(l, sink, options), 0) << token;
-            names[workers == 1] = namesIn(folder);
+            options.workers = pools[p].workers;
+            options.memoryBudget = pools[p].memoryBudget;
+            ASSERT_EQ(runBatch(l, sink, options), 0) << token << " " << pools[p].name;
+            names[p] = namesIn(folder);
+            ASSERT_EQ(names[p].size(), sources.size()) << token << " " << pools[p].name;
+            if (p == 0) continue;
+            ASSERT_EQ(names[p], names[0]) << token;
+            const fs::path one = out / (std::string(token) + pools[0].name);
+            for (const std::string& name : names[p])
+                EXPECT_EQ(contentOf(folder / name), contentOf(one / name))
+                    << token << " " << pools[p].name << " " << name;
         }
-        ASSERT_EQ(names[0], names[1]) << token;
-        ASSERT_EQ(names[0].size(), sources.size()) << token;
-        const fs::path many = out / (std::string(token) + "8");
-        const fs::path one = out / (std::string(token) + "1");
-        for (const std::string& name : names[0])
-            EXPECT_EQ(contentOf(many / name), contentOf(one / name)) << token << " " << name;
         if (std::string(token) == "jpg") continue;
+        const fs::path many = out / (std::string(token) + "many");
         for (const fs::path& source : sources) {
             const fs::path result = many / source.filename().replace_extension(
                                                std::string(token) == "png" ? ".png" : ".tga");
@@ -159,6 +170,30 @@ TEST_F(Runner, ManyWorkersWriteWhatOneWorkerWrites) {
                       packedPixels(expected, PixelFormat::RGB8))
                 << result;
         }
+    }
+}
+
+// One file and many workers: they all work on its pieces, and the result is
+// what one worker writes.
+TEST_F(Runner, OneFileSharedByEveryWorkerWritesWhatOneWorkerWrites) {
+    writeBmp(in / "only.bmp", 1531, 1203, 5);
+    for (const char* token : {"png", "tifLZW", "tgaRle", "gif", "jpg"}) {
+        std::string bytes[2];
+        for (const unsigned workers : {1u, 8u}) {
+            const fs::path folder = out / (std::string(token) + std::to_string(workers));
+            fs::create_directories(folder);
+            CommandLine l = line(token);
+            l.resultFolder = folder.string();
+            RecordingSink sink;
+            RunnerOptions options;
+            options.workers = workers;
+            ASSERT_EQ(runBatch(l, sink, options), 0) << token;
+            const auto names = namesIn(folder);
+            ASSERT_EQ(names.size(), 1u) << token;
+            bytes[workers == 8] = contentOf(folder / names[0]);
+        }
+        EXPECT_FALSE(bytes[0].empty()) << token;
+        EXPECT_TRUE(bytes[0] == bytes[1]) << token;
     }
 }
 

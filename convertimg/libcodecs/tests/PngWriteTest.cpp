@@ -2,7 +2,7 @@
 // one zlib stream. Checked against readers that share none of its code: zlib
 // for the joined deflate stream, libpng for the files.
 #include "PngReference.h"
-#include "core/WorkShare.h"
+#include "core/PieceScheduler.h"
 #include "libcodecs/DeflateJoin.h"
 #include "libcodecs/LibCodecs.h"
 #include "libcodecs/PngFilter.h"
@@ -294,23 +294,45 @@ const WriteCase kWriteCases[] = {
 INSTANTIATE_TEST_SUITE_P(Layouts, PngWriteTest, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Pieces deflated by lent workers: the same bytes as written alone, read back
-// by libpng. Photographic content, so that the pieces differ in length.
-TEST(PngWrite, HelpersWriteTheSameFile) {
-    const Image image = mixedContent(900, 1500, PixelFormat::BGR8, true);
+// Strips filtered and deflated by several workers: the same bytes as written
+// alone, read back by libpng. Photographic content, so that the pieces differ
+// in length; images of one strip, of just enough strips to be shared, of
+// many; one row; a palette image, whose rows are packed before filtering.
+struct SharedCase {
+    const char* name;
+    int width;
+    int height;
+    PixelFormat format;
+    bool bottomUp;
+    bool fewColours;
+};
+
+void PrintTo(const SharedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PngSharedTest : public ::testing::TestWithParam<SharedCase> {};
+
+TEST_P(PngSharedTest, HelpersWriteTheSameFile) {
+    const SharedCase& c = GetParam();
+    Image image = mixedContent(c.width, c.height, c.format, c.bottomUp);
+    if (c.fewColours) {
+        for (int y = 0; y < image.height; ++y)
+            for (std::size_t x = 0; x < image.stride; ++x) image.row(y)[x] &= 0xC0;
+    }
     TempDir dir;
     const auto alone = dir.file("alone.png");
     ASSERT_TRUE(encodePng(image, EncodeOptions{}, alone.string()));
 
-    WorkShare share;
+    PieceScheduler scheduler;
     std::vector<std::jthread> helpers;
-    for (int i = 0; i < 3; ++i) helpers.emplace_back([&] { share.help(); });
-    while (!share.helpersIdle()) std::this_thread::yield();
+    for (int i = 0; i < 5; ++i) helpers.emplace_back([&] { scheduler.help(); });
+    while (!scheduler.helpersIdle()) std::this_thread::yield();
     EncodeOptions shared;
-    shared.share = &share;
+    shared.pieces = &scheduler;
     const auto helped = dir.file("helped.png");
     const auto written = encodePng(image, shared, helped.string());
-    share.close();
+    scheduler.close();
     helpers.clear();
     ASSERT_TRUE(written);
 
@@ -320,6 +342,20 @@ TEST(PngWrite, HelpersWriteTheSameFile) {
     ASSERT_TRUE(reference.has_value()) << "libpng refused the file";
     EXPECT_TRUE(reference->rgba == test::toRgba(image));
 }
+
+// A strip is about 256 KiB of filtered rows; 8 strips are shared, fewer not.
+const SharedCase kSharedCases[] = {
+    {"one_strip", 300, 200, PixelFormat::RGB8, false, false},
+    {"seven_strips", 1000, 610, PixelFormat::RGB8, false, false},
+    {"eight_strips", 1000, 700, PixelFormat::RGB8, false, false},
+    {"many_strips_bgr_bottom_up", 901, 1501, PixelFormat::BGR8, true, false},
+    {"many_strips_rgba_odd_width", 777, 1333, PixelFormat::RGBA8, false, false},
+    {"one_row", 400'000, 1, PixelFormat::RGB8, false, false},
+    {"palette", 1203, 1601, PixelFormat::RGB8, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PngSharedTest, ::testing::ValuesIn(kSharedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngWrite, IccProfileIsKept) {
     Image image = test::makePattern(40, 30, PixelFormat::RGB8);

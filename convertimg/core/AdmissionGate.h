@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/PieceScheduler.h"
+#include "core/PixelBuffer.h"
+
+#include <cstddef>
+
+namespace convertimg {
+
+// Holds a worker's next image at its first large block until the scheduler's
+// memory budget admits it; the image's blocks count against the budget until
+// the file is done. The decoders need not know: the block is asked for once
+// the header is checked and the size known, before any pixel is read. While a
+// worker waits here it runs other images' pieces.
+class AdmissionGate final : public PixelBuffer::Gate {
+  public:
+    explicit AdmissionGate(PieceScheduler& scheduler)
+        : scheduler_(scheduler), previous_(PixelBuffer::setThreadGate(this)) {}
+    AdmissionGate(const AdmissionGate&) = delete;
+    AdmissionGate& operator=(const AdmissionGate&) = delete;
+    ~AdmissionGate() { PixelBuffer::setThreadGate(previous_); }
+
+    // The file in hand is done and its blocks are freed.
+    void fileDone() {
+        admission_.release();
+        admitted_ = false;
+    }
+
+    void beforeLargeBlock(std::size_t bytes) override {
+        if (admitted_) {
+            admission_.add(bytes);
+            return;
+        }
+        admission_ = scheduler_.admit(bytes);
+        admitted_ = true;
+    }
+
+  private:
+    PieceScheduler& scheduler_;
+    PixelBuffer::Gate* previous_;
+    PieceScheduler::Admission admission_;
+    bool admitted_ = false;
+};
+
+}  // namespace convertimg

@@ -1,0 +1,144 @@
+#include "core/PieceScheduler.h"
+
+#include <utility>
+
+namespace convertimg {
+
+void PieceScheduler::runOne(Job& job, std::unique_lock<std::mutex>& lock) {
+    if (stopped_) {
+        job.done += job.count - job.next;
+        job.next = job.count;
+        job.skipped = true;
+    } else {
+        const std::size_t i = job.next++;
+        lock.unlock();
+        (*job.task)(i);
+        lock.lock();
+        ++job.done;
+    }
+    if (job.done == job.count) changed_.notify_all();
+}
+
+void PieceScheduler::waitIdle(std::unique_lock<std::mutex>& lock) {
+    ++idle_;
+    changed_.wait(lock);
+    --idle_;
+}
+
+PieceScheduler::Job* PieceScheduler::openJob() {
+    for (Job& j : jobs_)
+        if (j.next < j.count) return &j;
+    return nullptr;
+}
+
+bool PieceScheduler::run(std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (count == 0) return true;
+    std::unique_lock lock(mutex_);
+    jobs_.push_back(Job{&task, count});
+    const auto mine = std::prev(jobs_.end());
+    if (idle_ > 0) changed_.notify_all();
+    for (;;) {
+        if (mine->next < mine->count) {
+            runOne(*mine, lock);
+        } else if (mine->done == mine->count) {
+            break;
+        } else if (Job* other = openJob()) {
+            // Our last pieces are with other workers: help with theirs.
+            runOne(*other, lock);
+        } else {
+            waitIdle(lock);
+        }
+    }
+    const bool complete = !mine->skipped;
+    jobs_.erase(mine);
+    return complete;
+}
+
+bool PieceScheduler::helpersIdle() const {
+    std::lock_guard lock(mutex_);
+    return idle_ > 0;
+}
+
+void PieceScheduler::help() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (Job* job = openJob()) {
+            runOne(*job, lock);
+            continue;
+        }
+        if (closed_) return;
+        waitIdle(lock);
+    }
+}
+
+void PieceScheduler::close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+}
+
+void PieceScheduler::stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+}
+
+bool PieceScheduler::stopped() const {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+}
+
+PieceScheduler::Admission PieceScheduler::admit(std::uint64_t bytes) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t ticket = nextTicket_++;
+    for (;;) {
+        const bool fits = held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_);
+        if (ticket == serving_ && fits) break;
+        if (Job* job = openJob())
+            runOne(*job, lock);
+        else
+            waitIdle(lock);
+    }
+    held_ += bytes;
+    ++serving_;
+    changed_.notify_all();  // the next in line may fit as well
+    return Admission(this, bytes);
+}
+
+std::uint64_t PieceScheduler::heldBytes() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+void PieceScheduler::give(std::uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    held_ -= bytes;
+    changed_.notify_all();
+}
+
+PieceScheduler::Admission::Admission(Admission&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+PieceScheduler::Admission& PieceScheduler::Admission::operator=(Admission&& other) noexcept {
+    if (this != &other) {
+        release();
+        owner_ = std::exchange(other.owner_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+void PieceScheduler::Admission::add(std::uint64_t bytes) {
+    if (!owner_) return;
+    std::lock_guard lock(owner_->mutex_);
+    owner_->held_ += bytes;
+    bytes_ += bytes;
+}
+
+void PieceScheduler::Admission::release() {
+    if (owner_) owner_->give(bytes_);
+    owner_ = nullptr;
+    bytes_ = 0;
+}
+
+}  // namespace convertimg

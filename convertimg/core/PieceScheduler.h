@@ -1,0 +1,93 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <list>
+#include <mutex>
+
+namespace convertimg {
+
+// One pool of threads for the files of a run and for the pieces of each image
+// (row bands, strips, pieces of a stream). No thread is started here: the
+// batch's workers run pieces whenever they would otherwise wait, whether they
+// have no file left, wait for their own image's last pieces, or wait for
+// memory to admit their next image. So the cores are never oversubscribed.
+class PieceScheduler {
+  public:
+    static constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
+
+    // `memoryBudget`: bytes of decoded images that may be open at once.
+    explicit PieceScheduler(std::uint64_t memoryBudget = kUnlimited) : budget_(memoryBudget) {}
+
+    // Runs task(0) ... task(count - 1) on the calling thread and on any worker
+    // free meanwhile, claimed in order; returns once every claimed task is
+    // done. False when a stop left some unrun. Tasks must not throw.
+    bool run(std::size_t count, const std::function<void(std::size_t)>& task);
+
+    // True while some worker waits for work: only then does splitting pay.
+    bool helpersIdle() const;
+
+    // Runs other workers' tasks until close().
+    void help();
+    void close();
+
+    // Tasks not yet claimed are no longer handed out.
+    void stop();
+    bool stopped() const;
+
+    // Decoded bytes held on behalf of one image until destroyed.
+    class Admission {
+      public:
+        Admission() = default;
+        Admission(Admission&& other) noexcept;
+        Admission& operator=(Admission&& other) noexcept;
+        ~Admission() { release(); }
+        // More bytes for the same image, taken without waiting.
+        void add(std::uint64_t bytes);
+        void release();
+
+      private:
+        friend class PieceScheduler;
+        Admission(PieceScheduler* owner, std::uint64_t bytes) : owner_(owner), bytes_(bytes) {}
+        PieceScheduler* owner_ = nullptr;
+        std::uint64_t bytes_ = 0;
+    };
+
+    // Waits, running other images' pieces meanwhile, until `bytes` fit in the
+    // budget beside the images admitted before, then holds them. An image
+    // larger than the whole budget is admitted once nothing else is held, so
+    // it runs by itself. Callers are served in the order they came.
+    Admission admit(std::uint64_t bytes);
+    std::uint64_t heldBytes() const;
+
+  private:
+    struct Job {
+        const std::function<void(std::size_t)>* task;
+        std::size_t count;
+        std::size_t next = 0;  // the first task not yet claimed
+        std::size_t done = 0;  // claimed tasks run, and tasks skipped after a stop
+        bool skipped = false;
+    };
+    // Claims and runs one task of `job`; `lock` is held on entry and on return.
+    void runOne(Job& job, std::unique_lock<std::mutex>& lock);
+    Job* openJob();
+    // Waits for a change, counted as a worker free for pieces.
+    void waitIdle(std::unique_lock<std::mutex>& lock);
+    void give(std::uint64_t bytes);
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;  // a job was queued or finished, memory freed, close()
+    std::list<Job> jobs_;              // oldest first: their images finish and free memory first
+    int idle_ = 0;
+    bool closed_ = false;
+    bool stopped_ = false;
+    const std::uint64_t budget_;
+    std::uint64_t held_ = 0;
+    std::uint64_t nextTicket_ = 0;  // admission requests are served in this order
+    std::uint64_t serving_ = 0;
+};
+
+}  // namespace convertimg
