@@ -5,7 +5,7 @@
 #include "batch/CommandLine.h"
 #include "batch/PlainSink.h"
 #include "batch/StopSignal.h"
-#include "progress/RunWithProgress.h"
+#include "progress/run/RunWithProgress.h"
 
 #include <cstdio>
 #include <string>

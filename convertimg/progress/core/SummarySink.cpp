@@ -1,6 +1,6 @@
-#include "progress/SummarySink.h"
+#include "progress/core/SummarySink.h"
 
-#include "progress/ProgressText.h"
+#include "progress/core/ProgressText.h"
 
 #include <iostream>
 

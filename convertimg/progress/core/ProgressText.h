@@ -1,6 +1,6 @@
 #pragma once
 
-#include "progress/RunTally.h"
+#include "progress/core/RunTally.h"
 
 #include <chrono>
 #include <string>

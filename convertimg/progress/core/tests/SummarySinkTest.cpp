@@ -1,6 +1,6 @@
-#include "progress/SummarySink.h"
+#include "progress/core/SummarySink.h"
 
-#include "RecordingSink.h"
+#include "progress/core/tests/RecordingSink.h"
 
 #include <gtest/gtest.h>
 

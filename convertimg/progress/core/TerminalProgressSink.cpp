@@ -1,6 +1,6 @@
-#include "progress/TerminalProgressSink.h"
+#include "progress/core/TerminalProgressSink.h"
 
-#include "progress/ProgressText.h"
+#include "progress/core/ProgressText.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

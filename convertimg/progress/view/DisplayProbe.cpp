@@ -1,4 +1,4 @@
-#include "progress/DisplayProbe.h"
+#include "progress/view/DisplayProbe.h"
 
 #include <QDir>
 #include <QLibraryInfo>

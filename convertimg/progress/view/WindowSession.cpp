@@ -1,4 +1,4 @@
-#include "progress/WindowSession.h"
+#include "progress/view/WindowSession.h"
 
 #include <QApplication>
 #include <QEventLoop>

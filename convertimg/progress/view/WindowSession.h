@@ -1,9 +1,9 @@
 #pragma once
 
 #include "batch/Progress.h"
-#include "progress/BatchRun.h"
-#include "progress/ProgressWindow.h"
-#include "progress/WindowProgressSink.h"
+#include "progress/core/BatchRun.h"
+#include "progress/view/ProgressWindow.h"
+#include "progress/view/WindowProgressSink.h"
 
 namespace convertimg {
 

@@ -1,11 +1,11 @@
-#include "progress/RunWithProgress.h"
+#include "progress/run/RunWithProgress.h"
 
-#include "progress/SummarySink.h"
-#include "progress/TerminalProgressSink.h"
+#include "progress/core/SummarySink.h"
+#include "progress/core/TerminalProgressSink.h"
 
 #ifdef CONVERTIMG_PROGRESS_WINDOW
-#include "progress/DisplayProbe.h"
-#include "progress/WindowSession.h"
+#include "progress/view/DisplayProbe.h"
+#include "progress/view/WindowSession.h"
 #endif
 
 #include <unistd.h>

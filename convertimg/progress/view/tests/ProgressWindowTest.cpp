@@ -1,7 +1,7 @@
-#include "progress/ProgressWindow.h"
-#include "progress/WindowSession.h"
+#include "progress/view/ProgressWindow.h"
+#include "progress/view/WindowSession.h"
 
-#include "RecordingSink.h"
+#include "progress/core/tests/RecordingSink.h"
 
 #include <gtest/gtest.h>
 #include <QDesktopServices>

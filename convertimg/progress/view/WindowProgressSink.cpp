@@ -1,6 +1,6 @@
-#include "progress/WindowProgressSink.h"
+#include "progress/view/WindowProgressSink.h"
 
-#include "progress/ProgressWindow.h"
+#include "progress/view/ProgressWindow.h"
 
 #include <QMetaObject>
 

@@ -1,6 +1,6 @@
-#include "progress/ProgressWindow.h"
+#include "progress/view/ProgressWindow.h"
 
-#include "progress/ProgressText.h"
+#include "progress/core/ProgressText.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/Progress.h"
-#include "progress/RunTally.h"
+#include "progress/core/RunTally.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // The window over the real batch runner: real files, real results.
-#include "progress/WindowSession.h"
+#include "progress/view/WindowSession.h"
 
 #include "batch/BatchRunner.h"
 #include "batch/CommandLine.h"

@@ -1,4 +1,4 @@
-#include "progress/RunTally.h"
+#include "progress/core/RunTally.h"
 
 namespace convertimg {
 

@@ -1,4 +1,4 @@
-#include "progress/ProgressText.h"
+#include "progress/core/ProgressText.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "progress/TerminalProgressSink.h"
+#include "progress/core/TerminalProgressSink.h"
 
-#include "RecordingSink.h"
-#include "progress/ProgressText.h"
+#include "progress/core/ProgressText.h"
+#include "progress/core/tests/RecordingSink.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>

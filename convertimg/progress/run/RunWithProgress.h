@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/Progress.h"
-#include "progress/BatchRun.h"
+#include "progress/core/BatchRun.h"
 
 namespace convertimg {
 
