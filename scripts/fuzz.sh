@@ -45,7 +45,8 @@ for d in "${decoders[@]}"; do
   # Earlier runs' logs are kept, for the totals over restarts.
   [ -f "$build/fuzz-$d.log" ] && mv "$build/fuzz-$d.log" "$build/fuzz-$d.$(date +%s).log"
   # rss_limit leaves room for the sanitizers' shadow memory and quarantine over the
-  # decoders' own 2^22 pixel limit; malloc_limit catches one allocation without bound.
+  # 2^22 pixel limit the fuzz targets decode under (FuzzDecoder.h); malloc_limit
+  # catches one allocation without bound.
   ( ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
     "$build/bin/fuzz_$d" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=5 \
       -rss_limit_mb=2048 -malloc_limit_mb=600 -print_final_stats=1 \

@@ -42,4 +42,14 @@ Status checkHeader(const HeaderFacts& facts, const DecodeLimits& limits) {
     return Ok{};
 }
 
+Status checkCompressedSize(std::int64_t width, std::int64_t height, std::uint64_t fileBytes,
+                           std::uint64_t maxPixelsPerByte, const DecodeLimits& limits) {
+    return checkHeader(HeaderFacts{.width = width,
+                                   .height = height,
+                                   .channels = 4,
+                                   .availableBytes = fileBytes,
+                                   .maxPixelsPerByte = maxPixelsPerByte},
+                       limits);
+}
+
 }  // namespace convertimg

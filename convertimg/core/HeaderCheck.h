@@ -26,7 +26,13 @@ struct HeaderFacts {
 // describe at maxPixelsPerByte, and data the file is too short to hold.
 Status checkHeader(const HeaderFacts& facts, const DecodeLimits& limits);
 
-// Bytes of `rows` rows of `rowBytes` bytes, or UINT64_MAX when it overflows.
+// The check of a decoder whose library decodes to at most four channels and
+// whose compressed data may fill the whole file: width x height against the
+// limits and against what fileBytes can describe at maxPixelsPerByte.
+Status checkCompressedSize(std::int64_t width, std::int64_t height, std::uint64_t fileBytes,
+                           std::uint64_t maxPixelsPerByte, const DecodeLimits& limits);
+
+// a x b, or UINT64_MAX when the product overflows.
 std::uint64_t multiplySaturated(std::uint64_t a, std::uint64_t b);
 
 }  // namespace convertimg

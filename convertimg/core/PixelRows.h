@@ -47,10 +47,4 @@ class RowReader {
     std::vector<std::uint8_t> scratch_;
 };
 
-// The layout an encoder that writes `opaque` (no alpha) or `withAlpha` should ask
-// for: withAlpha when the image carries alpha, opaque otherwise.
-constexpr PixelFormat pickLayout(const Image& image, PixelFormat opaque, PixelFormat withAlpha) {
-    return hasAlpha(image.format) ? withAlpha : opaque;
-}
-
 }  // namespace convertimg

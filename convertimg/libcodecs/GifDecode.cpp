@@ -72,7 +72,10 @@ std::vector<int> rowOrder(int height, bool interlaced) {
 
 struct FirstFrame {
     int transparent = NO_TRANSPARENT_COLOR;
-    bool none = false;
+    bool none = false;  // no image, or an empty one: the screen alone
+    int width = 0;
+    int height = 0;
+    const ColorMapObject* colours = nullptr;
 };
 
 // Reads records up to the first image descriptor, keeping the graphic control
@@ -106,6 +109,82 @@ Status seekFirstImage(GifFileType* gif, FirstFrame& frame) {
     }
 }
 
+// The first frame's descriptor and colours, up to its pixel data.
+Status readFirstFrame(GifFileType* gif, const InputFile& file, const StreamReader& input,
+                      FirstFrame& frame) {
+    if (auto ok = seekFirstImage(gif, frame); !ok || frame.none) return ok;
+    // The descriptor's width and height, read before giflib: an empty frame has
+    // no data for giflib to set up, and leaves the screen as it is.
+    std::uint8_t descriptor[9] = {};  // just after the ',' separator
+    if (!file.readExactly(input.position(), descriptor))
+        return fail(ErrorCode::Truncated, "descripteur d'image GIF incomplet");
+    const int declaredWidth = descriptor[4] | descriptor[5] << 8;
+    const int declaredHeight = descriptor[6] | descriptor[7] << 8;
+    if (declaredWidth == 0 || declaredHeight == 0) {
+        frame.none = true;
+        return Ok{};
+    }
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return gifError(gif->Error, "image GIF");
+    const GifImageDesc& desc = gif->Image;
+    frame.colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    if (!frame.colours) return fail(ErrorCode::Corrupt, "GIF sans palette");
+    frame.width = std::max(desc.Width, 0);
+    frame.height = std::max(desc.Height, 0);
+    return Ok{};
+}
+
+// True when the frame covers the whole screen.
+bool coversScreen(const GifFileType* gif, const FirstFrame& frame) {
+    return gif->Image.Left == 0 && gif->Image.Top == 0 && frame.width >= gif->SWidth &&
+           frame.height >= gif->SHeight;
+}
+
+// The frame drawn where it overlaps the screen, leaving the rest as it is.
+// Sets usedTransparency when a pixel had the transparent index.
+Status drawFrame(GifFileType* gif, const FirstFrame& frame, const DecodeClock& clock, Image& image,
+                 bool& usedTransparency) {
+    const GifImageDesc& desc = gif->Image;
+    const bool opaque = image.format == PixelFormat::RGB8;
+    const std::size_t channels = static_cast<std::size_t>(image.channels());
+    const int fw = frame.width;
+    std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
+    for (int y : rowOrder(fw > 0 ? frame.height : 0, desc.Interlace)) {
+        if (clock.expired()) return clock.error();
+        if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR) {
+            return gifError(gif->Error, "données GIF");
+        }
+        const int sy = desc.Top + y;
+        if (sy < 0 || sy >= image.height) continue;
+        std::uint8_t* row = image.row(sy);
+        for (int x = 0; x < fw; ++x) {
+            const int sx = desc.Left + x;
+            if (sx < 0 || sx >= image.width) continue;
+            const int index = line[static_cast<std::size_t>(x)];
+            if (index == frame.transparent) {
+                usedTransparency = true;
+                continue;
+            }
+            if (index >= frame.colours->ColorCount) {
+                return fail(ErrorCode::Corrupt,
+                            "indice de couleur " + std::to_string(index) + " hors de la palette");
+            }
+            const GifColorType& c = frame.colours->Colors[index];
+            std::uint8_t* p = row + channels * static_cast<std::size_t>(sx);
+            p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
+            if (!opaque) p[3] = 255;
+        }
+    }
+    return Ok{};
+}
+
+Image withoutAlpha(const Image& image) {
+    Image rgb = uninitialisedImage(image.width, image.height, PixelFormat::RGB8);
+    for (int y = 0; y < image.height; ++y) {
+        convertRow(image.row(y), image.format, rgb.row(y), rgb.format, image.width);
+    }
+    return rgb;
+}
+
 }  // namespace
 
 Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
@@ -119,83 +198,31 @@ Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
     GifPtr gif(DGifOpen(&input, readFromFile, &openError));
     if (!gif) return gifError(openError, "en-tête GIF");
     // The screen, then the first frame, against the limits and the file's size.
-    const auto checkSize = [&](int width, int height) {
-        return checkHeader(HeaderFacts{.width = width,
-                                       .height = height,
-                                       .channels = 4,
-                                       .availableBytes = file.size(),
-                                       .maxPixelsPerByte = kMaxPixelsPerByte},
-                           limits);
-    };
     const int sw = gif->SWidth;
     const int sh = gif->SHeight;
-    if (auto ok = checkSize(sw, sh); !ok) return ok.error();
-
+    if (auto ok = checkCompressedSize(sw, sh, file.size(), kMaxPixelsPerByte, limits); !ok)
+        return ok.error();
     FirstFrame frame;
-    if (auto ok = seekFirstImage(gif.get(), frame); !ok) return ok.error();
+    if (auto ok = readFirstFrame(gif.get(), file, input, frame); !ok) return ok.error();
     if (frame.none) return blankImage(sw, sh, PixelFormat::RGBA8);
-    // The descriptor's width and height, read before giflib: an empty frame has
-    // no data for giflib to set up, and leaves the screen as it is.
-    std::uint8_t descriptor[9] = {};  // just after the ',' separator
-    if (!file.readExactly(input.position(), descriptor))
-        return fail(ErrorCode::Truncated, "descripteur d'image GIF incomplet");
-    const int declaredWidth = descriptor[4] | descriptor[5] << 8;
-    const int declaredHeight = descriptor[6] | descriptor[7] << 8;
-    if (declaredWidth == 0 || declaredHeight == 0) return blankImage(sw, sh, PixelFormat::RGBA8);
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return gifError(gif->Error, "image GIF");
-    const GifImageDesc& desc = gif->Image;
-    const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    if (!colours) return fail(ErrorCode::Corrupt, "GIF sans palette");
-    const int fw = std::max(desc.Width, 0);
-    const int fh = std::max(desc.Height, 0);
-    if (fw > 0 && fh > 0) {
-        if (auto ok = checkSize(fw, fh); !ok) return ok.error();
+    if (frame.width > 0 && frame.height > 0) {
+        if (auto ok = checkCompressedSize(frame.width, frame.height, file.size(), kMaxPixelsPerByte,
+                                          limits);
+            !ok)
+            return ok.error();
     }
 
-    // The frame is drawn where it overlaps the screen; the rest is transparent.
-    const bool covers = desc.Left == 0 && desc.Top == 0 && fw >= sw && fh >= sh;
     // A frame that covers the screen with no transparent index is drawn as RGB
-    // straight away: no RGBA copy to hold beside it.
+    // straight away, every pixel drawn: no RGBA copy to hold beside it.
+    // Otherwise the screen starts transparent.
+    const bool covers = coversScreen(gif.get(), frame);
     const bool opaque = covers && frame.transparent == NO_TRANSPARENT_COLOR;
-    // Covered and opaque, every pixel is drawn; otherwise the screen starts transparent.
     Image image = opaque ? uninitialisedImage(sw, sh, PixelFormat::RGB8)
                          : blankImage(sw, sh, PixelFormat::RGBA8);
-    const std::size_t channels = static_cast<std::size_t>(image.channels());
     bool usedTransparency = false;
-    std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
-    for (int y : rowOrder(fw > 0 ? fh : 0, desc.Interlace)) {
-        if (clock.expired()) return clock.error();
-        if (DGifGetLine(gif.get(), line.data(), fw) == GIF_ERROR) {
-            return gifError(gif->Error, "données GIF");
-        }
-        const int sy = desc.Top + y;
-        if (sy < 0 || sy >= sh) continue;
-        std::uint8_t* row = image.row(sy);
-        for (int x = 0; x < fw; ++x) {
-            const int sx = desc.Left + x;
-            if (sx < 0 || sx >= sw) continue;
-            const int index = line[static_cast<std::size_t>(x)];
-            if (index == frame.transparent) {
-                usedTransparency = true;
-                continue;
-            }
-            if (index >= colours->ColorCount) {
-                return fail(ErrorCode::Corrupt,
-                            "indice de couleur " + std::to_string(index) + " hors de la palette");
-            }
-            const GifColorType& c = colours->Colors[index];
-            std::uint8_t* p = row + channels * static_cast<std::size_t>(sx);
-            p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
-            if (!opaque) p[3] = 255;
-        }
-    }
-    if (!opaque && covers && !usedTransparency) {
-        Image rgb = uninitialisedImage(sw, sh, PixelFormat::RGB8);
-        for (int y = 0; y < sh; ++y) {
-            convertRow(image.row(y), image.format, rgb.row(y), rgb.format, sw);
-        }
-        return rgb;
-    }
+    if (auto ok = drawFrame(gif.get(), frame, clock, image, usedTransparency); !ok)
+        return ok.error();
+    if (!opaque && covers && !usedTransparency) return withoutAlpha(image);
     return image;
 }
 

@@ -288,15 +288,10 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
         if (d.bridge.expired) return clock.error();
         return jpegError(d.bridge, ErrorCode::Corrupt, "en-tête JPEG illisible");
     }
-    if (auto ok = checkHeader(HeaderFacts{.width = static_cast<std::int64_t>(cinfo->image_width),
-                                          .height = static_cast<std::int64_t>(cinfo->image_height),
-                                          .channels = 4,
-                                          .availableBytes = file.size(),
-                                          .maxPixelsPerByte = kMaxPixelsPerByte},
-                              limits);
-        !ok) {
+    if (auto ok = checkCompressedSize(cinfo->image_width, cinfo->image_height, file.size(),
+                                      kMaxPixelsPerByte, limits);
+        !ok)
         return ok.error();
-    }
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     const bool gray = cinfo->jpeg_color_space == JCS_GRAYSCALE;

@@ -100,15 +100,10 @@ Result<Image> decodePng(const InputFile& file, const DecodeLimits& limits) {
     }
     spng_ihdr ihdr{};
     if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return spngError(e, "en-tête PNG");
-    if (auto ok = checkHeader(HeaderFacts{.width = static_cast<std::int64_t>(ihdr.width),
-                                          .height = static_cast<std::int64_t>(ihdr.height),
-                                          .channels = 4,
-                                          .availableBytes = file.size(),
-                                          .maxPixelsPerByte = kMaxPixelsPerByte},
-                              limits);
-        !ok) {
+    if (auto ok =
+            checkCompressedSize(ihdr.width, ihdr.height, file.size(), kMaxPixelsPerByte, limits);
+        !ok)
         return ok.error();
-    }
     // Reads the chunks up to the first IDAT: a chunk over the limits fails here.
     spng_trns trns{};
     const int trnsRead = spng_get_trns(ctx.get(), &trns);

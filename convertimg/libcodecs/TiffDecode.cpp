@@ -200,15 +200,9 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
-    if (auto ok = checkHeader(HeaderFacts{.width = static_cast<std::int64_t>(width),
-                                          .height = static_cast<std::int64_t>(height),
-                                          .channels = 4,
-                                          .availableBytes = file.size(),
-                                          .maxPixelsPerByte = ratioFor(compression)},
-                              limits);
-        !ok) {
+    if (auto ok = checkCompressedSize(width, height, file.size(), ratioFor(compression), limits);
+        !ok)
         return ok.error();
-    }
     if (!TIFFIsCODECConfigured(compression)) {
         return fail(ErrorCode::Unsupported,
                     "compression TIFF " + std::to_string(compression) + " non prise en charge");

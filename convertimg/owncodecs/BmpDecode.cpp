@@ -1,8 +1,8 @@
 // BMP reading: Windows and OS/2 headers, 1 to 32 bits, RLE4/RLE8, bit fields.
-#include "core/ByteReader.h"
 #include "core/HeaderCheck.h"
 #include "core/PixelRows.h"
 #include "core/StreamReader.h"
+#include "owncodecs/BmpHeader.h"
 #include "owncodecs/OwnCodecs.h"
 
 #include <algorithm>
@@ -16,31 +16,9 @@ namespace convertimg {
 
 namespace {
 
-enum Compression : std::uint32_t {
-    kRgb = 0,
-    kRle8 = 1,
-    kRle4 = 2,
-    kBitFields = 3,
-    kAlphaBitFields = 6
-};
-
-constexpr std::size_t kFileHeader = 14;
-// The file header, the largest info header and the bit-field masks after a short one.
-constexpr std::size_t kHeadBytes = kFileHeader + 124 + 16;
-
-struct BmpHeader {
-    std::uint32_t dataOffset = 0;
-    std::uint32_t infoSize = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    bool topDown = false;
-    int bits = 0;
-    std::uint32_t compression = kRgb;
-    std::uint32_t colorsUsed = 0;
-    std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
-    std::size_t paletteOffset = 0;
-    int paletteEntryBytes = 4;
-};
+using detail::BmpHeader;
+using detail::kBmpRgb;
+using detail::kBmpRle4;
 
 // One colour channel of a bit-field pixel, scaled to 8 bits.
 struct Channel {
@@ -61,102 +39,6 @@ struct Channel {
     }
 };
 
-// `file` is the head of a file of fileSize bytes.
-Result<BmpHeader> readHeader(std::span<const std::uint8_t> file, std::uint64_t fileSize) {
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M')
-        return fail(ErrorCode::NotThisFormat, "signature BM absente");
-    ByteReader r(file);
-    r.skip(10);
-    BmpHeader h;
-    h.dataOffset = r.u32();
-    h.infoSize = r.u32();
-    if (r.failed()) return fail(ErrorCode::Truncated, "en-tête BMP incomplet");
-    switch (h.infoSize) {
-        case 12:
-        case 16:
-        case 40:
-        case 52:
-        case 56:
-        case 64:
-        case 108:
-        case 124:
-            break;
-        default:
-            return fail(ErrorCode::Unsupported,
-                        "en-tête BMP de " + std::to_string(h.infoSize) + " octets");
-    }
-    if (file.size() < kFileHeader + h.infoSize)
-        return fail(ErrorCode::Truncated, "en-tête BMP incomplet");
-    // Fields past a short header read as zero.
-    std::array<std::uint8_t, 124> info{};
-    std::memcpy(info.data(), file.data() + kFileHeader, h.infoSize);
-    ByteReader f(info, 4);
-    if (h.infoSize == 12) {
-        h.width = f.u16();
-        h.height = f.u16();
-        f.u16();  // planes
-        h.bits = f.u16();
-        h.paletteEntryBytes = 3;
-    } else {
-        h.width = f.i32();
-        const std::int32_t height = f.i32();
-        h.topDown = height < 0;
-        h.height = h.topDown ? -static_cast<std::int64_t>(height) : height;
-        f.u16();  // planes
-        h.bits = f.u16();
-        h.compression = f.u32();
-        f.skip(12);  // image size, resolution
-        h.colorsUsed = f.u32();
-        f.skip(4);  // important colours
-        for (std::size_t i = 0; i < 4; ++i) h.masks[i] = f.u32();
-    }
-    h.paletteOffset = kFileHeader + h.infoSize;
-
-    const bool os2v2 = h.infoSize == 16 || h.infoSize == 64;
-    if (os2v2 && h.compression >= kBitFields)
-        return fail(ErrorCode::Unsupported, "compression OS/2 " + std::to_string(h.compression));
-    if (h.compression == kBitFields || h.compression == kAlphaBitFields) {
-        if (h.bits != 16 && h.bits != 32)
-            return fail(ErrorCode::Corrupt,
-                        "champs de bits sur " + std::to_string(h.bits) + " bits");
-        if (h.infoSize == 40) {
-            // The masks follow the short header.
-            ByteReader m(file, h.paletteOffset);
-            const int count = h.compression == kAlphaBitFields ? 4 : 3;
-            for (int i = 0; i < count; ++i) h.masks[static_cast<std::size_t>(i)] = m.u32();
-            if (m.failed()) return fail(ErrorCode::Truncated, "masques de couleur absents");
-            if (count == 3) h.masks[3] = 0;
-            h.paletteOffset += static_cast<std::size_t>(count) * 4;
-        } else if (h.infoSize < 56 && h.compression == kBitFields) {
-            h.masks[3] = 0;
-        }
-        if (h.masks[0] == 0 && h.masks[1] == 0 && h.masks[2] == 0)
-            return fail(ErrorCode::Corrupt, "masques de couleur nuls");
-    } else if (h.compression == kRle8 || h.compression == kRle4) {
-        if (h.bits != (h.compression == kRle8 ? 8 : 4))
-            return fail(ErrorCode::Corrupt,
-                        "compression RLE sur " + std::to_string(h.bits) + " bits");
-    } else if (h.compression != kRgb) {
-        return fail(ErrorCode::Unsupported, "compression BMP " + std::to_string(h.compression));
-    }
-    switch (h.bits) {
-        case 1:
-        case 4:
-        case 8:
-        case 16:
-        case 24:
-        case 32:
-            break;
-        default:
-            return fail(ErrorCode::Unsupported,
-                        "profondeur de " + std::to_string(h.bits) + " bits");
-    }
-    if (h.dataOffset == 0 || h.dataOffset > fileSize)
-        return fail(h.dataOffset == 0 ? ErrorCode::Corrupt : ErrorCode::Truncated,
-                    "position des pixels hors du fichier");
-    return h;
-}
-
 using Palette = std::array<std::uint8_t, 256 * 3>;  // BGR, black past the file's entries
 
 Palette readPalette(const InputFile& file, const BmpHeader& h) {
@@ -168,17 +50,6 @@ Palette readPalette(const InputFile& file, const BmpHeader& h) {
     count = std::min(count, file.readAt(h.paletteOffset, {entries.data(), count * step}) / step);
     for (std::size_t i = 0; i < count; ++i) std::memcpy(&palette[i * 3], &entries[i * step], 3);
     return palette;
-}
-
-Image makeImage(const BmpHeader& h, PixelFormat format, std::size_t stride) {
-    Image image;
-    image.width = static_cast<int>(h.width);
-    image.height = static_cast<int>(h.height);
-    image.format = format;
-    image.bottomUp = !h.topDown;
-    image.stride = stride;
-    image.pixels.resize(stride * static_cast<std::size_t>(image.height));  // every byte written
-    return image;
 }
 
 void indexedRow(const std::uint8_t* in, int bits, int width, const Palette& palette,
@@ -202,6 +73,11 @@ void bitFieldRow(const std::uint8_t* in, int bytes, int width, const Channel (&c
         *out++ = c[0](px);
         if (alpha) *out++ = c[3](px);
     }
+}
+
+// Rows are written in the file's order, which the image's bottomUp accounts for.
+std::uint8_t* storedRow(Image& image, int y) {
+    return image.pixels.data() + image.stride * static_cast<std::size_t>(y);
 }
 
 Error truncatedRows() {
@@ -234,42 +110,58 @@ class StoredRows {
     std::size_t pending_ = 0;
 };
 
-Result<Image> decodeUncompressed(const InputFile& file, const BmpHeader& h,
-                                 std::uint64_t rowBytes) {
-    const int width = static_cast<int>(h.width);
-    const int height = static_cast<int>(h.height);
+// The masks that 16- and 32-bit pixels are read with. Without bit fields
+// (BI_RGB) the format fixes them and has no alpha: the fourth byte of a 32-bit
+// pixel is padding, even where a v4 or v5 header also holds an alpha mask,
+// because writers leave it zero (the picture would come out invisible) and
+// the masks of such a header only count with bit-field compression. With bit
+// fields, the header's alpha mask is honoured.
+std::array<std::uint32_t, 4> masksOf(const BmpHeader& h) {
+    if (h.compression != kBmpRgb) return h.masks;
+    return h.bits == 16 ? std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, 0}
+                        : std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0};
+}
 
-    if (h.bits == 24) {
-        // Stored rows are already BGR: read them in place, padding and all.
-        Image image = makeImage(h, PixelFormat::BGR8, rowBytes);
-        const std::size_t got =
-            file.readAt(h.dataOffset, {image.pixels.data(), image.pixels.size()});
-        const std::size_t needed =
-            image.pixels.size() - (rowBytes - static_cast<std::size_t>(width) * 3);
-        if (got < needed) return truncatedRows();
-        std::fill(image.pixels.begin() + got, image.pixels.end(), std::uint8_t{0});
-        return image;
-    }
-    StoredRows rows(file, h, rowBytes);
-    if (h.bits <= 8) {
-        const Palette palette = readPalette(file, h);
-        Image image = makeImage(h, PixelFormat::BGR8, static_cast<std::size_t>(width) * 3);
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* in = rows.next();
-            if (!in) return truncatedRows();
-            indexedRow(in, h.bits, width, palette,
-                       image.pixels.data() + image.stride * static_cast<std::size_t>(y));
-        }
-        return image;
-    }
-    std::array<std::uint32_t, 4> masks = h.masks;
-    if (h.compression == kRgb) {
-        masks = h.bits == 16 ? std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, 0}
-                             : std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0};
-    }
-    const bool alpha = masks[3] != 0;
+// The decoded image's layout: stored 24-bit rows are kept with their padding.
+Image allocate(const BmpHeader& h) {
+    const bool alpha = h.bits >= 16 && h.bits != 24 && !h.rle() && masksOf(h)[3] != 0;
     const PixelFormat format = alpha ? PixelFormat::BGRA8 : PixelFormat::BGR8;
-    Image image = makeImage(h, format, static_cast<std::size_t>(width) * channelsOf(format));
+    Image image;
+    image.width = static_cast<int>(h.width);
+    image.height = static_cast<int>(h.height);
+    image.format = format;
+    image.bottomUp = !h.topDown;
+    image.stride = h.bits == 24 && !h.rle()
+                       ? static_cast<std::size_t>(h.rowBytes())
+                       : static_cast<std::size_t>(image.width) * channelsOf(format);
+    image.pixels.resize(image.stride * static_cast<std::size_t>(image.height));  // all written
+    return image;
+}
+
+// Stored rows are already BGR: read in place, padding and all.
+Status readBgrRows(const InputFile& file, const BmpHeader& h, Image& image) {
+    const std::size_t got = file.readAt(h.dataOffset, {image.pixels.data(), image.pixels.size()});
+    const std::size_t needed =
+        image.pixels.size() - (image.stride - static_cast<std::size_t>(image.width) * 3);
+    if (got < needed) return truncatedRows();
+    std::fill(image.pixels.begin() + got, image.pixels.end(), std::uint8_t{0});
+    return Ok{};
+}
+
+Status readIndexedRows(const InputFile& file, const BmpHeader& h, Image& image) {
+    const Palette palette = readPalette(file, h);
+    StoredRows rows(file, h, h.rowBytes());
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* in = rows.next();
+        if (!in) return truncatedRows();
+        indexedRow(in, h.bits, image.width, palette, storedRow(image, y));
+    }
+    return Ok{};
+}
+
+Status readBitFieldRows(const InputFile& file, const BmpHeader& h, Image& image) {
+    const std::array<std::uint32_t, 4> masks = masksOf(h);
+    const bool alpha = image.format == PixelFormat::BGRA8;
     const int bytes = h.bits / 8;
     const bool plainBgra =
         h.bits == 32 && masks == std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
@@ -277,26 +169,27 @@ Result<Image> decodeUncompressed(const InputFile& file, const BmpHeader& h,
         h.bits == 32 && !alpha && masks == std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0};
     const Channel channels[4] = {Channel(masks[0]), Channel(masks[1]), Channel(masks[2]),
                                  Channel(masks[3])};
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* out = image.pixels.data() + image.stride * static_cast<std::size_t>(y);
+    StoredRows rows(file, h, h.rowBytes());
+    for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* out = storedRow(image, y);
         const std::uint8_t* in = rows.next();
         if (!in) return truncatedRows();
         if (plainBgra) {
             std::memcpy(out, in, image.stride);
         } else if (plainBgrx) {
-            for (int x = 0; x < width; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
+            for (int x = 0; x < image.width; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
         } else {
-            bitFieldRow(in, bytes, width, channels, alpha, out);
+            bitFieldRow(in, bytes, image.width, channels, alpha, out);
         }
     }
-    return image;
+    return Ok{};
 }
 
 // Run-length data: indices into a zeroed buffer, then through the palette.
-Result<Image> decodeRle(const InputFile& file, const BmpHeader& h) {
-    const int width = static_cast<int>(h.width);
-    const int height = static_cast<int>(h.height);
-    const bool four = h.compression == kRle4;
+Status readRle(const InputFile& file, const BmpHeader& h, Image& image) {
+    const int width = image.width;
+    const int height = image.height;
+    const bool four = h.compression == kBmpRle4;
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height, 0);
     // Run-length files are small beside their image: read whole.
     std::vector<std::uint8_t> data(static_cast<std::size_t>(file.size() - h.dataOffset));
@@ -349,43 +242,31 @@ Result<Image> decodeRle(const InputFile& file, const BmpHeader& h) {
         }
     }
     const Palette palette = readPalette(file, h);
-    Image image = makeImage(h, PixelFormat::BGR8, static_cast<std::size_t>(width) * 3);
     const std::uint8_t* in = indices.data();
     std::uint8_t* out = image.pixels.data();
     for (std::size_t i = 0; i < indices.size(); ++i, out += 3)
         std::memcpy(out, &palette[in[i] * 3], 3);
-    return image;
+    return Ok{};
+}
+
+Status readPixels(const InputFile& file, const BmpHeader& h, Image& image) {
+    if (h.rle()) return readRle(file, h, image);
+    if (h.bits == 24) return readBgrRows(file, h, image);
+    if (h.bits <= 8) return readIndexedRows(file, h, image);
+    return readBitFieldRows(file, h, image);
 }
 
 }  // namespace
 
 Result<Image> decodeBmp(const InputFile& file, const DecodeLimits& limits) {
-    std::array<std::uint8_t, kHeadBytes> head{};
-    const std::size_t headBytes = file.readAt(0, head);
-    auto header = readHeader({head.data(), headBytes}, file.size());
+    std::array<std::uint8_t, detail::kBmpHeadBytes> head{};
+    auto header = detail::parseBmpHeader({head.data(), file.readAt(0, head)}, file.size());
     if (!header) return header.error();
     const BmpHeader& h = header.value();
-    const bool rle = h.compression == kRle8 || h.compression == kRle4;
-    if (rle && h.topDown) return fail(ErrorCode::Corrupt, "image RLE de haut en bas");
-
-    HeaderFacts facts;
-    facts.width = h.width;
-    facts.height = h.height;
-    facts.channels = 4;
-    facts.availableBytes = file.size() - h.dataOffset;
-    std::uint64_t rowBytes = 0;
-    if (h.width > 0 && h.height > 0) {
-        const std::uint64_t bits =
-            static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits);
-        rowBytes = (bits + 31) / 32 * 4;
-        // The last row's padding is often left out.
-        facts.minDataBytes =
-            rle ? 2
-                : multiplySaturated(rowBytes, static_cast<std::uint64_t>(h.height - 1)) +
-                      (bits + 7) / 8;
-    }
-    if (auto ok = checkHeader(facts, limits); !ok) return ok.error();
-    return rle ? decodeRle(file, h) : decodeUncompressed(file, h, rowBytes);
+    if (auto ok = checkHeader(detail::factsOf(h, file.size()), limits); !ok) return ok.error();
+    Image image = allocate(h);
+    if (auto read = readPixels(file, h, image); !read) return read.error();
+    return image;
 }
 
 }  // namespace convertimg

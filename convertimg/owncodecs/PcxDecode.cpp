@@ -2,6 +2,7 @@
 // palette, 24 and 32 bits in planes.
 #include "core/ByteReader.h"
 #include "core/HeaderCheck.h"
+#include "core/PixelRows.h"
 #include "core/StreamReader.h"
 #include "owncodecs/OwnCodecs.h"
 
@@ -26,6 +27,11 @@ struct PcxHeader {
     std::int64_t width = 0;
     std::int64_t height = 0;
     std::size_t bytesPerLine = 0;
+
+    // Bytes of one line, its planes one after another.
+    std::uint64_t lineBytes() const {
+        return static_cast<std::uint64_t>(bytesPerLine) * static_cast<std::uint64_t>(planes);
+    }
 };
 
 Result<PcxHeader> readHeader(std::span<const std::uint8_t> file) {
@@ -115,17 +121,6 @@ class LineUnpacker {
     std::uint8_t runValue_ = 0;
 };
 
-Image makeImage(const PcxHeader& h, PixelFormat format) {
-    Image image;
-    image.width = static_cast<int>(h.width);
-    image.height = static_cast<int>(h.height);
-    image.format = format;
-    image.stride = static_cast<std::size_t>(image.width) * channelsOf(format);
-    image.pixels.resize(image.stride *
-                        static_cast<std::size_t>(image.height));  // every row written
-    return image;
-}
-
 using Palette = std::array<std::uint8_t, 256 * 3>;  // RGB
 
 Palette headerPalette(std::span<const std::uint8_t> head, const PcxHeader& h) {
@@ -154,6 +149,82 @@ Palette vgaPalette(const InputFile& file, bool& found) {
     return p;
 }
 
+HeaderFacts factsOf(const PcxHeader& h, std::uint64_t dataEnd) {
+    HeaderFacts facts{.width = h.width,
+                      .height = h.height,
+                      .channels = h.planes == 4 && h.bits == 8 ? 4 : 3,
+                      .availableBytes = dataEnd - kHeaderBytes};
+    if (h.width > 0 && h.height > 0) {
+        const std::uint64_t packed =
+            multiplySaturated(h.lineBytes(), static_cast<std::uint64_t>(h.height));
+        // Two encoded bytes give at most 63 decoded ones.
+        facts.minDataBytes = h.encoding == 0 ? packed : packed / 63 * 2;
+    }
+    return facts;
+}
+
+// Reads the lines one by one into `planes`, refusing a run that goes on past the last.
+class Lines {
+  public:
+    Lines(const InputFile& file, const PcxHeader& h, std::uint64_t dataEnd)
+        : unpacker_(file, kHeaderBytes, dataEnd, h.encoding == 1),
+          planes_(static_cast<std::size_t>(h.lineBytes())) {}
+
+    Status next() { return unpacker_.next(planes_.data(), planes_.size()); }
+    const std::uint8_t* planes() const { return planes_.data(); }
+    Status finish() const {
+        if (unpacker_.overran()) return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
+        return Ok{};
+    }
+
+  private:
+    LineUnpacker unpacker_;
+    std::vector<std::uint8_t> planes_;
+};
+
+// 24 or 32 bits: one plane a channel.
+Status readPlanarRows(Lines& lines, const PcxHeader& h, Image& image) {
+    const int channels = image.channels();
+    for (int y = 0; y < image.height; ++y) {
+        if (auto ok = lines.next(); !ok) return ok.error();
+        std::uint8_t* out = image.row(y);
+        for (int c = 0; c < channels; ++c) {
+            const std::uint8_t* plane =
+                lines.planes() + h.bytesPerLine * static_cast<std::size_t>(c);
+            for (int x = 0; x < image.width; ++x) out[x * channels + c] = plane[x];
+        }
+    }
+    return lines.finish();
+}
+
+unsigned indexAt(const std::uint8_t* line, const PcxHeader& h, int x) {
+    if (h.bits == 8) return line[x];
+    if (h.bits == 1) {
+        // One bit from each plane, plane 0 the lowest.
+        unsigned index = 0;
+        for (int p = 0; p < h.planes; ++p)
+            index |= ((line[h.bytesPerLine * static_cast<std::size_t>(p) +
+                            static_cast<std::size_t>(x / 8)] >>
+                       (7 - x % 8)) &
+                      1u)
+                     << p;
+        return index;
+    }
+    const int perByte = 8 / h.bits;
+    const int shift = 8 - h.bits * (x % perByte + 1);
+    return (line[x / perByte] >> shift) & ((1u << h.bits) - 1);
+}
+
+Status readIndexedRows(Lines& lines, const PcxHeader& h, const Palette& palette, Image& image) {
+    for (int y = 0; y < image.height; ++y) {
+        if (auto ok = lines.next(); !ok) return ok.error();
+        std::uint8_t* out = image.row(y);
+        for (int x = 0; x < image.width; ++x, out += 3)
+            std::memcpy(out, &palette[indexAt(lines.planes(), h, x) * 3], 3);
+    }
+    return lines.finish();
+}
+
 }  // namespace
 
 Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits) {
@@ -162,79 +233,21 @@ Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits) {
     auto header = readHeader(head);
     if (!header) return header.error();
     const PcxHeader& h = header.value();
-
-    const std::uint64_t lineBytes = static_cast<std::uint64_t>(h.bytesPerLine) * h.planes;
     const bool indexed256 = h.bits == 8 && h.planes == 1;
     bool paletteFound = false;
     const Palette vga = indexed256 ? vgaPalette(file, paletteFound) : Palette{};
     const std::uint64_t dataEnd = file.size() - (paletteFound ? kVgaPaletteBytes : 0);
+    if (auto ok = checkHeader(factsOf(h, dataEnd), limits); !ok) return ok.error();
 
-    HeaderFacts facts;
-    facts.width = h.width;
-    facts.height = h.height;
-    facts.channels = h.planes == 4 && h.bits == 8 ? 4 : 3;
-    facts.availableBytes = dataEnd - kHeaderBytes;
-    if (h.width > 0 && h.height > 0) {
-        const std::uint64_t packed =
-            multiplySaturated(lineBytes, static_cast<std::uint64_t>(h.height));
-        // Two encoded bytes give at most 63 decoded ones.
-        facts.minDataBytes = h.encoding == 0 ? packed : packed / 63 * 2;
-    }
-    if (auto ok = checkHeader(facts, limits); !ok) return ok.error();
-
-    LineUnpacker lines(file, kHeaderBytes, dataEnd, h.encoding == 1);
-    std::vector<std::uint8_t> planes(static_cast<std::size_t>(lineBytes));
-    const std::uint8_t* line = planes.data();
-    auto nextLine = [&] { return lines.next(planes.data(), planes.size()); };
-    auto overran = [&]() -> Status {
-        if (lines.overran()) return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
-        return Ok{};
-    };
-
-    const int width = static_cast<int>(h.width);
-    const std::size_t bpl = h.bytesPerLine;
-    if (h.bits == 8 && h.planes >= 3) {
-        const bool alpha = h.planes == 4;
-        Image image = makeImage(h, alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
-        const int channels = image.channels();
-        for (int y = 0; y < image.height; ++y) {
-            if (auto ok = nextLine(); !ok) return ok.error();
-            std::uint8_t* out = image.pixels.data() + image.stride * static_cast<std::size_t>(y);
-            for (int c = 0; c < channels; ++c) {
-                const std::uint8_t* plane = line + bpl * static_cast<std::size_t>(c);
-                for (int x = 0; x < width; ++x) out[x * channels + c] = plane[x];
-            }
-        }
-        if (auto ok = overran(); !ok) return ok.error();
-        return image;
-    }
-
-    const Palette palette = indexed256 ? vga : headerPalette(head, h);
-    Image image = makeImage(h, PixelFormat::RGB8);
-    for (int y = 0; y < image.height; ++y) {
-        if (auto ok = nextLine(); !ok) return ok.error();
-        std::uint8_t* out = image.pixels.data() + image.stride * static_cast<std::size_t>(y);
-        for (int x = 0; x < width; ++x, out += 3) {
-            unsigned index = 0;
-            if (h.bits == 8) {
-                index = line[x];
-            } else if (h.bits == 1) {
-                // One bit from each plane, plane 0 the lowest.
-                for (int p = 0; p < h.planes; ++p)
-                    index |= ((line[bpl * static_cast<std::size_t>(p) +
-                                    static_cast<std::size_t>(x / 8)] >>
-                               (7 - x % 8)) &
-                              1u)
-                             << p;
-            } else {
-                const int perByte = 8 / h.bits;
-                const int shift = 8 - h.bits * (x % perByte + 1);
-                index = (line[x / perByte] >> shift) & ((1u << h.bits) - 1);
-            }
-            std::memcpy(out, &palette[index * 3], 3);
-        }
-    }
-    if (auto ok = overran(); !ok) return ok.error();
+    const bool planar = h.bits == 8 && h.planes >= 3;
+    const PixelFormat format = planar && h.planes == 4 ? PixelFormat::RGBA8 : PixelFormat::RGB8;
+    // Every row gets written.
+    Image image = uninitialisedImage(static_cast<int>(h.width), static_cast<int>(h.height), format);
+    Lines lines(file, h, dataEnd);
+    const Status read =
+        planar ? readPlanarRows(lines, h, image)
+               : readIndexedRows(lines, h, indexed256 ? vga : headerPalette(head, h), image);
+    if (!read) return read.error();
     return image;
 }
 

@@ -2,6 +2,7 @@
 // 1, 2, 3, 9, 10, 11), 8 to 32 bits, all four origins.
 #include "core/ByteReader.h"
 #include "core/HeaderCheck.h"
+#include "core/PixelRows.h"
 #include "core/StreamReader.h"
 #include "owncodecs/OwnCodecs.h"
 
@@ -33,9 +34,24 @@ struct TgaHeader {
 
     bool rle() const { return type >= 9; }
     int kind() const { return type & 7; }  // 1 mapped, 2 true colour, 3 gray
+    std::size_t mapEntryBytes() const { return static_cast<std::size_t>((mapBits + 7) / 8); }
+    std::size_t mapOffset() const { return kHeaderBytes + static_cast<std::size_t>(idLength); }
+    std::size_t dataOffset() const {
+        return mapOffset() +
+               (mapType == 1 ? mapEntryBytes() * static_cast<std::size_t>(mapLength) : 0);
+    }
+    std::size_t pixelBytes() const { return static_cast<std::size_t>((bits + 7) / 8); }
+    // 32-bit pixels carry alpha only when the descriptor says they do.
+    bool alpha() const {
+        return (kind() == 2 && bits == 32 && alphaBits > 0) || (kind() == 1 && mapBits == 32);
+    }
+    PixelFormat format() const {
+        return kind() == 3 ? PixelFormat::Gray8
+                           : (alpha() ? PixelFormat::BGRA8 : PixelFormat::BGR8);
+    }
 };
 
-Result<TgaHeader> readHeader(std::span<const std::uint8_t> file) {
+Result<TgaHeader> parseHeader(std::span<const std::uint8_t> file) {
     if (file.size() < kHeaderBytes) return fail(ErrorCode::Truncated, "en-tête TGA incomplet");
     ByteReader r(file);
     TgaHeader h;
@@ -83,6 +99,20 @@ Result<TgaHeader> readHeader(std::span<const std::uint8_t> file) {
     return h;
 }
 
+HeaderFacts factsOf(const TgaHeader& h, std::uint64_t fileSize) {
+    const std::uint64_t pixels = multiplySaturated(static_cast<std::uint64_t>(h.width),
+                                                   static_cast<std::uint64_t>(h.height));
+    // A run packet of 1 + pixelBytes bytes gives at most 128 pixels.
+    return HeaderFacts{
+        .width = h.width,
+        .height = h.height,
+        .channels = channelsOf(h.format()),
+        .minDataBytes = h.rle() ? pixels / 128 * (1 + h.pixelBytes())
+                                : multiplySaturated(pixels, h.pixelBytes()),
+        .availableBytes = fileSize - h.dataOffset(),
+    };
+}
+
 // Pixel values of the file (after the colour map is applied) as B, G, R, A.
 using Bgra = std::array<std::uint8_t, 4>;
 
@@ -102,123 +132,134 @@ Bgra fromBits(const std::uint8_t* p, int bits, bool keepAlpha) {
     }
 }
 
+// The colour map as BGRA, black beyond its entries; empty for other kinds.
+Result<std::vector<Bgra>> readColourMap(const InputFile& file, const TgaHeader& h) {
+    std::vector<Bgra> map;
+    if (h.kind() != 1) return map;
+    map.assign(256, Bgra{0, 0, 0, 255});
+    const std::size_t entryBytes = h.mapEntryBytes();
+    const int entries = std::clamp(256 - h.mapFirst, 0, h.mapLength);
+    std::vector<std::uint8_t> stored(entryBytes * static_cast<std::size_t>(entries));
+    if (!file.readExactly(h.mapOffset(), stored))
+        return fail(ErrorCode::Truncated, "palette TGA incomplète");
+    for (int i = 0; i < entries; ++i)
+        map[static_cast<std::size_t>(h.mapFirst + i)] =
+            fromBits(stored.data() + entryBytes * static_cast<std::size_t>(i), h.mapBits, true);
+    return map;
+}
+
+// Writes file pixels one after another into the image, in stored order (which
+// the image's bottomUp accounts for).
+class PixelSink {
+  public:
+    PixelSink(const TgaHeader& h, const std::vector<Bgra>& map, Image& image)
+        : h_(h),
+          map_(map),
+          alpha_(h.alpha()),
+          out_(image.pixels.data()),
+          outBytes_(static_cast<std::size_t>(image.channels())) {}
+
+    void put(const std::uint8_t* p) {
+        if (h_.kind() == 3) {
+            *out_++ = p[0];
+            return;
+        }
+        const Bgra c = h_.kind() == 1 ? map_[p[0]] : fromBits(p, h_.bits, alpha_);
+        std::memcpy(out_, c.data(), outBytes_);
+        out_ += outBytes_;
+    }
+
+  private:
+    const TgaHeader& h_;
+    const std::vector<Bgra>& map_;
+    bool alpha_;
+    std::uint8_t* out_;
+    std::size_t outBytes_;
+};
+
+Error missingPixels() {
+    return fail(ErrorCode::Truncated, "pixels TGA manquants");
+}
+
+Status readRawPixels(const InputFile& file, const TgaHeader& h, const std::vector<Bgra>& map,
+                     Image& image) {
+    const std::size_t inBytes = h.pixelBytes();
+    const bool asStored = h.kind() == 2 && (h.bits == 24 || (h.bits == 32 && h.alpha()));
+    if (asStored) {
+        if (!file.readExactly(h.dataOffset(), {image.pixels.data(), image.pixels.size()}))
+            return missingPixels();
+        return Ok{};
+    }
+    PixelSink sink(h, map, image);
+    StreamReader in(file, h.dataOffset());
+    const std::size_t rowBytes = static_cast<std::size_t>(h.width) * inBytes;
+    for (int y = 0; y < image.height; ++y) {
+        const auto row = in.peek(rowBytes);
+        if (row.size() < rowBytes) return missingPixels();
+        for (std::size_t i = 0; i < rowBytes; i += inBytes) sink.put(row.data() + i);
+        in.advance(rowBytes);
+    }
+    return Ok{};
+}
+
+Status readRlePixels(const InputFile& file, const TgaHeader& h, const std::vector<Bgra>& map,
+                     Image& image) {
+    const std::size_t inBytes = h.pixelBytes();
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height);
+    PixelSink sink(h, map, image);
+    StreamReader in(file, h.dataOffset());
+    const std::size_t largestPacket = 1 + inBytes * 128;
+    std::uint64_t done = 0;
+    while (done < pixels) {
+        const auto data = in.peek(largestPacket);
+        if (data.empty()) return fail(ErrorCode::Truncated, "données RLE interrompues");
+        const unsigned packet = data[0];
+        const std::uint64_t count = (packet & 0x7F) + 1u;
+        if (count > pixels - done) return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
+        const std::size_t need = (packet & 0x80) ? inBytes : inBytes * count;
+        if (data.size() - 1 < need) return fail(ErrorCode::Truncated, "données RLE interrompues");
+        const std::uint8_t* p = data.data() + 1;
+        if (packet & 0x80) {
+            for (std::uint64_t i = 0; i < count; ++i) sink.put(p);
+        } else {
+            for (std::uint64_t i = 0; i < count; ++i) sink.put(p + i * inBytes);
+        }
+        in.advance(1 + need);
+        done += count;
+    }
+    return Ok{};
+}
+
+void mirrorRows(Image& image) {
+    const std::size_t n = static_cast<std::size_t>(image.channels());
+    for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* row = image.pixels.data() + image.stride * static_cast<std::size_t>(y);
+        for (int a = 0, b = image.width - 1; a < b; ++a, --b)
+            std::swap_ranges(row + a * n, row + (a + 1) * n, row + b * n);
+    }
+}
+
 }  // namespace
 
 Result<Image> decodeTga(const InputFile& file, const DecodeLimits& limits) {
     std::array<std::uint8_t, kHeaderBytes> head{};
-    auto header = readHeader({head.data(), file.readAt(0, head)});
+    auto header = parseHeader({head.data(), file.readAt(0, head)});
     if (!header) return header.error();
     const TgaHeader& h = header.value();
+    if (h.dataOffset() > file.size()) return fail(ErrorCode::Truncated, "palette TGA incomplète");
+    if (auto ok = checkHeader(factsOf(h, file.size()), limits); !ok) return ok.error();
 
-    const std::size_t mapEntryBytes = static_cast<std::size_t>((h.mapBits + 7) / 8);
-    const std::size_t mapBytes =
-        h.mapType == 1 ? mapEntryBytes * static_cast<std::size_t>(h.mapLength) : 0;
-    const std::size_t mapOffset = kHeaderBytes + static_cast<std::size_t>(h.idLength);
-    const std::size_t dataOffset = mapOffset + mapBytes;
-    if (dataOffset > file.size()) return fail(ErrorCode::Truncated, "palette TGA incomplète");
-
-    const std::size_t inBytes = static_cast<std::size_t>((h.bits + 7) / 8);
-    // 32-bit pixels carry alpha only when the descriptor says they do.
-    const bool mapAlpha = h.kind() == 1 && h.mapBits == 32;
-    const bool alpha = (h.kind() == 2 && h.bits == 32 && h.alphaBits > 0) || mapAlpha;
-    const PixelFormat format =
-        h.kind() == 3 ? PixelFormat::Gray8 : (alpha ? PixelFormat::BGRA8 : PixelFormat::BGR8);
-
-    HeaderFacts facts;
-    facts.width = h.width;
-    facts.height = h.height;
-    facts.channels = channelsOf(format);
-    facts.availableBytes = file.size() - dataOffset;
-    const std::uint64_t pixels = multiplySaturated(static_cast<std::uint64_t>(h.width),
-                                                   static_cast<std::uint64_t>(h.height));
-    // A run packet of 1 + inBytes bytes gives at most 128 pixels.
-    facts.minDataBytes =
-        h.rle() ? pixels / 128 * (1 + inBytes) : multiplySaturated(pixels, inBytes);
-    if (auto ok = checkHeader(facts, limits); !ok) return ok.error();
-
-    // The colour map, as BGRA, black beyond its entries.
-    std::vector<Bgra> map;
-    if (h.kind() == 1) {
-        map.assign(256, Bgra{0, 0, 0, 255});
-        const int entries = std::clamp(256 - h.mapFirst, 0, h.mapLength);
-        std::vector<std::uint8_t> stored(mapEntryBytes * static_cast<std::size_t>(entries));
-        if (!file.readExactly(mapOffset, stored))
-            return fail(ErrorCode::Truncated, "palette TGA incomplète");
-        for (int i = 0; i < entries; ++i)
-            map[static_cast<std::size_t>(h.mapFirst + i)] = fromBits(
-                stored.data() + mapEntryBytes * static_cast<std::size_t>(i), h.mapBits, true);
-    }
-
-    Image image;
-    image.width = static_cast<int>(h.width);
-    image.height = static_cast<int>(h.height);
-    image.format = format;
+    auto map = readColourMap(file, h);
+    if (!map) return map.error();
+    // Every pixel gets written.
+    Image image =
+        uninitialisedImage(static_cast<int>(h.width), static_cast<int>(h.height), h.format());
     image.bottomUp = !h.topDown;
-    image.stride = static_cast<std::size_t>(image.width) * channelsOf(format);
-    image.pixels.resize(image.stride * static_cast<std::size_t>(image.height));  // all written
-
-    // Pixels in file order; rows land in stored order, which bottomUp accounts for.
-    const int outBytes = channelsOf(format);
-    std::uint8_t* out = image.pixels.data();
-    auto emit = [&](const std::uint8_t* p) {
-        if (format == PixelFormat::Gray8) {
-            *out++ = p[0];
-            return;
-        }
-        const Bgra c = h.kind() == 1 ? map[p[0]] : fromBits(p, h.bits, alpha);
-        std::memcpy(out, c.data(), static_cast<std::size_t>(outBytes));
-        out += outBytes;
-    };
-
-    const auto missing = [] { return fail(ErrorCode::Truncated, "pixels TGA manquants"); };
-    if (!h.rle()) {
-        const std::size_t total = static_cast<std::size_t>(pixels) * inBytes;
-        const bool asStored = h.kind() == 2 && (h.bits == 24 || (h.bits == 32 && alpha));
-        if (asStored) {
-            if (!file.readExactly(dataOffset, {out, total})) return missing();
-        } else {
-            StreamReader in(file, dataOffset);
-            const std::size_t rowBytes = static_cast<std::size_t>(h.width) * inBytes;
-            for (int y = 0; y < image.height; ++y) {
-                const auto row = in.peek(rowBytes);
-                if (row.size() < rowBytes) return missing();
-                for (std::size_t i = 0; i < rowBytes; i += inBytes) emit(row.data() + i);
-                in.advance(rowBytes);
-            }
-        }
-    } else {
-        StreamReader in(file, dataOffset);
-        const std::size_t largestPacket = 1 + inBytes * 128;
-        std::uint64_t done = 0;
-        while (done < pixels) {
-            const auto data = in.peek(largestPacket);
-            if (data.empty()) return fail(ErrorCode::Truncated, "données RLE interrompues");
-            const unsigned packet = data[0];
-            const std::uint64_t count = (packet & 0x7F) + 1u;
-            if (count > pixels - done)
-                return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
-            const std::size_t need = (packet & 0x80) ? inBytes : inBytes * count;
-            if (data.size() - 1 < need)
-                return fail(ErrorCode::Truncated, "données RLE interrompues");
-            const std::uint8_t* p = data.data() + 1;
-            if (packet & 0x80) {
-                for (std::uint64_t i = 0; i < count; ++i) emit(p);
-            } else {
-                for (std::uint64_t i = 0; i < count; ++i) emit(p + i * inBytes);
-            }
-            in.advance(1 + need);
-            done += count;
-        }
-    }
-
-    if (h.rightToLeft) {
-        const std::size_t n = static_cast<std::size_t>(outBytes);
-        for (int y = 0; y < image.height; ++y) {
-            std::uint8_t* row = image.pixels.data() + image.stride * static_cast<std::size_t>(y);
-            for (int a = 0, b = image.width - 1; a < b; ++a, --b)
-                std::swap_ranges(row + a * n, row + (a + 1) * n, row + b * n);
-        }
-    }
+    const Status read = h.rle() ? readRlePixels(file, h, map.value(), image)
+                                : readRawPixels(file, h, map.value(), image);
+    if (!read) return read.error();
+    if (h.rightToLeft) mirrorRows(image);
     return image;
 }
 

@@ -31,9 +31,6 @@ struct Variant {
     bool keepsGray;
 };
 
-void PrintTo(const Variant& c, std::ostream* out) {
-    *out << c.name;
-}
 void PrintTo(const Variant* c, std::ostream* out) {
     *out << c->name;
 }
