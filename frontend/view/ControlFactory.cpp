@@ -10,7 +10,7 @@
 #include <QSlider>
 
 #include "frontend/view/ControlLook.h"
-#include "frontend/view/Twips.h"
+#include "viewkit/core/Twips.h"
 
 namespace frontend::view {
 namespace {
@@ -69,12 +69,12 @@ QWidget* makeWidget(const ControlRow& row, QWidget* container) {
 }  // namespace
 
 QRect pixelRect(const ControlRow& row, double dpiX, double dpiY) {
-    const int left = twipsToPixels(row.x, dpiX);
-    const int top = twipsToPixels(row.y, dpiY);
+    const int left = viewkit::twipsToPixels(row.x, dpiX);
+    const int top = viewkit::twipsToPixels(row.y, dpiY);
     if (row.kind == ControlKind::Line) {
-        return {left, top, twipsToPixels(row.w - row.x, dpiX), 1};
+        return {left, top, viewkit::twipsToPixels(row.w - row.x, dpiX), 1};
     }
-    return {left, top, twipsToPixels(row.w, dpiX), twipsToPixels(row.h, dpiY)};
+    return {left, top, viewkit::twipsToPixels(row.w, dpiX), viewkit::twipsToPixels(row.h, dpiY)};
 }
 
 QWidget* createControl(const ControlRow& row, QWidget* container, double dpiX, double dpiY) {

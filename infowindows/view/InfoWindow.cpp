@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "infowindows/core/Twips.h"
+#include "viewkit/core/Twips.h"
 
 namespace infowindows {
 namespace {
@@ -42,14 +42,14 @@ InfoWindow::InfoWindow(const InfoWindowLayout& layout, const QIcon& icon) : QWid
     }
 
     const double dpi = screen()->logicalDotsPerInch();
-    clientSize_ = QSize(twipsToPixels(layout.clientTwips.width(), dpi),
-                        twipsToPixels(layout.clientTwips.height(), dpi));
+    clientSize_ = QSize(viewkit::twipsToPixels(layout.clientTwips.width(), dpi),
+                        viewkit::twipsToPixels(layout.clientTwips.height(), dpi));
     resize(clientSize_);
 
     command1_ = new QPushButton(QString::fromUtf8(layout.buttonCaption), this);
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setFont(makeFont(layout.buttonFont));
-    command1_->setGeometry(twipsToPixels(layout.buttonTwips, dpi));
+    command1_->setGeometry(viewkit::twipsToPixels(layout.buttonTwips, dpi));
     connect(command1_, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -78,7 +78,7 @@ void InfoWindow::showEvent(QShowEvent* event) {
 void InfoWindow::load() {
     loaded_ = true;
     const QScreen* target = screen();
-    move(centredTopLeft(target->geometry(), frameGeometry().size()));
+    move(viewkit::centredTopLeft(target->geometry(), frameGeometry().size()));
 }
 
 void InfoWindow::closeEvent(QCloseEvent* event) {

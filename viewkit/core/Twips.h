@@ -4,7 +4,7 @@
 #include <QRect>
 #include <QSize>
 
-namespace infowindows {
+namespace viewkit {
 
 inline constexpr int kTwipsPerInch = 1440;
 
@@ -18,4 +18,4 @@ QRect twipsToPixels(const QRect& twips, double logicalDpi);
 // own origin (a secondary screen need not start at 0,0).
 QPoint centredTopLeft(const QRect& screen, const QSize& window);
 
-}  // namespace infowindows
+}  // namespace viewkit

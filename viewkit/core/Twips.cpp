@@ -1,8 +1,8 @@
-#include "Twips.h"
+#include "viewkit/core/Twips.h"
 
 #include <cmath>
 
-namespace infowindows {
+namespace viewkit {
 
 int twipsToPixels(int twips, double logicalDpi) {
     return static_cast<int>(std::lround(twips * logicalDpi / kTwipsPerInch));
@@ -19,4 +19,4 @@ QPoint centredTopLeft(const QRect& screen, const QSize& window) {
                   screen.y() + (screen.height() - window.height()) / 2);
 }
 
-}  // namespace infowindows
+}  // namespace viewkit

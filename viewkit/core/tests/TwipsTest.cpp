@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "infowindows/core/Twips.h"
+#include "viewkit/core/Twips.h"
 
-namespace infowindows {
+namespace viewkit {
 namespace {
 
 struct TwipsCase {
@@ -60,4 +60,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CentreCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace infowindows
+}  // namespace viewkit
