@@ -207,6 +207,53 @@ case_about_and_help() {
     wait_program_end "last window closed"
 }
 
+# Each window is centred by its outer frame, title bar included, on its first
+# showing and on later ones, and About and Help cannot be resized. About's
+# Activate event comes only from within the program: switching to another
+# program and back leaves it open, from the main window and back closes it.
+case_windows_placed_and_activated() {
+    local about help
+    start_program "$BIN"
+    expect_centred "$MAIN" "main window"
+    start_other_program
+
+    click "$MAIN" Form1 Command3
+    wait_window about "$PROGRAM" '^ A propos$' "A Propos"
+    until_true "$WINDOW_WAIT" printed "$about" Form2 || fail "A Propos: no text printed"
+    expect_centred "$about" "About, first showing"
+    expect_fixed_size "$about" "About"
+    activate "$OTHER" "to another program"
+    sleep 1 # a moment there, as a person would: the program has seen its focus go
+    activate "$about" "back to About from another program"
+    sleep 1
+    has_window "$PROGRAM" '^ A propos$' || fail "back from another program: the About window closed"
+    # From the main window and back: the About window closes, and the next
+    # "A Propos" shows it again.
+    activate "$MAIN" "to the main window"
+    xdotool windowactivate "$about" >/dev/null 2>&1 # it closes as it becomes active
+    wait_no_window "$PROGRAM" '^ A propos$' "About activated from the main window"
+    click "$MAIN" Form1 Command3
+    wait_window about "$PROGRAM" '^ A propos$' "A Propos again"
+    until_true "$WINDOW_WAIT" printed "$about" Form2 || fail "A Propos again: no text printed"
+    expect_centred "$about" "About, second showing"
+    click "$about" Form2 Command1 # O K
+    wait_no_window "$PROGRAM" '^ A propos$' "A propos O K"
+
+    click "$MAIN" Form1 Command4
+    wait_window help "$PROGRAM" '^ Aide$' "Aide"
+    until_true "$WINDOW_WAIT" printed "$help" Form3 || fail "Aide: no text printed"
+    expect_centred "$help" "Help, first showing"
+    expect_fixed_size "$help" "Help"
+    click "$help" Form3 Command1 # OK
+    wait_no_window "$PROGRAM" '^ Aide$' "Aide OK"
+    click "$MAIN" Form1 Command4
+    wait_window help "$PROGRAM" '^ Aide$' "Aide again"
+    expect_centred "$help" "Help, second showing"
+    click "$help" Form3 Command1 # OK
+    wait_no_window "$PROGRAM" '^ Aide$' "Aide OK again"
+    quit_program
+}
+
 # A window shows printed text when its area above the button holds dark
 # pixels (the text is drawn in the default text colour on a light ground).
 printed() {
@@ -229,11 +276,12 @@ CASES=(
     jpg_to_gif_refused
     converter_missing
     about_and_help
+    windows_placed_and_activated
 )
 # E2E_CASES="name ..." runs only those (while working on one).
 [ -n "${E2E_CASES:-}" ] && read -ra CASES <<<"$E2E_CASES"
 
-for tool in xdotool xwininfo xwd xclip openbox convert identify compare md5sum; do
+for tool in xdotool xwininfo xprop xlogo xwd xclip openbox convert identify compare md5sum; do
     command -v "$tool" >/dev/null || {
         echo "FAIL missing tool: $tool (scripts/install-deps.sh installs it)" >&2
         exit 1

@@ -352,3 +352,56 @@ for i in range(32 * 32):
         sys.exit("pixel %d: window %s, PNG %s" % (i, got, want))
 ' "$property" "$pixels"
 }
+
+# Sets FX FY FW FH to a window's outer frame: its client area grown by the
+# frame that the window manager drew around it (_NET_FRAME_EXTENTS: left,
+# right, top, bottom), and SW SH to the screen's size.
+frame_geometry() {
+    local extents left right top bottom
+    read -r SW SH < <(xdotool getdisplaygeometry)
+    client_geometry "$1" || return 1
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/^.*= *//p')
+    [ -n "$extents" ] || return 1
+    IFS=', ' read -r left right top bottom <<<"$extents"
+    FX=$((GX - left))
+    FY=$((GY - top))
+    FW=$((GW + left + right))
+    FH=$((GH + top + bottom))
+}
+
+# The frame lies where the window's own placement puts it: Left = (screen
+# width - frame width) / 2, Top likewise.
+centred_by_frame() {
+    frame_geometry "$1" || return 1
+    [ "$FX" -eq $(((SW - FW) / 2)) ] && [ "$FY" -eq $(((SH - FH) / 2)) ]
+}
+
+expect_centred() {
+    until_true 5 centred_by_frame "$1" ||
+        fail "$2: frame ${FW:-?}x${FH:-?} at ${FX:-?},${FY:-?}, expected at $(((SW - FW) / 2)),$(((SH - FH) / 2)) on the ${SW}x${SH} screen"
+    note "$2: frame ${FW}x${FH} centred at ${FX},${FY}"
+}
+
+# The window manager is told that the window cannot be resized: its smallest
+# and largest sizes are its size.
+expect_fixed_size() {
+    local hints size
+    client_geometry "$1" || fail "$2: window $1 is gone"
+    size="$GW by $GH"
+    hints=$(xprop -id "$1" WM_NORMAL_HINTS 2>/dev/null)
+    grep -q "minimum size: $size\$" <<<"$hints" && grep -q "maximum size: $size\$" <<<"$hints" ||
+        fail "$2: can be resized (client ${GW}x${GH}; hints: ${hints//$'\n'/ })"
+}
+
+# start_other_program: a window of another program (xlogo), for switching to
+# and back; sets OTHER to its window.
+start_other_program() {
+    xlogo >>"$CASE_DIR/xlogo.log" 2>&1 &
+    CASE_PIDS+=("$!")
+    until_true "$WINDOW_WAIT" other_shown || fail "another program: no xlogo window"
+}
+
+other_shown() {
+    OTHER=$(xdotool search --onlyvisible --name '^xlogo$' 2>/dev/null | head -n 1)
+    [ -n "$OTHER" ]
+}

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSlider>
 #include <algorithm>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "frontend/view/ControlLook.h"
 #include "frontend/view/Form1Icon.h"
 #include "infowindows/view/InfoWindows.h"
+#include "viewkit/FrameCentring.h"
 
 namespace frontend::view {
 namespace {
@@ -70,8 +70,8 @@ Form1::Form1(platform::Host host, shortnames::ShortNames& names, QWidget* parent
     logic_ = std::make_unique<Form1Logic>(*this, std::move(host), names);
     connectButtons();
 
-    // Load.
-    centreOnScreen();
+    // Load: centred by its frame once shown.
+    new viewkit::FrameCentring(*this);
     logic_->Form_Load();
     if (QWidget* status = control(QStringLiteral("Text1"))) {
         status->setFocus();
@@ -132,17 +132,6 @@ void Form1::connectButtons() {
     connect(button("Command2"), &QPushButton::clicked, this, &QWidget::close);
     connect(button("Command3"), &QPushButton::clicked, this, [] { infowindows::showAbout(); });
     connect(button("Command4"), &QPushButton::clicked, this, [] { infowindows::showHelp(); });
-}
-
-void Form1::centreOnScreen() {
-    const QScreen* where = screen();
-    if (where == nullptr) {
-        return;
-    }
-    const QRect area = where->geometry();
-    const QSize outer = frameGeometry().size();
-    move(area.x() + (area.width() - outer.width()) / 2,
-         area.y() + (area.height() - outer.height()) / 2);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

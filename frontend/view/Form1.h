@@ -45,7 +45,6 @@ class Form1 : public QWidget, public Form1Controls {
     void buildControls();
     void setTabOrderFromTable();
     void connectButtons();
-    void centreOnScreen();
 
     QHash<QString, QWidget*> controls_;
     // One exclusive group per container of option buttons.

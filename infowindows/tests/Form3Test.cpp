@@ -57,7 +57,7 @@ TEST_F(Form3Printing, KeptLinesArePaintedAtTheirRowsOnEveryRedraw) {
     activate(help);
     const qsizetype second = helpText().size();
     // Tall enough to see the second copy; the window's own size overflows.
-    help.resize(help.width(), rowBand(2 * second).bottom() + 1);
+    help.setFixedSize(help.width(), rowBand(2 * second).bottom() + 1);
     settle();
 
     for (int redraw = 0; redraw < 2; ++redraw) {

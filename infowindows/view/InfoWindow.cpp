@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "viewkit/FrameCentring.h"
+#include "viewkit/ProgramActivation.h"
 #include "viewkit/core/Twips.h"
 
 namespace infowindows {
@@ -44,7 +46,10 @@ InfoWindow::InfoWindow(const InfoWindowLayout& layout, const QIcon& icon) : QWid
     const double dpi = screen()->logicalDotsPerInch();
     clientSize_ = QSize(viewkit::twipsToPixels(layout.clientTwips.width(), dpi),
                         viewkit::twipsToPixels(layout.clientTwips.height(), dpi));
-    resize(clientSize_);
+    // Fixed, like the main window: the window manager offers no resizing.
+    setFixedSize(clientSize_);
+    new viewkit::FrameCentring(*this);
+    viewkit::followProgramFocus();
 
     command1_ = new QPushButton(QString::fromUtf8(layout.buttonCaption), this);
     command1_->setObjectName(QStringLiteral("Command1"));
@@ -66,24 +71,14 @@ void InfoWindow::printAll(const QStringList& lines) {
 
 bool InfoWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::WindowActivate) activated();
+    if (event->type() == QEvent::WindowActivate && viewkit::activatedWithinProgram(*this)) {
+        activated();
+    }
     return handled;
-}
-
-void InfoWindow::showEvent(QShowEvent* event) {
-    if (!loaded_) load();
-    QWidget::showEvent(event);
-}
-
-void InfoWindow::load() {
-    loaded_ = true;
-    const QScreen* target = screen();
-    move(viewkit::centredTopLeft(target->geometry(), frameGeometry().size()));
 }
 
 void InfoWindow::closeEvent(QCloseEvent* event) {
     // Unload: the next showing is a new Load on a blank surface.
-    loaded_ = false;
     page_.clear();
     QWidget::closeEvent(event);
 }

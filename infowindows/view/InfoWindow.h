@@ -9,10 +9,10 @@ class QPushButton;
 
 namespace infowindows {
 
-// A top-level information window: built from its layout, it centres itself at
-// Load (the first showing after it was closed), prints lines at a moving print
-// position and paints them again whenever it is drawn. Its `Command1` closes it.
-// Closing ends the showing, not the object.
+// A top-level information window of a fixed size: built from its layout, it is
+// centred by its frame at Load (each showing after it was closed), prints lines
+// at a moving print position and paints them again whenever it is drawn. Its
+// `Command1` closes it. Closing ends the showing, not the object.
 class InfoWindow : public QWidget {
     Q_OBJECT
   public:
@@ -28,22 +28,19 @@ class InfoWindow : public QWidget {
     QSize clientSize() const { return clientSize_; }
 
   protected:
-    // Called each time the window becomes the active window.
+    // Called each time the window becomes the active window from another window
+    // of this program (not when the program itself comes back to the front).
     virtual void activated() = 0;
     void printAll(const QStringList& lines);
 
     bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void load();
-
     QPushButton* command1_ = nullptr;
     QSize clientSize_;
     PrintedPage page_;
-    bool loaded_ = false;
 };
 
 }  // namespace infowindows
