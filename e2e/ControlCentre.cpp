@@ -5,7 +5,8 @@
 //   e2e-control-centre WINDOW CONTROL CLIENT_WIDTH_PX CLIENT_HEIGHT_PX
 //
 // WINDOW is Form1 (the main window; CONTROL is a row of its control table) or
-// Form2/Form3 (the About and Help windows; CONTROL is their button, Command1).
+// Form2/Form3 (the About and Help windows; CONTROL is their button, Command1):
+// every window is built from a table of the same rows.
 // The client size is the one measured on screen: its ratio to the twips size
 // is the scale the window was laid out at, whatever the display's resolution.
 #include <QPoint>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,39 +30,36 @@ struct TwipsLayout {
     QRect control;  // inside the client area
 };
 
-// A control's rectangle inside the window, its containers' offsets added.
-std::optional<QRect> form1Rect(std::string_view name) {
-    const frontend::ControlRow* row = frontend::findControl(name);
-    if (row == nullptr || row->kind == frontend::ControlKind::Window ||
-        row->kind == frontend::ControlKind::Line ||
-        row->kind == frontend::ControlKind::FileDialog) {
+std::span<const viewkit::ControlRow> tableOf(std::string_view window) {
+    if (window == "Form1") {
+        return frontend::controlTable();
+    }
+    if (window == "Form2") {
+        return infowindows::aboutTable();
+    }
+    if (window == "Form3") {
+        return infowindows::helpTable();
+    }
+    return {};
+}
+
+// A control's rectangle inside its window, its containers' offsets added.
+std::optional<TwipsLayout> layoutOf(std::string_view window, std::string_view control) {
+    using viewkit::ControlKind;
+    const std::span<const viewkit::ControlRow> table = tableOf(window);
+    const viewkit::ControlRow* form = viewkit::findRow(table, window);
+    const viewkit::ControlRow* row = viewkit::findRow(table, control);
+    if (form == nullptr || row == nullptr || row->kind == ControlKind::Window ||
+        row->kind == ControlKind::Line || row->kind == ControlKind::FileDialog) {
         return std::nullopt;
     }
     QRect rect(row->x, row->y, row->w, row->h);
-    for (const frontend::ControlRow* up = frontend::findControl(row->container);
-         up != nullptr && up->kind != frontend::ControlKind::Window;
-         up = frontend::findControl(up->container)) {
+    for (const viewkit::ControlRow* up = viewkit::findRow(table, row->container);
+         up != nullptr && up->kind != ControlKind::Window;
+         up = viewkit::findRow(table, up->container)) {
         rect.translate(up->x, up->y);
     }
-    return rect;
-}
-
-std::optional<TwipsLayout> layoutOf(std::string_view window, std::string_view control) {
-    if (window == "Form1") {
-        const frontend::ControlRow* form = frontend::findControl("Form1");
-        const std::optional<QRect> rect = form1Rect(control);
-        if (form == nullptr || !rect) {
-            return std::nullopt;
-        }
-        return TwipsLayout{QSize(form->w, form->h), *rect};
-    }
-    for (const infowindows::InfoWindowLayout* info :
-         {&infowindows::aboutLayout(), &infowindows::helpLayout()}) {
-        if (window == info->name && control == "Command1") {
-            return TwipsLayout{info->clientTwips, info->buttonTwips};
-        }
-    }
-    return std::nullopt;
+    return TwipsLayout{QSize(form->w, form->h), rect};
 }
 
 std::optional<int> positive(const char* text) {

@@ -14,8 +14,4 @@ void setUpApplication(QApplication& app);
 // of the program; false when the translations are not installed.
 bool installFrenchTranslations(QApplication& app);
 
-// Maps the window's font families to installed ones (Liberation Serif and
-// Liberation Sans); calling it again adds nothing.
-void installFontSubstitutions();
-
 }  // namespace frontend::view

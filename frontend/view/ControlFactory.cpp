@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
-#include "frontend/view/ControlLook.h"
+#include "viewkit/ControlLook.h"
 #include "viewkit/core/Twips.h"
 
 namespace frontend::view {
@@ -85,8 +85,8 @@ QWidget* createControl(const ControlRow& row, QWidget* container, double dpiX, d
     widget->setObjectName(QString::fromLatin1(row.name));
     widget->setGeometry(pixelRect(row, dpiX, dpiY));
     // Built over the platform's look, not over the container's colours and font.
-    widget->setPalette(paletteFor(row, QApplication::palette(widget)));
-    widget->setFont(fontFor(row, QApplication::font(widget)));
+    widget->setPalette(viewkit::paletteFor(row, QApplication::palette(widget)));
+    widget->setFont(viewkit::fontFor(row.font, QApplication::font(widget)));
     widget->setAutoFillBackground(row.kind != ControlKind::Line &&
                                   row.kind != ControlKind::TextBox);
     return widget;

@@ -10,9 +10,9 @@
 
 #include "frontend/core/ControlTable.h"
 #include "frontend/view/ControlFactory.h"
-#include "frontend/view/ControlLook.h"
 #include "frontend/view/Form1Icon.h"
 #include "infowindows/view/InfoWindows.h"
+#include "viewkit/ControlLook.h"
 #include "viewkit/FrameCentring.h"
 
 namespace frontend::view {
@@ -61,7 +61,7 @@ Form1::Form1(platform::Host host, shortnames::ShortNames& names, QWidget* parent
     setObjectName(QString::fromLatin1(row.name));
     setWindowTitle(QString::fromUtf8(row.caption));
     setWindowIcon(form1Icon());
-    setPalette(paletteFor(row, palette()));
+    setPalette(viewkit::paletteFor(row, palette()));
     setAutoFillBackground(true);
     setFixedSize(pixelRect(row, logicalDpiX(), logicalDpiY()).size());
 

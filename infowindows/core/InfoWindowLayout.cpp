@@ -1,36 +1,61 @@
-#include "InfoWindowLayout.h"
+#include "infowindows/core/InfoWindowLayout.h"
+
+#include <array>
 
 namespace infowindows {
 namespace {
 
-const InfoWindowLayout kAbout{
-    "Form2",
-    " A propos",
-    QSize(2385, 1995),
-    std::nullopt,
-    {"MS Serif", 8.25, true},
-    "O K",
-    QRect(480, 1320, 1455, 495),
-    {"MS Serif", 12, true},
+using K = viewkit::ControlKind;
+
+constexpr viewkit::FontSpec serifBold(double points) {
+    return {.family = "MS Serif", .points = points, .bold = true};
+}
+
+constexpr std::array kAbout = {
+    viewkit::ControlRow{.name = "Form2",
+                        .kind = K::Window,
+                        .caption = " A propos",
+                        .w = 2385,
+                        .h = 1995,
+                        .font = serifBold(8.25)},
+    viewkit::ControlRow{.name = "Command1",
+                        .kind = K::Button,
+                        .container = "Form2",
+                        .caption = "O K",
+                        .x = 480,
+                        .y = 1320,
+                        .w = 1455,
+                        .h = 495,
+                        .font = serifBold(12),
+                        .tab = 0},
 };
 
-const InfoWindowLayout kHelp{
-    "Form3",
-    " Aide",
-    QSize(6375, 7440),
-    0xFFFFFF,
-    {"MS Serif", 8.25, true},
-    "OK",
-    QRect(2520, 6840, 1455, 495),
-    {"MS Serif", 13.5, true},
+constexpr std::array kHelp = {
+    viewkit::ControlRow{.name = "Form3",
+                        .kind = K::Window,
+                        .caption = " Aide",
+                        .w = 6375,
+                        .h = 7440,
+                        .back = 0xFFFFFF,
+                        .font = serifBold(8.25)},
+    viewkit::ControlRow{.name = "Command1",
+                        .kind = K::Button,
+                        .container = "Form3",
+                        .caption = "OK",
+                        .x = 2520,
+                        .y = 6840,
+                        .w = 1455,
+                        .h = 495,
+                        .font = serifBold(13.5),
+                        .tab = 0},
 };
 
 }  // namespace
 
-const InfoWindowLayout& aboutLayout() {
+std::span<const viewkit::ControlRow> aboutTable() {
     return kAbout;
 }
-const InfoWindowLayout& helpLayout() {
+std::span<const viewkit::ControlRow> helpTable() {
     return kHelp;
 }
 

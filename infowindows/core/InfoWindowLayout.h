@@ -1,32 +1,15 @@
 #pragma once
 
-#include <QRect>
-#include <QSize>
-#include <cstdint>
-#include <optional>
+#include <span>
+
+#include "viewkit/core/ControlRow.h"
 
 namespace infowindows {
 
-struct FontSpec {
-    const char* family;
-    double pointSize;
-    bool bold;
-};
-
-// One information window as its view builds it. Sizes and positions in twips;
-// the client area's origin is its top-left corner.
-struct InfoWindowLayout {
-    const char* name;     // object name, "Form2" or "Form3"
-    const char* caption;  // begins with a blank
-    QSize clientTwips;
-    std::optional<std::uint32_t> background;  // #RRGGBB; none: the platform's default
-    FontSpec font;                            // the printed text's font
-    const char* buttonCaption;                // the button `Command1`
-    QRect buttonTwips;
-    FontSpec buttonFont;
-};
-
-const InfoWindowLayout& aboutLayout();
-const InfoWindowLayout& helpLayout();
+// The About and Help windows as tables of the rows every window is built from:
+// the window (caption, client size in twips, background, the font it prints
+// in), then its button Command1.
+std::span<const viewkit::ControlRow> aboutTable();
+std::span<const viewkit::ControlRow> helpTable();
 
 }  // namespace infowindows

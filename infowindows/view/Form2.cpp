@@ -7,7 +7,7 @@
 
 namespace infowindows {
 
-Form2::Form2() : InfoWindow(aboutLayout(), eyeIcon()) {}
+Form2::Form2() : InfoWindow(aboutTable(), eyeIcon()) {}
 
 void Form2::activated() {
     switch (toggle_.activate()) {

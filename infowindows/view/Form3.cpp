@@ -5,7 +5,7 @@
 
 namespace infowindows {
 
-Form3::Form3() : InfoWindow(helpLayout(), notepadIcon()) {}
+Form3::Form3() : InfoWindow(helpTable(), notepadIcon()) {}
 
 void Form3::activated() {
     printAll(helpText());

@@ -1,13 +1,14 @@
 #include "infowindows/view/InfoWindow.h"
 
 #include <QCloseEvent>
-#include <QFont>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 
+#include "viewkit/ControlLook.h"
+#include "viewkit/FontSubstitutes.h"
 #include "viewkit/FrameCentring.h"
 #include "viewkit/ProgramActivation.h"
 #include "viewkit/core/Twips.h"
@@ -15,46 +16,48 @@
 namespace infowindows {
 namespace {
 
-QFont makeFont(const FontSpec& spec) {
-    QFont font(QString::fromLatin1(spec.family));
-    font.setPointSizeF(spec.pointSize);
-    font.setBold(spec.bold);
-    return font;
+QColor fromRgb(int rgb) {
+    return QColor::fromRgb(static_cast<QRgb>(rgb));
 }
 
-QColor fromRgb(std::uint32_t rgb) {
-    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+const viewkit::ControlRow& rowOf(std::span<const viewkit::ControlRow> table, const char* name) {
+    const viewkit::ControlRow* row = viewkit::findRow(table, name);
+    Q_ASSERT(row != nullptr);
+    return *row;
 }
 
 }  // namespace
 
-InfoWindow::InfoWindow(const InfoWindowLayout& layout, const QIcon& icon) : QWidget(nullptr) {
-    // The layouts name the classic bitmap serif; Linux has its metric twin.
-    QFont::insertSubstitution(QStringLiteral("MS Serif"), QStringLiteral("Liberation Serif"));
+InfoWindow::InfoWindow(std::span<const viewkit::ControlRow> table, const QIcon& icon)
+    : QWidget(nullptr) {
+    viewkit::installFontSubstitutes();
+    const viewkit::ControlRow& window = table.front();
+    const viewkit::ControlRow& button = rowOf(table, "Command1");
 
-    setObjectName(QString::fromLatin1(layout.name));
-    setWindowTitle(QString::fromUtf8(layout.caption));
+    setObjectName(QString::fromLatin1(window.name));
+    setWindowTitle(QString::fromUtf8(window.caption));
     setWindowIcon(icon);
-    setFont(makeFont(layout.font));
-    if (layout.background) {
+    setFont(viewkit::fontFor(window.font, font()));
+    if (window.back != viewkit::kPlatformColour) {
         QPalette pal = palette();
-        pal.setColor(QPalette::Window, fromRgb(*layout.background));
+        pal.setColor(QPalette::Window, fromRgb(window.back));
         setPalette(pal);
         setAutoFillBackground(true);
     }
 
     const double dpi = screen()->logicalDotsPerInch();
-    clientSize_ = QSize(viewkit::twipsToPixels(layout.clientTwips.width(), dpi),
-                        viewkit::twipsToPixels(layout.clientTwips.height(), dpi));
+    clientSize_ =
+        QSize(viewkit::twipsToPixels(window.w, dpi), viewkit::twipsToPixels(window.h, dpi));
     // Fixed, like the main window: the window manager offers no resizing.
     setFixedSize(clientSize_);
     new viewkit::FrameCentring(*this);
     viewkit::followProgramFocus();
 
-    command1_ = new QPushButton(QString::fromUtf8(layout.buttonCaption), this);
-    command1_->setObjectName(QStringLiteral("Command1"));
-    command1_->setFont(makeFont(layout.buttonFont));
-    command1_->setGeometry(viewkit::twipsToPixels(layout.buttonTwips, dpi));
+    command1_ = new QPushButton(QString::fromUtf8(button.caption), this);
+    command1_->setObjectName(QString::fromLatin1(button.name));
+    command1_->setFont(viewkit::fontFor(button.font, font()));
+    command1_->setGeometry(
+        viewkit::twipsToPixels(QRect(button.x, button.y, button.w, button.h), dpi));
     connect(command1_, &QPushButton::clicked, this, &QWidget::close);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <span>
+
 #include "infowindows/core/InfoWindowLayout.h"
 #include "infowindows/core/PrintedPage.h"
 
@@ -9,14 +11,15 @@ class QPushButton;
 
 namespace infowindows {
 
-// A top-level information window of a fixed size: built from its layout, it is
+// A top-level information window of a fixed size: built from its table, it is
 // centred by its frame at Load (each showing after it was closed), prints lines
 // at a moving print position and paints them again whenever it is drawn. Its
 // `Command1` closes it. Closing ends the showing, not the object.
 class InfoWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit InfoWindow(const InfoWindowLayout& layout, const QIcon& icon);
+    // table: the window's row first, then its button Command1.
+    InfoWindow(std::span<const viewkit::ControlRow> table, const QIcon& icon);
 
     // Shows the window modeless and makes it the active window, as the main
     // window's buttons do; an open window is raised and activated again.
@@ -24,7 +27,7 @@ class InfoWindow : public QWidget {
 
     const PrintedPage& page() const { return page_; }
     QPushButton* command1() const { return command1_; }
-    // The client area the layout asks for, in pixels at this screen's DPI.
+    // The client area the table asks for, in pixels at this screen's DPI.
     QSize clientSize() const { return clientSize_; }
 
   protected:

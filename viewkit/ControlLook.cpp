@@ -1,8 +1,8 @@
-#include "frontend/view/ControlLook.h"
+#include "viewkit/ControlLook.h"
 
 #include <QColor>
 
-namespace frontend::view {
+namespace viewkit {
 namespace {
 
 QColor rgb(int value) {
@@ -47,14 +47,14 @@ QPalette paletteFor(const ControlRow& row, const QPalette& platform) {
     return palette;
 }
 
-QFont fontFor(const ControlRow& row, const QFont& platform) {
-    if (row.font == nullptr) {
+QFont fontFor(const FontSpec& spec, const QFont& platform) {
+    if (spec.family == nullptr) {
         return platform;
     }
-    QFont font(QString::fromLatin1(row.font));
-    font.setPointSizeF(row.points);
-    font.setBold(row.bold);
+    QFont font(QString::fromLatin1(spec.family));
+    font.setPointSizeF(spec.points);
+    font.setBold(spec.bold);
     return font;
 }
 
-}  // namespace frontend::view
+}  // namespace viewkit

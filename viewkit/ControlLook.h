@@ -3,16 +3,16 @@
 #include <QFont>
 #include <QPalette>
 
-#include "frontend/core/ControlTable.h"
+#include "viewkit/core/ControlRow.h"
 
-namespace frontend::view {
+namespace viewkit {
 
 // The palette a control of the table is drawn with: its back and fore colours
 // over `platform`; a control with platform colours gets `platform` whole, so
 // that it does not take on the colours of the panel it stands on.
 QPalette paletteFor(const ControlRow& row, const QPalette& platform);
 
-// The table's font of a control; the platform's font when the row names none.
-QFont fontFor(const ControlRow& row, const QFont& platform);
+// A font of the tables; `platform` when it names no family.
+QFont fontFor(const FontSpec& spec, const QFont& platform);
 
-}  // namespace frontend::view
+}  // namespace viewkit
