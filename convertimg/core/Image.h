@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Metadata.h"
 #include "PixelBuffer.h"
 
 #include <cstddef>
@@ -49,6 +50,7 @@ struct Image {
     std::size_t stride = 0;
     PixelBuffer pixels;
     std::vector<std::uint8_t> icc;  // ICC profile, empty when the file had none
+    Metadata metadata;
 
     int channels() const { return channelsOf(format); }
     const std::uint8_t* row(int y) const {

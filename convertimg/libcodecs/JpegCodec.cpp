@@ -10,6 +10,8 @@
 #include "core/HeaderCheck.h"
 #include "core/IccProfile.h"
 #include "core/PixelRows.h"
+#include "metadata/Blocks.h"
+#include "metadata/Exif.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -255,14 +257,48 @@ void cmykRowToRgb(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool 
     }
 }
 
-int orientationOf(const jpeg_decompress_struct& cinfo) {
+// The first EXIF, XMP and IPTC blocks of the saved APP1 and APP13 markers.
+Metadata metadataOf(const jpeg_decompress_struct& cinfo) {
+    using namespace metadata;
+    Metadata found;
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        const std::span<const std::uint8_t> payload(m->data, m->data_length);
+        const auto take = [&](std::vector<std::uint8_t>& block, std::string_view prefix) {
+            if (!block.empty() || !startsWith(payload, prefix)) return;
+            block.assign(payload.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                         payload.end());
+        };
         if (m->marker == JPEG_APP0 + 1) {
-            const int o = detail::exifOrientation({m->data, m->data_length});
-            if (o != 1) return o;
+            take(found.exif, kJpegExifPrefix);
+            take(found.xmp, kJpegXmpPrefix);
+        } else if (m->marker == JPEG_APP0 + 13 && found.iptc.empty() &&
+                   startsWith(payload, kPhotoshopPrefix)) {
+            found.iptc = iptcFromPhotoshop(payload);
         }
     }
-    return 1;
+    return found;
+}
+
+// The APP1 and APP13 payloads that carry the image's metadata, made before
+// the guarded steps, which must hold no object with a destructor. A block is
+// written only where its marker can hold it whole.
+struct Marker {
+    int code;
+    std::vector<JOCTET> payload;
+};
+
+std::vector<Marker> metadataMarkers(const Metadata& meta) {
+    constexpr std::size_t kMaxMarkerBytes = 65533;
+    std::vector<Marker> markers;
+    const auto add = [&](int code, std::string_view prefix, std::span<const std::uint8_t> block) {
+        if (block.empty() || block.size() > kMaxMarkerBytes - prefix.size()) return;
+        Marker& m = markers.emplace_back(Marker{code, {prefix.begin(), prefix.end()}});
+        m.payload.insert(m.payload.end(), block.begin(), block.end());
+    };
+    add(JPEG_APP0 + 1, metadata::kJpegExifPrefix, meta.exif);
+    add(JPEG_APP0 + 1, metadata::kJpegXmpPrefix, meta.xmp);
+    if (!meta.iptc.empty()) add(JPEG_APP0 + 13, {}, metadata::photoshopWithIptc(meta.iptc));
+    return markers;
 }
 
 }  // namespace
@@ -283,6 +319,7 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
             attachSource(cinfo, d.source, file);
             jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
             jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
+            jpeg_save_markers(cinfo, JPEG_APP0 + 13, 0xFFFF);
             jpeg_read_header(cinfo, TRUE);
         })) {
         if (d.bridge.expired) return clock.error();
@@ -302,7 +339,8 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
     cinfo->out_color_space = cmyk ? JCS_CMYK : gray ? JCS_GRAYSCALE : JCS_RGB;
     const bool inverted = cmyk && cinfo->saw_Adobe_marker;
     // The saved markers live in the image pool, which jpeg_finish_decompress frees.
-    const int orientation = orientationOf(*cinfo);
+    Metadata found = metadataOf(*cinfo);
+    const int orientation = metadata::exifOrientation(found.exif);
 
     JOCTET* iccData = nullptr;
     unsigned int iccSize = 0;
@@ -337,7 +375,8 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
         return fail(ErrorCode::Truncated, "données JPEG incomplètes");
     }
 
-    if (orientation != 1) return detail::orientUpright(image, orientation);
+    if (orientation != 1) image = detail::orientUpright(image, orientation);
+    metadata::attachMetadata(image, std::move(found), orientation != 1);
     return image;
 }
 
@@ -379,6 +418,8 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
     Compressor c;
     j_compress_ptr cinfo = &c.cinfo;
     const Image* in = &image;
+    const std::vector<Marker> metadataBlocks = metadataMarkers(image.metadata);
+    const std::vector<Marker>* markers = &metadataBlocks;
     std::uint8_t* scratchBuf = scratch.data();
     const bool ok = guarded(c.bridge, [&] {
         jpeg_create_compress(cinfo);
@@ -390,6 +431,9 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
         jpeg_set_defaults(cinfo);
         jpeg_set_quality(cinfo, quality, TRUE);
         jpeg_start_compress(cinfo, TRUE);
+        for (const Marker& m : *markers)
+            jpeg_write_marker(cinfo, m.code, m.payload.data(),
+                              static_cast<unsigned>(m.payload.size()));
         if (!in->icc.empty()) {
             jpeg_write_icc_profile(cinfo, in->icc.data(), static_cast<unsigned>(in->icc.size()));
         }

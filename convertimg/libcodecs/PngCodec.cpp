@@ -2,10 +2,14 @@
 // every path. Writing is PngWrite.cpp.
 #include "LibCodecs.h"
 
+#include "ExifOrientation.h"
+#include "PngMetadata.h"
+
 #include "core/HeaderCheck.h"
 #include "core/IccProfile.h"
 #include "core/PixelRows.h"
 #include "core/StreamReader.h"
+#include "metadata/Exif.h"
 
 #include <algorithm>
 #include <memory>
@@ -157,6 +161,12 @@ Result<Image> decodePng(const InputFile& file, const DecodeLimits& limits) {
         attachIccProfile(image,
                          {reinterpret_cast<const std::uint8_t*>(iccp.profile), iccp.profile_len});
     }
+    // Shown turned as its EXIF says, like a JPEG: turned here, so that the
+    // orientation can say 1 wherever the picture goes.
+    Metadata found = detail::pngMetadata(ctx.get());
+    const int orientation = metadata::exifOrientation(found.exif);
+    if (orientation != 1) image = detail::orientUpright(image, orientation);
+    metadata::attachMetadata(image, std::move(found), orientation != 1);
     return image;
 }
 

@@ -8,6 +8,7 @@
 #include "OutputFile.h"
 #include "PngChunks.h"
 #include "PngColours.h"
+#include "PngMetadata.h"
 #include "PngStrips.h"
 #include "core/FileWriter.h"
 #include "core/OrderedPieces.h"
@@ -105,6 +106,8 @@ Status writePng(const Image& image, const std::string& path, int level, PieceSch
 
     FileWriter out(path);
     writeHeader(out, image, layout, iccp, samples);
+    for (const PngChunk& c : pngMetadataChunks(image.metadata, level))
+        writeChunk(out, c.type, c.data.data(), c.data.size());
     const std::size_t strips = filteredBytes.size();
     std::uint32_t adler = 1;
     const auto deflate = [&](std::size_t k, Piece& piece) -> Status {

@@ -6,6 +6,7 @@
 #include "core/HeaderCheck.h"
 #include "core/IccProfile.h"
 #include "core/PixelRows.h"
+#include "metadata/Exif.h"
 
 #include <algorithm>
 #include <string>
@@ -224,6 +225,8 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
     if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0) {
         attachIccProfile(image.value(), {static_cast<const std::uint8_t*>(icc), iccSize});
     }
+    // libtiff has already turned the pixels as the file's own orientation says.
+    metadata::attachMetadata(image.value(), metadata::tiffFileMetadata(file), false);
     return image;
 }
 

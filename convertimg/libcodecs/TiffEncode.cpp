@@ -8,6 +8,7 @@
 #include "OutputFile.h"
 #include "TiffHandle.h"
 #include "core/PixelRows.h"
+#include "metadata/TiffFileMetadata.h"
 
 #include <vector>
 
@@ -67,6 +68,8 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
         return detail::discardOutput(
             path, detail::tiffError(ErrorCode::WriteFailed, "écriture TIFF impossible", messages));
     }
+    if (auto added = metadata::addTiffMetadata(path, image.metadata); !added)
+        return detail::discardOutput(path, added.error());
     return Ok{};
 }
 

@@ -1,0 +1,143 @@
+#include "Blocks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace convertimg::metadata {
+namespace {
+
+constexpr std::uint16_t kIptcResource = 0x0404;
+
+std::uint32_t bigEndian(const std::uint8_t* p, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+    return v;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool startsWith(std::span<const std::uint8_t> bytes, std::string_view prefix) {
+    return bytes.size() >= prefix.size() &&
+           std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
+}
+
+std::size_t iptcLength(std::span<const std::uint8_t> iptc) {
+    std::size_t at = 0;
+    while (iptc.size() - at >= 5 && iptc[at] == 0x1C) {
+        std::uint64_t length = bigEndian(&iptc[at + 3], 2);
+        std::size_t head = 5;
+        if (length & 0x8000) {  // extended: the next (length & 0x7FFF) bytes give the length
+            const auto fieldBytes = static_cast<std::size_t>(length & 0x7FFF);
+            if (fieldBytes == 0 || fieldBytes > 4 || iptc.size() - at - 5 < fieldBytes) break;
+            length = bigEndian(&iptc[at + 5], static_cast<int>(fieldBytes));
+            head += fieldBytes;
+        }
+        if (length > iptc.size() - at - head) break;
+        at += head + static_cast<std::size_t>(length);
+    }
+    return at;
+}
+
+std::vector<std::uint8_t> iptcFromPhotoshop(std::span<const std::uint8_t> resources) {
+    if (startsWith(resources, kPhotoshopPrefix))
+        resources = resources.subspan(kPhotoshopPrefix.size());
+    std::size_t at = 0;
+    // "8BIM", id, a Pascal name padded to even length, size, data padded to even.
+    while (resources.size() - at >= 12 && startsWith(resources.subspan(at), "8BIM")) {
+        const auto id = static_cast<std::uint16_t>(bigEndian(&resources[at + 4], 2));
+        const std::size_t nameBytes = (std::size_t{resources[at + 6]} + 2) & ~std::size_t{1};
+        const std::size_t sizeAt = at + 6 + nameBytes;
+        if (resources.size() < sizeAt + 4) return {};
+        const std::size_t size = bigEndian(&resources[sizeAt], 4);
+        const std::size_t dataAt = sizeAt + 4;
+        if (size > resources.size() - dataAt) return {};
+        if (id == kIptcResource) {
+            const auto data = resources.subspan(dataAt, size);
+            return {data.begin(), data.begin() + static_cast<std::ptrdiff_t>(iptcLength(data))};
+        }
+        at = dataAt + size + (size & 1);
+        if (at > resources.size()) return {};
+    }
+    return {};
+}
+
+std::vector<std::uint8_t> photoshopWithIptc(std::span<const std::uint8_t> iptc) {
+    const auto size = static_cast<std::uint32_t>(iptc.size());
+    const std::uint8_t head[] = {'8',
+                                 'B',
+                                 'I',
+                                 'M',
+                                 kIptcResource >> 8,
+                                 kIptcResource & 0xFF,
+                                 0,
+                                 0,
+                                 static_cast<std::uint8_t>(size >> 24),
+                                 static_cast<std::uint8_t>(size >> 16),
+                                 static_cast<std::uint8_t>(size >> 8),
+                                 static_cast<std::uint8_t>(size)};
+    const std::size_t at = kPhotoshopPrefix.size() + sizeof head;
+    std::vector<std::uint8_t> out(at + iptc.size() + (size & 1), 0);  // data padded to even
+    std::memcpy(out.data(), kPhotoshopPrefix.data(), kPhotoshopPrefix.size());
+    std::memcpy(out.data() + kPhotoshopPrefix.size(), head, sizeof head);
+    if (!iptc.empty()) std::memcpy(out.data() + at, iptc.data(), iptc.size());
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> rawProfileBytes(std::string_view text,
+                                                         std::size_t maxBytes) {
+    // "\nname\n   count\nhex..." (blanks and line ends anywhere in the hex).
+    const std::size_t nameStart = text.find_first_not_of('\n');
+    if (nameStart == std::string_view::npos) return std::nullopt;
+    const std::size_t nameEnd = text.find('\n', nameStart);
+    if (nameEnd == std::string_view::npos) return std::nullopt;
+    const std::size_t countStart = text.find_first_not_of(' ', nameEnd + 1);
+    if (countStart == std::string_view::npos) return std::nullopt;
+    std::size_t count = 0;
+    const char* end = text.data() + text.size();
+    const auto [after, ec] = std::from_chars(text.data() + countStart, end, count);
+    if (ec != std::errc{} || count == 0 || count > maxBytes ||
+        count > (text.size() - static_cast<std::size_t>(after - text.data())) / 2) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(count);
+    int high = -1;
+    for (const char* p = after; p != end && bytes.size() < count; ++p) {
+        if (*p == '\n' || *p == ' ' || *p == '\r' || *p == '\t') continue;
+        const int d = hexDigit(*p);
+        if (d < 0) return std::nullopt;
+        if (high < 0) {
+            high = d;
+        } else {
+            bytes.push_back(static_cast<std::uint8_t>(high << 4 | d));
+            high = -1;
+        }
+    }
+    if (bytes.size() != count) return std::nullopt;
+    return bytes;
+}
+
+std::string rawProfileText(std::string_view name, std::span<const std::uint8_t> bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    constexpr std::size_t kBytesPerLine = 36;
+    std::string count = std::to_string(bytes.size());
+    std::string out = "\n" + std::string(name) + "\n";
+    out += std::string(count.size() < 8 ? 8 - count.size() : 0, ' ') + count + "\n";
+    out.reserve(out.size() + bytes.size() * 2 + bytes.size() / kBytesPerLine + 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 15];
+        if (i % kBytesPerLine == kBytesPerLine - 1 || i + 1 == bytes.size()) out += '\n';
+    }
+    return out;
+}
+
+}  // namespace convertimg::metadata
