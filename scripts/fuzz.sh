@@ -12,7 +12,7 @@ seconds=${1:-15}
 shift || true
 root=$(pwd)
 build=${FUZZ_BUILD:-build-fuzz}
-all=(bmp pcx tga gif jpeg tiff png)
+all=(bmp pcx tga gif jpeg tiff png metadata)
 if [ $# -gt 0 ]; then decoders=("$@"); else decoders=("${all[@]}"); fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCONVIMG_FUZZ=ON -DCONVIMG_SANITIZE=ON -DCONVIMG_GUI=OFF -DCONVIMG_TESTS=OFF >/dev/null
@@ -22,6 +22,7 @@ suites="$root/../shared/testsuites"
 declare -A patterns=(
   [bmp]='*.bmp' [pcx]='*.pcx' [tga]='*.tga' [gif]='*.gif'
   [jpeg]='*.jp*g' [tiff]='*.tif*' [png]='*.png'
+  [metadata]='*.tif*'  # TIFF files are TIFF structures, as EXIF blocks are
 )
 mkdir -p "$build/artifacts"
 pids=()

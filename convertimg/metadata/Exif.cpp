@@ -86,21 +86,44 @@ int exifOrientation(std::span<const std::uint8_t> exif) {
     return value >= 1 && value <= 8 ? value : 1;
 }
 
+namespace {
+
+// The directories of an EXIF block that hold its fields, all present ones
+// readable; nullopt otherwise.
+struct Structure {
+    TiffView view;
+    TiffDirectory ifd0;
+    Linked exif, gps, interop;
+};
+
+std::optional<Structure> readStructure(const MemoryFile& file, std::size_t& budget) {
+    const auto view = TiffView::open(file);
+    if (!view) return std::nullopt;
+    auto ifd0 = view->directory(view->firstDirectory(), budget);
+    if (!ifd0) return std::nullopt;
+    Structure s{*view, std::move(*ifd0), {}, {}, {}};
+    s.exif = linked(s.view, s.ifd0, kTagExifIfd, budget);
+    s.gps = linked(s.view, s.ifd0, kTagGpsIfd, budget);
+    if ((s.exif.present && !s.exif.dir) || (s.gps.present && !s.gps.dir)) return std::nullopt;
+    if (s.exif.dir) s.interop = linked(s.view, *s.exif.dir, kTagInteropIfd, budget);
+    if (s.interop.present && !s.interop.dir) return std::nullopt;
+    return s;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> exifForPixels(std::span<const std::uint8_t> exif, int width, int height,
                                         bool turned) {
     if (exif.size() > kMaxBlockBytes) return {};
     const MemoryFile file(exif);
-    const auto view = TiffView::open(file);
-    if (!view) return {};
     std::size_t budget = exif.size();
-    const auto ifd0 = view->directory(view->firstDirectory(), budget);
-    if (!ifd0) return {};
-    const Linked exifDir = linked(*view, *ifd0, kTagExifIfd, budget);
-    const Linked gps = linked(*view, *ifd0, kTagGpsIfd, budget);
-    if ((exifDir.present && !exifDir.dir) || (gps.present && !gps.dir)) return {};
-    Linked interop;
-    if (exifDir.dir) interop = linked(*view, *exifDir.dir, kTagInteropIfd, budget);
-    if (interop.present && !interop.dir) return {};
+    const auto structure = readStructure(file, budget);
+    if (!structure) return {};
+    const TiffView* view = &structure->view;
+    const TiffDirectory* ifd0 = &structure->ifd0;
+    const Linked& exifDir = structure->exif;
+    const Linked& gps = structure->gps;
+    const Linked& interop = structure->interop;
 
     // A thumbnail directory that is broken, or whose picture lies outside the
     // block, is dropped like one that no longer matches.
@@ -138,6 +161,11 @@ std::vector<std::uint8_t> exifForPixels(std::span<const std::uint8_t> exif, int 
             if (!ifd1 || !at || *at >= used) out.resize(used);
         }
     }
+    // Directories that overlap can be spoilt by each other's patches: what is
+    // kept must read again.
+    const MemoryFile patched(out);
+    std::size_t again = out.size();
+    if (!readStructure(patched, again)) return {};
     return out;
 }
 
