@@ -66,8 +66,7 @@ Metadata pngMetadata(spng_ctx* ctx) {
     return m;
 }
 
-std::vector<PngChunk> pngMetadataChunks(const Metadata& metadata,
-                                        libdeflate_compressor* compressor) {
+std::vector<PngChunk> pngMetadataChunks(const Metadata& metadata, int level) {
     std::vector<PngChunk> chunks;
     if (!metadata.exif.empty()) chunks.push_back({"eXIf", metadata.exif});
     if (!metadata.xmp.empty()) {

@@ -22,7 +22,6 @@ struct PngChunk {
 // The chunks that carry `metadata` in a PNG: eXIf, XMP as iTXt, IPTC as the
 // compressed raw-profile text that readers of IPTC in PNG look for, deflated
 // at `level`.
-std::vector<PngChunk> pngMetadataChunks(const Metadata& metadata,
-                                        libdeflate_compressor* compressor);
+std::vector<PngChunk> pngMetadataChunks(const Metadata& metadata, int level);
 
 }  // namespace convertimg::detail

@@ -91,6 +91,22 @@ std::vector<std::uint8_t> photoshopWithIptc(std::span<const std::uint8_t> iptc) 
     return out;
 }
 
+void uprightXmp(std::vector<std::uint8_t>& xmp) {
+    const std::string_view text(reinterpret_cast<const char*>(xmp.data()), xmp.size());
+    constexpr std::string_view kName = "tiff:Orientation";
+    for (std::size_t at = text.find(kName); at != std::string_view::npos;
+         at = text.find(kName, at + kName.size())) {
+        // `="6"`, `='6'` or `>6<`, with blanks around the equals sign.
+        std::size_t p = at + kName.size();
+        while (p < text.size() && (text[p] == ' ' || text[p] == '=' || text[p] == '"' ||
+                                   text[p] == '\'' || text[p] == '>'))
+            ++p;
+        if (p + 1 < text.size() && text[p] >= '1' && text[p] <= '8' &&
+            (text[p + 1] == '"' || text[p + 1] == '\'' || text[p + 1] == '<'))
+            xmp[p] = '1';
+    }
+}
+
 std::optional<std::vector<std::uint8_t>> rawProfileBytes(std::string_view text,
                                                          std::size_t maxBytes) {
     // "\nname\n   count\nhex..." (blanks and line ends anywhere in the hex).

@@ -31,6 +31,10 @@ std::vector<std::uint8_t> iptcFromPhotoshop(std::span<const std::uint8_t> resour
 // A JPEG APP13 payload holding `iptc` as its one resource.
 std::vector<std::uint8_t> photoshopWithIptc(std::span<const std::uint8_t> iptc);
 
+// The XMP packet's orientation (tiff:Orientation, as an attribute or an
+// element) set to 1, for pixels already turned upright.
+void uprightXmp(std::vector<std::uint8_t>& xmp);
+
 // PNG "Raw profile type NAME" text: a line with the name, one with the byte
 // count, then the bytes in hexadecimal. Nullopt when malformed or over
 // `maxBytes` (checked before anything is allocated).

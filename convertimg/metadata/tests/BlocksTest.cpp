@@ -38,6 +38,26 @@ TEST(RawProfile, ReadsWhatOtherProgramsWrite) {
     EXPECT_EQ(round, Bytes(100, 0xA5));
 }
 
+TEST(Xmp, OrientationSaysUpright) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {R"(<rdf:Description tiff:Orientation="6" tiff:Make="Acme"/>)",
+         R"(<rdf:Description tiff:Orientation="1" tiff:Make="Acme"/>)"},
+        {"<tiff:Orientation>8</tiff:Orientation>", "<tiff:Orientation>1</tiff:Orientation>"},
+        {"tiff:Orientation = '3'", "tiff:Orientation = '1'"},
+        {R"(tiff:Orientation="9")", R"(tiff:Orientation="9")"},    // not an orientation
+        {R"(tiff:Orientation="16")", R"(tiff:Orientation="16")"},  // nor this
+        {R"(exif:Orientation="6")", R"(exif:Orientation="6")"},
+        {"tiff:Orientation", "tiff:Orientation"},
+    };
+    for (const auto& c : cases) {
+        Bytes xmp(c.in.begin(), c.in.end());
+        uprightXmp(xmp);
+        EXPECT_EQ(std::string(xmp.begin(), xmp.end()), c.out) << c.in;
+    }
+}
+
 TEST(Iptc, DatasetsEndWhereTheRecordsEnd) {
     Bytes padded = kIptc;
     padded.insert(padded.end(), {0, 0});
