@@ -1,8 +1,10 @@
-// BMP reading: Windows and OS/2 headers, 1 to 32 bits, RLE4/RLE8, bit fields.
+// BMP reading: Windows and OS/2 headers, 1 to 32 bits, bit fields; run-length
+// data in BmpRle.cpp.
 #include "core/HeaderCheck.h"
 #include "core/PixelRows.h"
 #include "core/StreamReader.h"
 #include "owncodecs/BmpHeader.h"
+#include "owncodecs/BmpRle.h"
 #include "owncodecs/OwnCodecs.h"
 
 #include <algorithm>
@@ -18,7 +20,6 @@ namespace {
 
 using detail::BmpHeader;
 using detail::kBmpRgb;
-using detail::kBmpRle4;
 
 // One colour channel of a bit-field pixel, scaled to 8 bits.
 struct Channel {
@@ -39,20 +40,7 @@ struct Channel {
     }
 };
 
-using Palette = std::array<std::uint8_t, 256 * 3>;  // BGR, black past the file's entries
-
-Palette readPalette(const InputFile& file, const BmpHeader& h) {
-    Palette palette{};
-    std::size_t count = h.colorsUsed != 0 ? h.colorsUsed : std::size_t{1} << h.bits;
-    count = std::min<std::size_t>(count, 256);
-    const std::size_t step = static_cast<std::size_t>(h.paletteEntryBytes);
-    std::array<std::uint8_t, 256 * 4> entries{};
-    count = std::min(count, file.readAt(h.paletteOffset, {entries.data(), count * step}) / step);
-    for (std::size_t i = 0; i < count; ++i) std::memcpy(&palette[i * 3], &entries[i * step], 3);
-    return palette;
-}
-
-void indexedRow(const std::uint8_t* in, int bits, int width, const Palette& palette,
+void indexedRow(const std::uint8_t* in, int bits, int width, const detail::BmpPalette& palette,
                 std::uint8_t* out) {
     const int perByte = 8 / bits;
     const unsigned mask = (1u << bits) - 1;
@@ -124,16 +112,15 @@ std::array<std::uint32_t, 4> masksOf(const BmpHeader& h) {
 
 // The decoded image's layout: stored 24-bit rows are kept with their padding.
 Image allocate(const BmpHeader& h) {
-    const bool alpha = h.bits >= 16 && h.bits != 24 && !h.rle() && masksOf(h)[3] != 0;
+    const bool alpha = h.bits >= 16 && h.bits != 24 && masksOf(h)[3] != 0;
     const PixelFormat format = alpha ? PixelFormat::BGRA8 : PixelFormat::BGR8;
     Image image;
     image.width = static_cast<int>(h.width);
     image.height = static_cast<int>(h.height);
     image.format = format;
     image.bottomUp = !h.topDown;
-    image.stride = h.bits == 24 && !h.rle()
-                       ? static_cast<std::size_t>(h.rowBytes())
-                       : static_cast<std::size_t>(image.width) * channelsOf(format);
+    image.stride = h.bits == 24 ? static_cast<std::size_t>(h.rowBytes())
+                                : static_cast<std::size_t>(image.width) * channelsOf(format);
     image.pixels.resize(image.stride * static_cast<std::size_t>(image.height));  // all written
     return image;
 }
@@ -149,7 +136,7 @@ Status readBgrRows(const InputFile& file, const BmpHeader& h, Image& image) {
 }
 
 Status readIndexedRows(const InputFile& file, const BmpHeader& h, Image& image) {
-    const Palette palette = readPalette(file, h);
+    const detail::BmpPalette palette = detail::readBmpPalette(file, h);
     StoredRows rows(file, h, h.rowBytes());
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* in = rows.next();
@@ -185,72 +172,7 @@ Status readBitFieldRows(const InputFile& file, const BmpHeader& h, Image& image)
     return Ok{};
 }
 
-// Run-length data: indices into a zeroed buffer, then through the palette.
-Status readRle(const InputFile& file, const BmpHeader& h, Image& image) {
-    const int width = image.width;
-    const int height = image.height;
-    const bool four = h.compression == kBmpRle4;
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height, 0);
-    // Run-length files are small beside their image: read whole.
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(file.size() - h.dataOffset));
-    const std::size_t size = file.readAt(h.dataOffset, data);
-    const std::uint8_t* d = data.data();
-    std::size_t pos = 0;
-    int x = 0;
-    int y = 0;
-    auto bad = [](const char* what) { return fail(ErrorCode::Corrupt, what); };
-    auto put = [&](unsigned index) {
-        indices[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x++)] =
-            static_cast<std::uint8_t>(index);
-    };
-    for (;;) {
-        if (y >= height) break;  // every row filled: an end marker may be missing
-        if (size - pos < 2) return fail(ErrorCode::Truncated, "données RLE interrompues");
-        const unsigned count = d[pos];
-        const unsigned value = d[pos + 1];
-        pos += 2;
-        if (count > 0) {
-            if (x + static_cast<std::int64_t>(count) > width)
-                return bad("plage RLE au-delà de la ligne");
-            for (unsigned i = 0; i < count; ++i)
-                put(four ? ((i & 1) ? value & 0x0F : value >> 4) : value);
-            continue;
-        }
-        if (value == 0) {  // end of line
-            x = 0;
-            ++y;
-        } else if (value == 1) {  // end of bitmap
-            break;
-        } else if (value == 2) {  // move right and up
-            if (size - pos < 2) return fail(ErrorCode::Truncated, "données RLE interrompues");
-            x += d[pos];
-            y += d[pos + 1];
-            pos += 2;
-            if (x > width || y > height || (y == height && x > 0))
-                return bad("déplacement RLE hors de l'image");
-        } else {  // literal pixels, padded to a 16-bit boundary
-            const std::size_t bytes = four ? (value + 1) / 2 : value;
-            const std::size_t padded = (bytes + 1) & ~std::size_t{1};
-            if (x + static_cast<std::int64_t>(value) > width)
-                return bad("plage RLE au-delà de la ligne");
-            if (size - pos < bytes) return fail(ErrorCode::Truncated, "données RLE interrompues");
-            for (unsigned i = 0; i < value; ++i) {
-                const unsigned byte = d[pos + (four ? i / 2 : i)];
-                put(four ? ((i & 1) ? byte & 0x0F : byte >> 4) : byte);
-            }
-            pos += std::min(padded, size - pos);
-        }
-    }
-    const Palette palette = readPalette(file, h);
-    const std::uint8_t* in = indices.data();
-    std::uint8_t* out = image.pixels.data();
-    for (std::size_t i = 0; i < indices.size(); ++i, out += 3)
-        std::memcpy(out, &palette[in[i] * 3], 3);
-    return Ok{};
-}
-
 Status readPixels(const InputFile& file, const BmpHeader& h, Image& image) {
-    if (h.rle()) return readRle(file, h, image);
     if (h.bits == 24) return readBgrRows(file, h, image);
     if (h.bits <= 8) return readIndexedRows(file, h, image);
     return readBitFieldRows(file, h, image);
@@ -264,6 +186,7 @@ Result<Image> decodeBmp(const InputFile& file, const DecodeLimits& limits) {
     if (!header) return header.error();
     const BmpHeader& h = header.value();
     if (auto ok = checkHeader(detail::factsOf(h, file.size()), limits); !ok) return ok.error();
+    if (h.rle()) return detail::decodeBmpRle(file, h);
     Image image = allocate(h);
     if (auto read = readPixels(file, h, image); !read) return read.error();
     return image;

@@ -2,6 +2,7 @@
 
 #include "core/ByteReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -75,13 +76,23 @@ Status readMasks(std::span<const std::uint8_t> head, BmpHeader& h) {
     return Ok{};
 }
 
+// Compression 4 is run-length 24-bit in OS/2 headers. Headers of 16, 40 or 64
+// bytes may be OS/2 ones (an OS/2 writer may cut its 64-byte header to 40); in
+// them 4 with 24 bits is taken as run-length, the JPEG of a Windows BMP being
+// meant for printers only. v4 and v5 headers are Windows ones.
+bool rle24(const BmpHeader& h) {
+    const bool maybeOs2 = h.infoSize == 16 || h.infoSize == 40 || h.infoSize == 64;
+    return maybeOs2 && h.compression == kBmpRle24 && h.bits == 24;
+}
+
 Status checkCompression(std::span<const std::uint8_t> head, BmpHeader& h) {
     const bool os2v2 = h.infoSize == 16 || h.infoSize == 64;
+    if (rle24(h)) return Ok{};
     if (os2v2 && h.compression >= kBmpBitFields)
         return fail(ErrorCode::Unsupported, "compression OS/2 " + std::to_string(h.compression));
     if (h.compression == kBmpBitFields || h.compression == kBmpAlphaBitFields)
         return readMasks(head, h);
-    if (h.rle()) {
+    if (h.compression == kBmpRle8 || h.compression == kBmpRle4) {
         if (h.bits != (h.compression == kBmpRle8 ? 8 : 4))
             return fail(ErrorCode::Corrupt,
                         "compression RLE sur " + std::to_string(h.bits) + " bits");
@@ -95,6 +106,7 @@ Status checkCompression(std::span<const std::uint8_t> head, BmpHeader& h) {
 Status checkDepth(int bits) {
     switch (bits) {
         case 1:
+        case 2:
         case 4:
         case 8:
         case 16:
@@ -145,6 +157,17 @@ HeaderFacts factsOf(const BmpHeader& h, std::uint64_t fileSize) {
                           usedBytes;
     }
     return facts;
+}
+
+BmpPalette readBmpPalette(const InputFile& file, const BmpHeader& h) {
+    BmpPalette palette{};
+    std::size_t count = h.colorsUsed != 0 ? h.colorsUsed : std::size_t{1} << std::min(h.bits, 8);
+    count = std::min<std::size_t>(count, 256);
+    const std::size_t step = static_cast<std::size_t>(h.paletteEntryBytes);
+    std::array<std::uint8_t, 256 * 4> entries{};
+    count = std::min(count, file.readAt(h.paletteOffset, {entries.data(), count * step}) / step);
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(&palette[i * 3], &entries[i * step], 3);
+    return palette;
 }
 
 }  // namespace convertimg::detail

@@ -17,6 +17,7 @@ enum BmpCompression : std::uint32_t {
     kBmpRle8 = 1,
     kBmpRle4 = 2,
     kBmpBitFields = 3,
+    kBmpRle24 = 4,  // in OS/2 headers; BI_JPEG in Windows ones
     kBmpAlphaBitFields = 6
 };
 
@@ -36,7 +37,9 @@ struct BmpHeader {
     std::size_t paletteOffset = 0;
     int paletteEntryBytes = 4;
 
-    bool rle() const { return compression == kBmpRle8 || compression == kBmpRle4; }
+    bool rle() const {
+        return compression == kBmpRle8 || compression == kBmpRle4 || compression == kBmpRle24;
+    }
     // Bytes of one stored row, padded to four.
     std::uint64_t rowBytes() const {
         return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
@@ -48,5 +51,10 @@ Result<BmpHeader> parseBmpHeader(std::span<const std::uint8_t> head, std::uint64
 
 // What the size check needs of a parsed header.
 HeaderFacts factsOf(const BmpHeader& h, std::uint64_t fileSize);
+
+using BmpPalette = std::array<std::uint8_t, 256 * 3>;  // BGR, black past the file's entries
+
+// The colour table after the header, of colorsUsed entries or, without, of 2^bits.
+BmpPalette readBmpPalette(const InputFile& file, const BmpHeader& h);
 
 }  // namespace convertimg::detail

@@ -10,10 +10,13 @@ namespace convertimg {
 
 Status encodePcx(const Image& image, const EncodeOptions&, const std::string& path) {
     if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Corrupt, "image vide");
-    if (image.width > 65535 || image.height > 65535)
-        return fail(ErrorCode::TooLarge, "un fichier PCX est limité à 65535 pixels de côté");
+    // A line's byte count is even and held in 16 bits: 65534 at most, so
+    // 65534 pixels across; the last row's index is held in 16 bits too.
+    if (image.width > 65534 || image.height > 65535)
+        return fail(ErrorCode::TooLarge,
+                    "un fichier PCX est limité à 65534 pixels de large et 65535 de haut");
     const int width = image.width;
-    const std::size_t bytesPerLine = static_cast<std::size_t>(width + (width & 1));
+    const std::size_t bytesPerLine = static_cast<std::size_t>(width) + (width & 1);
 
     FileWriter out(path);
     out.u8(0x0A);  // manufacturer

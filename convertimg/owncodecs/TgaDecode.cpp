@@ -1,5 +1,5 @@
-// TGA reading: colour-mapped, true-colour and gray, raw or run-length (types
-// 1, 2, 3, 9, 10, 11), 8 to 32 bits, all four origins.
+// TGA reading: colour-mapped, true-colour and gray (with or without alpha),
+// raw or run-length (types 1, 2, 3, 9, 10, 11), 8 to 32 bits, all four origins.
 #include "core/ByteReader.h"
 #include "core/HeaderCheck.h"
 #include "core/PixelRows.h"
@@ -41,13 +41,15 @@ struct TgaHeader {
                (mapType == 1 ? mapEntryBytes() * static_cast<std::size_t>(mapLength) : 0);
     }
     std::size_t pixelBytes() const { return static_cast<std::size_t>((bits + 7) / 8); }
-    // 32-bit pixels carry alpha only when the descriptor says they do.
+    // 32-bit colour and 16-bit gray (gray, then alpha) carry alpha only when
+    // the descriptor gives alpha bits; otherwise that byte is padding.
     bool alpha() const {
-        return (kind() == 2 && bits == 32 && alphaBits > 0) || (kind() == 1 && mapBits == 32);
+        const bool alphaByte = (kind() == 2 && bits == 32) || (kind() == 3 && bits == 16);
+        return (alphaByte && alphaBits > 0) || (kind() == 1 && mapBits == 32);
     }
     PixelFormat format() const {
-        return kind() == 3 ? PixelFormat::Gray8
-                           : (alpha() ? PixelFormat::BGRA8 : PixelFormat::BGR8);
+        if (kind() == 3) return alpha() ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8;
+        return alpha() ? PixelFormat::BGRA8 : PixelFormat::BGR8;
     }
 };
 
@@ -87,7 +89,7 @@ Result<TgaHeader> parseHeader(std::span<const std::uint8_t> file) {
     const bool bitsOk = h.kind() == 1 ? h.bits == 8
                         : h.kind() == 2
                             ? (h.bits == 15 || h.bits == 16 || h.bits == 24 || h.bits == 32)
-                            : h.bits == 8;
+                            : (h.bits == 8 || h.bits == 16);
     if (!bitsOk)
         return fail(ErrorCode::Unsupported, "profondeur de " + std::to_string(h.bits) + " bits");
     if (h.kind() == 1) {
@@ -162,6 +164,7 @@ class PixelSink {
     void put(const std::uint8_t* p) {
         if (h_.kind() == 3) {
             *out_++ = p[0];
+            if (alpha_) *out_++ = p[1];
             return;
         }
         const Bgra c = h_.kind() == 1 ? map_[p[0]] : fromBits(p, h_.bits, alpha_);
@@ -184,7 +187,9 @@ Error missingPixels() {
 Status readRawPixels(const InputFile& file, const TgaHeader& h, const std::vector<Bgra>& map,
                      Image& image) {
     const std::size_t inBytes = h.pixelBytes();
-    const bool asStored = h.kind() == 2 && (h.bits == 24 || (h.bits == 32 && h.alpha()));
+    // Stored pixels that are already the image's layout.
+    const bool asStored = (h.kind() == 2 && (h.bits == 24 || (h.bits == 32 && h.alpha()))) ||
+                          (h.kind() == 3 && (h.bits == 8 || h.alpha()));
     if (asStored) {
         if (!file.readExactly(h.dataOffset(), {image.pixels.data(), image.pixels.size()}))
             return missingPixels();

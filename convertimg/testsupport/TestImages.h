@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct Rgba {
     std::uint8_t r, g, b, a = 255;
     bool operator==(const Rgba&) const = default;
 };
+
+inline void PrintTo(const Rgba& c, std::ostream* out) {
+    *out << '(' << int{c.r} << ' ' << int{c.g} << ' ' << int{c.b} << ' ' << int{c.a} << ')';
+}
 
 // Every pixel of an image, top row first, as RGBA.
 inline std::vector<Rgba> pixelsOf(const Image& image) {

@@ -1,9 +1,12 @@
 // The ConvertImg program driven as the window drives it, in a scratch folder.
 #include "BatchTestSupport.h"
 #include "batch/CommandLine.h"
+#include "testsupport/CraftedFiles.h"
 #include "testsupport/ProgramRun.h"
+#include "testsupport/TestFiles.h"
 
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +218,129 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"help_among_options", {"/tga", "/?", "SRC", "OUT"}},
                       BadLine{"version_with_more", {"--version", "SRC", "OUT"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Variants of the formats read by the program itself, each converted once
+// through the real program: 3 x 2 pictures, top row first.
+constexpr Rgba R{255, 0, 0}, G{0, 255, 0}, B{0, 0, 255}, W{255, 255, 255}, K{0, 0, 0},
+    M{128, 128, 128}, T{0, 0, 0, 0};
+
+struct Conversion {
+    const char* name;
+    std::function<Bytes()> file;
+    const char* source;  // its name in the source folder
+    const char* format;  // the command line's
+    const char* result;
+    std::vector<Rgba> expected;
+};
+
+void PrintTo(const Conversion& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Bottom row W K M as runs, then top row R G B as literal pixels.
+Bytes rle24() {
+    return bmpFile(64, 3, 2, 24, 4, {},
+                   {1, 255, 255, 255, 1,   0, 0,   0, 1,   128, 128, 128, 0, 0,
+                    0, 3,   0,   0,   255, 0, 255, 0, 255, 0,   0,   0,   0, 1});
+}
+
+// Palette black, white, red, green, blue, gray; a delta skips two pixels of the bottom row.
+Bytes rle8WithDelta() {
+    return bmpFile(40, 3, 2, 8, 1, {K, W, R, G, B, M},
+                   {0, 2, 2, 0, 1, 5, 0, 0, 1, 2, 1, 3, 1, 4, 0, 1});
+}
+
+const Conversion kConversions[] = {
+    {"tga_gray_alpha_to_png",
+     [] {
+         return tgaFile(3, 16, 0x28, {255, 10, 0, 20, 128, 30, 0, 40, 128, 50, 255, 60});
+     },
+     "g.tga",
+     "/png",
+     "g.png",
+     {{255, 255, 255, 10},
+      {0, 0, 0, 20},
+      {128, 128, 128, 30},
+      {0, 0, 0, 40},
+      {128, 128, 128, 50},
+      {255, 255, 255, 60}}},
+    {"tga_run_length_gray_alpha_bottom_up_to_tga",
+     [] {
+         return tgaFile(11, 16, 0x08, {0x82, 128, 200, 0x02, 0, 10, 255, 20, 0, 30});
+     },
+     "g.tga",
+     "/tga",
+     "g.tga",
+     {{0, 0, 0, 10},
+      {255, 255, 255, 20},
+      {0, 0, 0, 30},
+      {128, 128, 128, 200},
+      {128, 128, 128, 200},
+      {128, 128, 128, 200}}},
+    {"bmp_2bit_to_png",
+     [] {
+         return bmpFile(40, 3, 2, 2, 0, {R, G, B, W}, {0xC4, 0, 0, 0, 0x18, 0, 0, 0});
+     },
+     "p.bmp",
+     "/png",
+     "p.png",
+     {R, G, B, W, R, G}},
+    {"bmp_run_length_24bit_to_png", rle24, "r.bmp", "/png", "r.png", {R, G, B, W, K, M}},
+    {"bmp_skipped_pixels_to_png_stay_transparent",
+     rle8WithDelta,
+     "d.bmp",
+     "/png",
+     "d.png",
+     {R, G, B, T, T, M}},
+    {"bmp_skipped_pixels_to_bmp_come_out_white",
+     rle8WithDelta,
+     "d.bmp",
+     "/bmp",
+     "d.bmp",
+     {R, G, B, W, W, M}},
+    {"bmp_v5_without_bit_fields_to_png_is_opaque",
+     [] {
+         return bmpFile(124, 3, 2, 32, 0, {}, {255, 255, 255, 0, 0, 0,   0, 0, 128, 128, 128, 0,
+                                               0,   0,   255, 0, 0, 255, 0, 0, 255, 0,   0,   0},
+                        {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+     },
+     "v.bmp",
+     "/png",
+     "v.png",
+     {R, G, B, W, K, M}},
+};
+
+class ProgramVariant : public ConvertImgProgram,
+                       public ::testing::WithParamInterface<Conversion> {};
+
+TEST_P(ProgramVariant, ConvertsToThePixelsDrawn) {
+    const Conversion& c = GetParam();
+    writeFile(in / c.source, c.file().data);
+    const ProgramRun r = run({c.format, "/S", "/R", (in / c.source).string(), out.string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const Image result = decodeFile(out / c.result);
+    ASSERT_EQ(result.width, 3);
+    ASSERT_EQ(result.height, 2);
+    std::vector<Rgba> pixels = pixelsOf(result);
+    for (Rgba& p : pixels)
+        if (p.a == 0) p = T;  // hidden colour does not count
+    EXPECT_EQ(pixels, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ProgramVariant, ::testing::ValuesIn(kConversions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A PCX line of 65535 pixels needs 65536 bytes, more than its header holds:
+// refused before anything is written.
+TEST_F(ConvertImgProgram, PcxWiderThanItsHeaderHoldsIsRefused) {
+    writeBmp(in / "wide.bmp", 65535, 1, 1);
+    const ProgramRun r = run({"/pcx", "/S", (in / "wide.bmp").string(), out.string()});
+    EXPECT_EQ(r.status, 1);
+    const auto lines = failures(r);
+    ASSERT_EQ(lines.size(), 1u) << r.errors;
+    EXPECT_NE(lines[0].find("limité à 65534 pixels de large"), std::string::npos) << lines[0];
+    EXPECT_TRUE(namesIn(out).empty());
+}
 
 }  // namespace
 }  // namespace convertimg::test

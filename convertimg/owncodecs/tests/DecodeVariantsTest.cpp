@@ -2,6 +2,8 @@
 // row is red, green, blue and bottom row white, black, gray (1-bit variants
 // use black and white instead).
 #include "owncodecs/OwnCodecs.h"
+#include "testsupport/CraftedFiles.h"
+#include "testsupport/TestFiles.h"
 #include "testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -21,84 +23,12 @@ const std::vector<Rgba> kMono{W, K, W, K, W, K};
 // Palette order used by the indexed files: black, white, red, green, blue, gray.
 const std::vector<Rgba> kPalette{K, W, R, G, B, M};
 
-// BMP: file header, info header of `infoSize` bytes, palette, then data.
-Bytes bmp(std::uint32_t infoSize, std::int32_t width, std::int32_t height, unsigned bits,
-          std::uint32_t compression, const std::vector<Rgba>& palette,
-          const std::vector<std::uint8_t>& data, std::vector<std::uint32_t> masks = {}) {
-    const bool core = infoSize == 12;
-    const std::uint32_t entry = core ? 3 : 4;
-    const bool masksAfter = infoSize == 40 && !masks.empty();
-    const std::uint32_t offset = 14 + infoSize +
-                                 (masksAfter ? 4 * static_cast<std::uint32_t>(masks.size()) : 0) +
-                                 entry * static_cast<std::uint32_t>(palette.size());
-    Bytes f;
-    f.text("BM").u32(offset + static_cast<std::uint32_t>(data.size())).u32(0).u32(offset);
-    f.u32(infoSize);
-    if (core) {
-        f.u16(static_cast<unsigned>(width)).u16(static_cast<unsigned>(height)).u16(1).u16(bits);
-    } else {
-        f.u32(static_cast<std::uint32_t>(width))
-            .u32(static_cast<std::uint32_t>(height))
-            .u16(1)
-            .u16(bits);
-        f.u32(compression).u32(static_cast<std::uint32_t>(data.size())).u32(2835).u32(2835);
-        f.u32(static_cast<std::uint32_t>(palette.size())).u32(0);
-        std::size_t written = 40;
-        if (infoSize > 40) {
-            for (std::size_t i = 0; i < 4; ++i, written += 4)
-                f.u32(i < masks.size() ? masks[i] : 0);
-        }
-        f.zeros(infoSize - written);
-        if (masksAfter)
-            for (std::uint32_t m : masks) f.u32(m);
-    }
-    for (const Rgba& c : palette) {
-        f.raw({c.b, c.g, c.r});
-        if (!core) f.u8(0);
-    }
-    f.data.insert(f.data.end(), data.begin(), data.end());
-    return f;
-}
-
-// PCX: 128-byte header, data, optional trailing VGA palette.
-Bytes pcx(unsigned bits, unsigned planes, unsigned bytesPerLine,
-          const std::vector<Rgba>& headerPalette, const std::vector<std::uint8_t>& data,
-          const std::vector<Rgba>& vga = {}) {
-    Bytes f;
-    f.raw({0x0A, 5, 1, bits}).u16(0).u16(0).u16(2).u16(1).u16(72).u16(72);
-    for (std::size_t i = 0; i < 16; ++i) {
-        const Rgba c = i < headerPalette.size() ? headerPalette[i] : K;
-        f.raw({c.r, c.g, c.b});
-    }
-    f.u8(0).u8(planes).u16(bytesPerLine).u16(1).u16(0).u16(0).zeros(54);
-    f.data.insert(f.data.end(), data.begin(), data.end());
-    if (!vga.empty()) {
-        f.u8(0x0C);
-        for (std::size_t i = 0; i < 256; ++i) {
-            const Rgba c = i < vga.size() ? vga[i] : K;
-            f.raw({c.r, c.g, c.b});
-        }
-    }
-    return f;
-}
-
-// TGA: 18-byte header, colour map, data.
-Bytes tga(unsigned type, unsigned bits, unsigned descriptor, const std::vector<std::uint8_t>& data,
-          const std::vector<std::uint8_t>& map = {}, unsigned mapLength = 0, unsigned mapBits = 0,
-          unsigned mapFirst = 0) {
-    Bytes f;
-    f.u8(0).u8(map.empty() ? 0 : 1).u8(type).u16(mapFirst).u16(mapLength).u8(mapBits);
-    f.u16(0).u16(0).u16(3).u16(2).u8(bits).u8(descriptor);
-    f.data.insert(f.data.end(), map.begin(), map.end());
-    f.data.insert(f.data.end(), data.begin(), data.end());
-    return f;
-}
-
 struct Variant {
     const char* name;
     DecodeFn decode;
     std::function<Bytes()> file;
     std::vector<Rgba> expected;
+    const char* seed = nullptr;  // its copy under testdata/variants, the fuzzers' seed
 };
 
 void PrintTo(const Variant& c, std::ostream* out) {
@@ -109,9 +39,10 @@ void PrintTo(const Variant& c, std::ostream* out) {
 std::vector<std::uint8_t> bgrRows(bool bottomFirst) {
     const std::vector<std::uint8_t> top{0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0};
     const std::vector<std::uint8_t> bottom{255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0};
-    std::vector<std::uint8_t> out = bottomFirst ? bottom : top;
+    const auto& first = bottomFirst ? bottom : top;
     const auto& second = bottomFirst ? top : bottom;
-    out.insert(out.end(), second.begin(), second.end());
+    std::vector<std::uint8_t> out(first.size() + second.size());
+    std::copy(second.begin(), second.end(), std::copy(first.begin(), first.end(), out.begin()));
     return out;
 }
 
@@ -142,6 +73,38 @@ std::vector<std::uint8_t> tgaMap24() {
     return map;
 }
 
+// Transparent, as a skipped pixel comes out.
+constexpr Rgba T{0, 0, 0, 0};
+
+// Bottom row W K M as three runs, end of line, then top row R G B as three
+// literal pixels (nine bytes and one of padding), end of picture.
+const std::vector<std::uint8_t> kRle24Data{1,   255, 255, 255, 1, 0, 0, 0, 1,   128,
+                                           128, 128, 0,   0,   0, 3, 0, 0, 255, 0,
+                                           255, 0,   255, 0,   0, 0, 0, 1};
+
+// Gray W K M over K M W, alphas 10 to 60.
+const std::vector<Rgba> kGrayAlpha{{255, 255, 255, 10}, {0, 0, 0, 20},       {128, 128, 128, 30},
+                                   {0, 0, 0, 40},       {128, 128, 128, 50}, {255, 255, 255, 60}};
+
+std::vector<std::uint8_t> grayAlphaPixels(bool topFirst) {
+    std::vector<std::uint8_t> out;
+    for (int sy = 0; sy < 2; ++sy) {
+        const int y = topFirst ? sy : 1 - sy;
+        for (int x = 0; x < 3; ++x) {
+            const Rgba& c = kGrayAlpha[static_cast<std::size_t>(y * 3 + x)];
+            out.insert(out.end(), {c.r, c.a});
+        }
+    }
+    return out;
+}
+
+std::vector<Rgba> opaque(std::vector<Rgba> pixels) {
+    for (Rgba& c : pixels) c.a = 255;
+    return pixels;
+}
+
+const std::vector<std::uint8_t> kGrayAlphaRle{0x81, 128, 200, 0x03, 0, 10, 255, 20, 0, 30, 128, 40};
+
 // 5-5-5 words: red in bits 10-14. 128 gray is 16 per channel (16 << 3 | 16 >> 2 = 132).
 constexpr Rgba M5{132, 132, 132};
 
@@ -149,44 +112,85 @@ const Variant kVariants[] = {
     // BMP
     {"bmp_1bit", &decodeBmp,
      [] {
-         return bmp(40, 3, 2, 1, 0, {K, W}, {0b01000000, 0, 0, 0, 0b10100000, 0, 0, 0});
+         return test::bmpFile(40, 3, 2, 1, 0, {K, W}, {0b01000000, 0, 0, 0, 0b10100000, 0, 0, 0});
      },
      kMono},
     {"bmp_4bit", &decodeBmp,
      [] {
-         return bmp(40, 3, 2, 4, 0, kPalette, {0x10, 0x50, 0, 0, 0x23, 0x40, 0, 0});
+         return test::bmpFile(40, 3, 2, 4, 0, kPalette, {0x10, 0x50, 0, 0, 0x23, 0x40, 0, 0});
      },
      kSix},
     {"bmp_8bit", &decodeBmp,
      [] {
-         return bmp(40, 3, 2, 8, 0, kPalette, {1, 0, 5, 0, 2, 3, 4, 0});
+         return test::bmpFile(40, 3, 2, 8, 0, kPalette, {1, 0, 5, 0, 2, 3, 4, 0});
      },
      kSix},
     {"bmp_8bit_os2_core", &decodeBmp,
      [] {
-         return bmp(12, 3, 2, 8, 0, kPalette, {1, 0, 5, 0, 2, 3, 4, 0});
+         return test::bmpFile(12, 3, 2, 8, 0, kPalette, {1, 0, 5, 0, 2, 3, 4, 0});
      },
      kSix},
     {"bmp_rle8", &decodeBmp,
      [] {
-         return bmp(40, 3, 2, 8, 1, kPalette, {1, 1, 1, 0, 1, 5, 0, 0, 0, 3, 2, 3, 4, 0, 0, 1});
+         return test::bmpFile(40, 3, 2, 8, 1, kPalette,
+                              {1, 1, 1, 0, 1, 5, 0, 0, 0, 3, 2, 3, 4, 0, 0, 1});
      },
      kSix},
-    {"bmp_rle8_delta_leaves_index_0",
+    // Pixels a run-length picture skips are transparent: moved over by a delta,
+    // after an early end of picture, after an early end of line.
+    {"bmp_rle8_delta_leaves_pixels_transparent",
      &decodeBmp,
      [] {
-         return bmp(40, 3, 2, 8, 1, kPalette, {0, 2, 2, 0, 1, 5, 0, 0, 1, 2, 1, 3, 1, 4, 0, 1});
+         return test::bmpFile(40, 3, 2, 8, 1, kPalette,
+                              {0, 2, 2, 0, 1, 5, 0, 0, 1, 2, 1, 3, 1, 4, 0, 1});
      },
-     {R, G, B, K, K, M}},
+     {R, G, B, T, T, M},
+     "bmp-rle8-delta.bmp"},
+    {"bmp_rle8_early_end_of_picture",
+     &decodeBmp,
+     [] {
+         return test::bmpFile(40, 3, 2, 8, 1, kPalette, {0, 3, 1, 0, 5, 0, 0, 0, 1, 2, 0, 1});
+     },
+     {R, T, T, W, K, M},
+     "bmp-rle8-early-end.bmp"},
+    {"bmp_rle4_early_end_of_line",
+     &decodeBmp,
+     [] {
+         return test::bmpFile(40, 3, 2, 4, 2, kPalette, {0, 0, 3, 0x23, 0, 1});
+     },
+     {R, G, R, T, T, T},
+     "bmp-rle4-early-end-of-line.bmp"},
+    // OS/2 run-length 24-bit: runs of a BGR pixel, literal pixels padded to 16 bits.
+    {"bmp_rle24_os2_header", &decodeBmp,
+     [] { return test::bmpFile(64, 3, 2, 24, 4, {}, kRle24Data); }, kSix, "bmp-rle24-os2.bmp"},
+    {"bmp_rle24_os2_header_cut_to_40_bytes", &decodeBmp,
+     [] { return test::bmpFile(40, 3, 2, 24, 4, {}, kRle24Data); }, kSix},
+    {"bmp_rle24_delta_leaves_pixels_transparent",
+     &decodeBmp,
+     [] {
+         return test::bmpFile(64, 3, 2, 24, 4, {},
+                              {0, 2, 1, 1, 1, 255, 0, 0, 0, 1});  // to (1, 1), one blue
+     },
+     {T, B, T, T, T, T},
+     "bmp-rle24-delta.bmp"},
+    {"bmp_2bit",
+     &decodeBmp,
+     [] {
+         // Indices top row 0 1 2, bottom row 3 0 1, bottom row stored first.
+         return test::bmpFile(40, 3, 2, 2, 0, {R, G, B, W}, {0xC4, 0, 0, 0, 0x18, 0, 0, 0});
+     },
+     {R, G, B, W, R, G},
+     "bmp-2bit.bmp"},
     {"bmp_rle4", &decodeBmp,
      [] {
-         return bmp(40, 3, 2, 4, 2, kPalette, {2, 0x10, 1, 0x55, 0, 0, 0, 3, 0x23, 0x40, 0, 1});
+         return test::bmpFile(40, 3, 2, 4, 2, kPalette,
+                              {2, 0x10, 1, 0x55, 0, 0, 0, 3, 0x23, 0x40, 0, 1});
      },
      kSix},
     {"bmp_16bit_555",
      &decodeBmp,
      [] {
-         return bmp(
+         return test::bmpFile(
              40, 3, 2, 16, 0, {},
              {0xFF, 0x7F, 0x00, 0x00, 0x10, 0x42, 0, 0, 0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0});
      },
@@ -194,76 +198,96 @@ const Variant kVariants[] = {
     {"bmp_16bit_565_bitfields",
      &decodeBmp,
      [] {
-         return bmp(
+         return test::bmpFile(
              40, 3, 2, 16, 3, {},
              {0xFF, 0xFF, 0x00, 0x00, 0x10, 0x84, 0, 0, 0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0},
              {0xF800, 0x07E0, 0x001F});
      },
      {R, G, B, W, K, {132, 130, 132}}},  // six bits of green: 32 * 255 / 63
-    {"bmp_24bit_bottom_up", &decodeBmp, [] { return bmp(40, 3, 2, 24, 0, {}, bgrRows(true)); },
-     kSix},
-    {"bmp_24bit_top_down", &decodeBmp, [] { return bmp(40, 3, -2, 24, 0, {}, bgrRows(false)); },
-     kSix},
-    {"bmp_24bit_v5_header", &decodeBmp, [] { return bmp(124, 3, 2, 24, 0, {}, bgrRows(true)); },
-     kSix},
+    {"bmp_24bit_bottom_up", &decodeBmp,
+     [] { return test::bmpFile(40, 3, 2, 24, 0, {}, bgrRows(true)); }, kSix},
+    {"bmp_24bit_top_down", &decodeBmp,
+     [] { return test::bmpFile(40, 3, -2, 24, 0, {}, bgrRows(false)); }, kSix},
+    {"bmp_24bit_v5_header", &decodeBmp,
+     [] { return test::bmpFile(124, 3, 2, 24, 0, {}, bgrRows(true)); }, kSix},
     {"bmp_32bit_rgb_ignores_fourth_byte", &decodeBmp,
      [] {
-         return bmp(40, 3, 2, 32, 0, {}, {255, 255, 255, 7, 0, 0,   0, 7, 128, 128, 128, 7,
-                                          0,   0,   255, 7, 0, 255, 0, 7, 255, 0,   0,   7});
+         return test::bmpFile(40, 3, 2, 32, 0, {},
+                              {255, 255, 255, 7, 0, 0,   0, 7, 128, 128, 128, 7,
+                               0,   0,   255, 7, 0, 255, 0, 7, 255, 0,   0,   7});
      },
      kSix},
+    // Without bit fields a v5 header's alpha mask is not read: the fourth byte is padding.
+    {"bmp_32bit_v5_rgb_ignores_alpha_mask", &decodeBmp,
+     [] {
+         return test::bmpFile(124, 3, 2, 32, 0, {},
+                              {255, 255, 255, 0, 0, 0,   0, 0, 128, 128, 128, 0,
+                               0,   0,   255, 0, 0, 255, 0, 0, 255, 0,   0,   0},
+                              {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+     },
+     kSix, "bmp-v5-rgb-alpha-mask.bmp"},
+    {"bmp_32bit_v5_alpha_bit_fields", &decodeBmp,
+     [] {
+         return test::bmpFile(124, 3, -2, 32, 3, {},
+                              {0,   0,   255, 100, 0, 255, 0, 101, 255, 0,   0,   102,
+                               255, 255, 255, 103, 0, 0,   0, 104, 128, 128, 128, 105},
+                              {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+     },
+     withAlpha(kSix), "bmp-v5-alpha-bit-fields.bmp"},
     {"bmp_32bit_v4_alpha_mask", &decodeBmp,
      [] {
-         return bmp(108, 3, -2, 32, 3, {}, {0,   0,   255, 100, 0, 255, 0, 101, 255, 0,   0,   102,
-                                            255, 255, 255, 103, 0, 0,   0, 104, 128, 128, 128, 105},
-                    {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+         return test::bmpFile(108, 3, -2, 32, 3, {},
+                              {0,   0,   255, 100, 0, 255, 0, 101, 255, 0,   0,   102,
+                               255, 255, 255, 103, 0, 0,   0, 104, 128, 128, 128, 105},
+                              {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
      },
      withAlpha(kSix)},
     {"bmp_32bit_bitfields_after_info_header", &decodeBmp,
      [] {
          // Red in the low byte: R G B X.
-         return bmp(40, 3, -2, 32, 3, {}, {255, 0,   0,   0, 0, 255, 0, 0, 0,   0,   255, 0,
-                                           255, 255, 255, 0, 0, 0,   0, 0, 128, 128, 128, 0},
-                    {0xFF, 0xFF00, 0xFF0000});
+         return test::bmpFile(40, 3, -2, 32, 3, {},
+                              {255, 0,   0,   0, 0, 255, 0, 0, 0,   0,   255, 0,
+                               255, 255, 255, 0, 0, 0,   0, 0, 128, 128, 128, 0},
+                              {0xFF, 0xFF00, 0xFF0000});
      },
      kSix},
     // PCX
     {"pcx_1bit",
      &decodePcx,
      [] {
-         return pcx(1, 1, 2, {R, G}, {0b10100000, 0, 0b01000000, 0});
+         return test::pcxFile(1, 1, 2, {R, G}, {0b10100000, 0, 0b01000000, 0});
      },
      {W, K, W, K, W, K}},
     {"pcx_2bit_cga",
      &decodePcx,
      [] {
-         return pcx(2, 1, 2, {K, R, G, B}, {0b01101100, 0, 0b00000000, 0});
+         return test::pcxFile(2, 1, 2, {K, R, G, B}, {0b01101100, 0, 0b00000000, 0});
      },
      {R, G, B, K, K, K}},
     {"pcx_4bit_ega_planes", &decodePcx,
      [] {
          // Index bit p in plane p: top row 2 3 4, bottom row 1 0 5. Bytes of
          // 0xC0 and above are written as runs of one.
-         return pcx(1, 4, 2, kPalette,
-                    {0b01000000, 0, 0xC1, 0b11000000, 0, 0b00100000, 0, 0, 0, 0b10100000, 0, 0, 0,
-                     0b00100000, 0, 0, 0});
+         return test::pcxFile(1, 4, 2, kPalette,
+                              {0b01000000, 0, 0xC1, 0b11000000, 0, 0b00100000, 0, 0, 0, 0b10100000,
+                               0, 0, 0, 0b00100000, 0, 0, 0});
      },
      kSix},
     {"pcx_4bit_packed", &decodePcx,
      [] {
-         return pcx(4, 1, 2, kPalette, {0x23, 0x40, 0x10, 0x50});
+         return test::pcxFile(4, 1, 2, kPalette, {0x23, 0x40, 0x10, 0x50});
      },
      kSix},
     {"pcx_8bit_vga_palette", &decodePcx,
      [] {
-         return pcx(8, 1, 4, {}, {2, 3, 4, 0, 1, 0, 5, 0}, kPalette);
+         return test::pcxFile(8, 1, 4, {}, {2, 3, 4, 0, 1, 0, 5, 0}, kPalette);
      },
      kSix},
     {"pcx_8bit_runs",
      &decodePcx,
      // A run of two reds then a literal byte above 0xBF written as a run of one.
      [] {
-         return pcx(8, 1, 4, {}, {0xC2, 2, 0xC1, 0xC5, 0, 0xC3, 1, 0}, [] {
+         return test::pcxFile(8, 1, 4, {}, {0xC2, 2, 0xC1, 0xC5, 0, 0xC3, 1, 0}, [] {
              std::vector<Rgba> vga(256, K);
              vga[2] = R;
              vga[0xC5] = G;
@@ -274,64 +298,65 @@ const Variant kVariants[] = {
      {R, R, G, W, W, W}},
     {"pcx_24bit_planes", &decodePcx,
      [] {
-         return pcx(8, 3, 4, {}, {0xC1, 255, 0,    0,   0,    0,    0xC1, 255,
-                                  0,    0,   0,    0,   0xC1, 255,  0,  // top: R, G, B planes
-                                  0xC1, 255, 0,    128, 0,    0xC1, 255,  0,
-                                  128,  0,   0xC1, 255, 0,    128,  0});  // bottom
+         return test::pcxFile(8, 3, 4, {},
+                              {0xC1, 255, 0,    0,   0,    0,    0xC1, 255,
+                               0,    0,   0,    0,   0xC1, 255,  0,  // top: R, G, B planes
+                               0xC1, 255, 0,    128, 0,    0xC1, 255,  0,
+                               128,  0,   0xC1, 255, 0,    128,  0});  // bottom
      },
      kSix},
     // TGA
     {"tga_type1_colour_map", &decodeTga,
      [] {
-         return tga(1, 8, 0x20, {2, 3, 4, 1, 0, 5}, tgaMap24(), 6, 24);
+         return test::tgaFile(1, 8, 0x20, {2, 3, 4, 1, 0, 5}, tgaMap24(), 6, 24);
      },
      kSix},
     {"tga_type1_map_first_entry", &decodeTga,
      [] {
          std::vector<std::uint8_t> map = tgaMap24();
-         return tga(1, 8, 0x20, {12, 13, 14, 11, 10, 15}, map, 6, 24, 10);
+         return test::tgaFile(1, 8, 0x20, {12, 13, 14, 11, 10, 15}, map, 6, 24, 10);
      },
      kSix},
     {"tga_type2_15bit",
      &decodeTga,
      [] {
-         return tga(2, 15, 0x20,
-                    {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F, 0, 0, 0x10, 0x42});
+         return test::tgaFile(2, 15, 0x20,
+                              {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F, 0, 0, 0x10, 0x42});
      },
      {R, G, B, W, K, M5}},
     {"tga_type2_16bit",
      &decodeTga,
      [] {
-         return tga(2, 16, 0x20,
-                    {0x00, 0xFC, 0xE0, 0x83, 0x1F, 0x80, 0xFF, 0xFF, 0, 0x80, 0x10, 0xC2});
+         return test::tgaFile(
+             2, 16, 0x20, {0x00, 0xFC, 0xE0, 0x83, 0x1F, 0x80, 0xFF, 0xFF, 0, 0x80, 0x10, 0xC2});
      },
      {R, G, B, W, K, M5}},
     {"tga_type2_24bit_bottom_left", &decodeTga,
-     [] { return tga(2, 24, 0x00, tgaPixels(3, false, false)); }, kSix},
+     [] { return test::tgaFile(2, 24, 0x00, tgaPixels(3, false, false)); }, kSix},
     {"tga_type2_32bit_top_left", &decodeTga,
-     [] { return tga(2, 32, 0x28, tgaPixels(4, true, false)); }, withAlpha(kSix)},
+     [] { return test::tgaFile(2, 32, 0x28, tgaPixels(4, true, false)); }, withAlpha(kSix)},
     {"tga_type2_32bit_top_right", &decodeTga,
-     [] { return tga(2, 32, 0x38, tgaPixels(4, true, true)); }, withAlpha(kSix)},
+     [] { return test::tgaFile(2, 32, 0x38, tgaPixels(4, true, true)); }, withAlpha(kSix)},
     {"tga_type2_32bit_bottom_right", &decodeTga,
-     [] { return tga(2, 32, 0x18, tgaPixels(4, false, true)); }, withAlpha(kSix)},
+     [] { return test::tgaFile(2, 32, 0x18, tgaPixels(4, false, true)); }, withAlpha(kSix)},
     {"tga_type2_32bit_no_alpha_bits", &decodeTga,
-     [] { return tga(2, 32, 0x20, tgaPixels(4, true, false)); }, kSix},
+     [] { return test::tgaFile(2, 32, 0x20, tgaPixels(4, true, false)); }, kSix},
     {"tga_type3_gray",
      &decodeTga,
      [] {
-         return tga(3, 8, 0x20, {255, 0, 128, 0, 128, 255});
+         return test::tgaFile(3, 8, 0x20, {255, 0, 128, 0, 128, 255});
      },
      {W, K, M, K, M, W}},
     {"tga_type9_rle_colour_map", &decodeTga,
      [] {
-         return tga(9, 8, 0x20, {0x02, 2, 3, 4, 0x80, 1, 0x01, 0, 5}, tgaMap24(), 6, 24);
+         return test::tgaFile(9, 8, 0x20, {0x02, 2, 3, 4, 0x80, 1, 0x01, 0, 5}, tgaMap24(), 6, 24);
      },
      kSix},
     {"tga_type10_runs_and_raw",
      &decodeTga,
      // Raw packet of 3, then a run of 2 whites crossing into a raw gray.
      [] {
-         return tga(
+         return test::tgaFile(
              10, 24, 0x20,
              {0x02, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0x81, 255, 255, 255, 0x00, 128, 128, 128});
      },
@@ -339,9 +364,37 @@ const Variant kVariants[] = {
     {"tga_type11_rle_gray",
      &decodeTga,
      [] {
-         return tga(11, 8, 0x20, {0x82, 128, 0x82, 0});
+         return test::tgaFile(11, 8, 0x20, {0x82, 128, 0x82, 0});
      },
      {M, M, M, K, K, K}},
+    // 16-bit gray: gray then alpha, alpha read when the descriptor gives 8 alpha bits.
+    {"tga_type3_gray_alpha_top_left", &decodeTga,
+     [] { return test::tgaFile(3, 16, 0x28, grayAlphaPixels(true)); }, kGrayAlpha,
+     "tga-gray-alpha.tga"},
+    {"tga_type3_gray_alpha_bottom_left", &decodeTga,
+     [] { return test::tgaFile(3, 16, 0x08, grayAlphaPixels(false)); }, kGrayAlpha},
+    {"tga_type3_16bit_gray_without_alpha_bits", &decodeTga,
+     [] { return test::tgaFile(3, 16, 0x20, grayAlphaPixels(true)); }, opaque(kGrayAlpha)},
+    // A run of two, then a raw packet crossing into the second row.
+    {"tga_type11_rle_gray_alpha_top_left",
+     &decodeTga,
+     [] { return test::tgaFile(11, 16, 0x28, kGrayAlphaRle); },
+     {{128, 128, 128, 200},
+      {128, 128, 128, 200},
+      {0, 0, 0, 10},
+      {255, 255, 255, 20},
+      {0, 0, 0, 30},
+      {128, 128, 128, 40}}},
+    {"tga_type11_rle_gray_alpha_bottom_left",
+     &decodeTga,
+     [] { return test::tgaFile(11, 16, 0x08, kGrayAlphaRle); },
+     {{255, 255, 255, 20},
+      {0, 0, 0, 30},
+      {128, 128, 128, 40},
+      {128, 128, 128, 200},
+      {128, 128, 128, 200},
+      {0, 0, 0, 10}},
+     "tga-gray-alpha-rle.tga"},
 };
 
 class DecodeVariant : public ::testing::TestWithParam<Variant> {};
@@ -371,6 +424,61 @@ TEST_P(DecodeVariant, RefusesEveryCutOfTheFileWithoutReadingPastIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, DecodeVariant, ::testing::ValuesIn(kVariants),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The fuzzers start from copies of some variants (scripts/fuzz.sh takes them
+// from testdata): they must stay these very files.
+TEST(DecodeVariantSeeds, AreTheVariantsFiles) {
+    for (const Variant& v : kVariants) {
+        if (!v.seed) continue;
+        const std::string path = test::testdata(std::string("variants/") + v.seed);
+        EXPECT_EQ(test::readFile(path), v.file().data) << path << " is not " << v.name;
+    }
+}
+
+// Variants near those read that stay refused, each with its reason.
+struct Refused {
+    const char* name;
+    DecodeFn decode;
+    std::function<Bytes()> file;
+    ErrorCode code;
+    const char* detail;
+};
+
+void PrintTo(const Refused& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const Refused kRefused[] = {
+    {"bmp_v5_compression_4_is_jpeg", &decodeBmp,
+     [] { return test::bmpFile(124, 3, 2, 24, 4, {}, kRle24Data); }, ErrorCode::Unsupported,
+     "compression BMP 4"},
+    {"bmp_os2_compression_4_needs_24_bits", &decodeBmp,
+     [] {
+         return test::bmpFile(64, 3, 2, 8, 4, kPalette, {0, 1});
+     },
+     ErrorCode::Unsupported, "compression OS/2 4"},
+    {"bmp_2bit_run_length", &decodeBmp,
+     [] {
+         return test::bmpFile(40, 3, 2, 2, 1, {R, G, B, W}, {0, 1});
+     },
+     ErrorCode::Corrupt, "compression RLE sur 2 bits"},
+    {"tga_gray_24bit", &decodeTga, [] { return test::tgaFile(3, 24, 0x20, kRle24Data); },
+     ErrorCode::Unsupported, "profondeur de 24 bits"},
+};
+
+class RefusedVariant : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedVariant, IsRefusedWithItsReason) {
+    const Refused& r = GetParam();
+    const Bytes file = r.file();
+    auto image = r.decode(MemoryFile(file.data), DecodeLimits{});
+    ASSERT_FALSE(image.ok());
+    EXPECT_EQ(image.error().code, r.code) << message(image.error());
+    EXPECT_EQ(image.error().detail, r.detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, RefusedVariant, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

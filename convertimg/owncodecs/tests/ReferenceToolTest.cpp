@@ -33,6 +33,7 @@ struct Fixture {
 void PrintTo(const Fixture& c, std::ostream* out) {
     *out << c.name;
 }
+
 const Fixture kFixtures[] = {
     {"im-rle8.bmp", &decodeBmp},
     {"im-8bit.pcx", &decodePcx},
@@ -80,6 +81,7 @@ struct Written {
 void PrintTo(const Written& c, std::ostream* out) {
     *out << c.name;
 }
+
 const Written kWritten[] = {
     {"bmp", &encodeBmp, ".bmp", false},
     {"pcx", &encodePcx, ".pcx", false},

@@ -24,6 +24,7 @@ struct Writer {
 void PrintTo(const Writer& c, std::ostream* out) {
     *out << c.name;
 }
+
 const Writer kWriters[] = {
     {"bmp", &encodeBmp, &decodeBmp, false},
     {"pcx", &encodePcx, &decodePcx, false},
@@ -40,6 +41,7 @@ struct Layout {
 void PrintTo(const Layout& c, std::ostream* out) {
     *out << c.name;
 }
+
 const Layout kLayouts[] = {
     {"rgb", PixelFormat::RGB8, false},
     {"bgr", PixelFormat::BGR8, false},
