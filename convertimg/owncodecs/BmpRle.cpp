@@ -36,7 +36,7 @@ Result<std::uint64_t> walk(std::span<const std::uint8_t> d, const BmpHeader& h,
     std::uint64_t drawn = 0;
     const auto indexed = [&](unsigned byte, unsigned i) {
         const unsigned index = four ? ((i & 1) ? byte & 0x0F : byte >> 4) : byte;
-        return &palette[index * 3];
+        return &palette[std::size_t{index} * 3];
     };
     const auto put = [&](const std::uint8_t* bgr) {
         draw(x++, y, bgr);
@@ -76,7 +76,7 @@ Result<std::uint64_t> walk(std::span<const std::uint8_t> d, const BmpHeader& h,
             if (d.size() - pos < bytes) return truncated();
             for (unsigned i = 0; i < code; ++i) {
                 if (valueBytes == 3) {
-                    put(&d[pos + 3 * i]);
+                    put(&d[pos + 3 * std::size_t{i}]);
                 } else {
                     put(indexed(d[pos + (four ? i / 2 : i)], i));
                 }

@@ -220,7 +220,7 @@ Status readIndexedRows(Lines& lines, const PcxHeader& h, const Palette& palette,
         if (auto ok = lines.next(); !ok) return ok.error();
         std::uint8_t* out = image.row(y);
         for (int x = 0; x < image.width; ++x, out += 3)
-            std::memcpy(out, &palette[indexAt(lines.planes(), h, x) * 3], 3);
+            std::memcpy(out, &palette[std::size_t{indexAt(lines.planes(), h, x)} * 3], 3);
     }
     return lines.finish();
 }
