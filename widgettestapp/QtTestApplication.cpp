@@ -1,10 +1,10 @@
-#include "testsupport/QtTestApplication.h"
+#include "widgettestapp/QtTestApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
-namespace testsupport {
+namespace widgettestapp {
 namespace {
 
 using SetUpFn = void (*)(QApplication&);
@@ -42,4 +42,4 @@ bool setUpQtTestApplicationWith(SetUpFn setUp) {
     return true;
 }
 
-}  // namespace testsupport
+}  // namespace widgettestapp

@@ -2,7 +2,7 @@
 
 class QApplication;
 
-namespace testsupport {
+namespace widgettestapp {
 
 // A test program that links qt_test_application gets one QApplication, made
 // before its first test and deleted after its last. A program whose
@@ -10,4 +10,4 @@ namespace testsupport {
 // initialiser; it runs right after the QApplication is made. Returns true.
 bool setUpQtTestApplicationWith(void (*setUp)(QApplication&));
 
-}  // namespace testsupport
+}  // namespace widgettestapp
