@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "viewkit/ControlLook.h"
+
 namespace convertimg {
 
 namespace {
@@ -28,10 +30,7 @@ QString nativePath(const std::string& path) {
 }
 
 QFont captionFont(double points) {
-    QFont font("MS Sans Serif");
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
+    return viewkit::fontFor({.family = "MS Sans Serif", .points = points, .bold = true}, QFont());
 }
 
 QLabel* makeLabel(const QString& text, const char* name, double points = 9.75) {

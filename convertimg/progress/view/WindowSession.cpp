@@ -2,9 +2,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFont>
 
 #include <thread>
+
+#include "viewkit/FontSubstitutes.h"
 
 namespace convertimg {
 
@@ -36,7 +37,7 @@ int runInWindow(ProgressSink& inner, const BatchRun& batch, const std::string& p
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
+    viewkit::installFontSubstitutes();
     WindowSession session(inner);
     return session.run(batch);
 }
