@@ -134,8 +134,9 @@ TEST_F(QtFilePickerTest, PatternListsNamesWithoutRegardToCase) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kListingWaitMs));
         // The view's filter and sort run on later events; on a loaded machine the rows
         // can still be missing right after the listing has arrived.
-        QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 2; },
-                        kListingWaitMs);
+        // Checked below, row by row.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return list->model()->rowCount(list->rootIndex()) >= 2; }, kListingWaitMs));
         for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
             listed.append(list->model()->index(row, 0, list->rootIndex()).data().toString());
         }
