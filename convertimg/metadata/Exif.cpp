@@ -178,6 +178,25 @@ void attachMetadata(Image& image, Metadata found, bool turned) {
     if (m.iptc.size() > kMaxBlockBytes) m.iptc.clear();
 }
 
+namespace {
+
+// The picture's tags of a first directory and the directories it links to;
+// a link that does not read is left out.
+ExifDirectories gather(const TiffView& view, const TiffDirectory& ifd0, std::size_t& budget) {
+    ExifDirectories parts;
+    parts.order = view.order();
+    for (const TiffEntry& e : ifd0.entries)
+        if (describesPicture(e.tag)) parts.image.entries.push_back(e);
+    if (const auto exif = linked(view, ifd0, kTagExifIfd, budget).dir) {
+        parts.interop = linked(view, *exif, kTagInteropIfd, budget).dir;
+        parts.exif = withoutLinks(*exif);
+    }
+    if (const auto gps = linked(view, ifd0, kTagGpsIfd, budget).dir) parts.gps = withoutLinks(*gps);
+    return parts;
+}
+
+}  // namespace
+
 std::optional<ExifDirectories> exifDirectories(std::span<const std::uint8_t> exif) {
     const MemoryFile file(exif);
     const auto view = TiffView::open(file);
@@ -185,17 +204,7 @@ std::optional<ExifDirectories> exifDirectories(std::span<const std::uint8_t> exi
     std::size_t budget = exif.size();
     const auto ifd0 = view->directory(view->firstDirectory(), budget);
     if (!ifd0) return std::nullopt;
-    ExifDirectories parts;
-    parts.order = view->order();
-    for (const TiffEntry& e : ifd0->entries)
-        if (describesPicture(e.tag)) parts.image.entries.push_back(e);
-    const Linked exifDir = linked(*view, *ifd0, kTagExifIfd, budget);
-    if (exifDir.dir) {
-        parts.interop = linked(*view, *exifDir.dir, kTagInteropIfd, budget).dir;
-        parts.exif = withoutLinks(*exifDir.dir);
-    }
-    if (auto gps = linked(*view, *ifd0, kTagGpsIfd, budget).dir) parts.gps = withoutLinks(*gps);
-    return parts;
+    return gather(*view, *ifd0, budget);
 }
 
 std::vector<std::uint8_t> exifBlock(const ExifDirectories& parts) {
@@ -254,19 +263,10 @@ Metadata tiffFileMetadata(const InputFile& file) {
     }
     // IPTC stored as LONGs ends in up to three bytes of padding.
     m.iptc.resize(iptcLength(m.iptc));
-    ExifDirectories parts;
-    parts.order = view->order();
-    for (const TiffEntry& e : ifd0->entries)
-        if (describesPicture(e.tag)) parts.image.entries.push_back(e);
+    std::size_t exifBudget = kMaxBlockBytes;
+    ExifDirectories parts = gather(*view, *ifd0, exifBudget);
     // The pixels are decoded as the file's own orientation says.
     if (ifd0->find(kTagOrientation)) parts.image.entries.push_back(orientationEntry(parts.order));
-    std::size_t exifBudget = kMaxBlockBytes;
-    if (auto exif = linked(*view, *ifd0, kTagExifIfd, exifBudget).dir) {
-        parts.interop = linked(*view, *exif, kTagInteropIfd, exifBudget).dir;
-        parts.exif = withoutLinks(*exif);
-    }
-    parts.gps = linked(*view, *ifd0, kTagGpsIfd, exifBudget).dir;
-    if (parts.gps) parts.gps = withoutLinks(*parts.gps);
     m.exif = exifBlock(parts);
     return m;
 }
