@@ -132,8 +132,7 @@ std::filesystem::path makeSource(const test::TempDir& dir, const Format& format,
     argv.insert(argv.end(), kTags.begin(), kTags.end());
     const auto thumb = dir.file("thumb.jpg");
     if (thumbnail) {
-        EXPECT_TRUE(
-            encodeJpeg(test::makePattern(16, 12, PixelFormat::RGB8), {}, thumb.string()));
+        EXPECT_TRUE(encodeJpeg(test::makePattern(16, 12, PixelFormat::RGB8), {}, thumb.string()));
         argv.push_back("-ThumbnailImage<=" + thumb.string());
     }
     argv.push_back(path.string());
@@ -288,6 +287,38 @@ TEST(Metadata, DamagedExifIsDroppedAndThePictureStillConverts) {
             EXPECT_EQ(got.count("IPTC:City"), 1u);
         }
     }
+}
+
+// A block goes only where it fits: JPEG markers hold 64 KiB, and no block of
+// more than 4 MiB is read back from any file.
+TEST(Metadata, BlocksTooLargeForTheirPlaceAreLeftOutAndThePictureKept) {
+    const std::string head = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>";
+    std::string packet = head + std::string(100'000, ' ') + "</x:xmpmeta>";
+    Image image = test::makePattern(16, 8, PixelFormat::RGB8);
+    image.metadata.xmp.assign(packet.begin(), packet.end());
+    image.metadata.iptc = {0x1C, 2, 90, 0, 5, 'B', 'r', 'e', 's', 't'};
+    test::TempDir dir;
+    for (const Format& to : kResults) {
+        const auto path = dir.file(std::string("large-") + to.name + to.extension);
+        ASSERT_TRUE(to.encode(image, {}, path.string())) << to.name;
+        const auto bytes = test::readFile(path);
+        auto back = to.decode(MemoryFile(bytes), {});
+        ASSERT_TRUE(back) << to.name;
+        EXPECT_EQ(back.value().width, 16);
+        const bool fits = std::string(to.name) != "jpg";
+        EXPECT_EQ(back.value().metadata.xmp,
+                  fits ? image.metadata.xmp : std::vector<std::uint8_t>{})
+            << to.name;
+        EXPECT_EQ(back.value().metadata.iptc, image.metadata.iptc) << to.name;
+    }
+    image.metadata.xmp.resize(metadata::kMaxBlockBytes + 1, ' ');
+    const auto path = dir.file("huge.png");
+    ASSERT_TRUE(encodePng(image, {}, path.string()));
+    const auto bytes = test::readFile(path);
+    auto back = decodePng(MemoryFile(bytes), {});
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back.value().metadata.xmp.empty());
+    EXPECT_EQ(back.value().metadata.iptc, image.metadata.iptc);
 }
 
 // Formats without a place for metadata write the same bytes with or without it.
