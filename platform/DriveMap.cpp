@@ -46,7 +46,7 @@ bool DriveMap::hasDriveC() const {
     return !driveCRoot_.isEmpty() && driveCRoot_ != QStringLiteral("/");
 }
 
-std::optional<QString> DriveMap::toWindows(const QString& hostAbsolutePath) const {
+std::optional<WindowsPath> DriveMap::toWindows(const QString& hostAbsolutePath) const {
     if (!hostAbsolutePath.startsWith(QLatin1Char('/'))) {
         return std::nullopt;
     }
@@ -63,10 +63,11 @@ std::optional<QString> DriveMap::toWindows(const QString& hostAbsolutePath) cons
             return std::nullopt;
         }
     }
-    return drive + QLatin1Char('\\') + parts.join(QLatin1Char('\\'));
+    return WindowsPath(drive + QLatin1Char('\\') + parts.join(QLatin1Char('\\')));
 }
 
-std::optional<DriveMap::Split> DriveMap::split(const QString& windowsPath) const {
+std::optional<DriveMap::Split> DriveMap::split(const WindowsPath& path) const {
+    const QString& windowsPath = path.text();
     if (windowsPath.size() < 2 || windowsPath.at(1) != QLatin1Char(':')) {
         return std::nullopt;
     }
@@ -113,7 +114,7 @@ std::optional<DriveMap::Split> DriveMap::split(const QString& windowsPath) const
     return result;
 }
 
-QString DriveMap::toHostLiteral(const QString& windowsPath) const {
+QString DriveMap::toHostLiteral(const WindowsPath& windowsPath) const {
     const std::optional<Split> parts = split(windowsPath);
     if (!parts) {
         return QString();

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "WindowsPath.h"
+
 namespace platform {
 
 // The host as a Windows machine with two drives: C: is a private folder of the
@@ -21,11 +23,11 @@ class DriveMap {
     // A path inside drive_c becomes C:\..., every other absolute host path
     // Z:\... . No Windows form (nullopt) for a relative path or a component
     // holding a backslash.
-    std::optional<QString> toWindows(const QString& hostAbsolutePath) const;
+    std::optional<WindowsPath> toWindows(const QString& hostAbsolutePath) const;
 
     // The plain mapping of a Windows-form path, without looking at the disk
     // (case kept as written). Empty when the path has no host form.
-    QString toHostLiteral(const QString& windowsPath) const;
+    QString toHostLiteral(const WindowsPath& windowsPath) const;
 
     // A Windows-form path split into the host folder of its drive and its
     // components ("." dropped, ".." never climbing above the drive's root).
@@ -34,7 +36,7 @@ class DriveMap {
         QString drive;      // "C:" or "Z:", upper case
         QStringList components;
     };
-    std::optional<Split> split(const QString& windowsPath) const;
+    std::optional<Split> split(const WindowsPath& windowsPath) const;
 
   private:
     bool hasDriveC() const;

@@ -35,11 +35,12 @@ QString entryNamed(const QStringList& entries, const QString& name) {
 
 // A pattern such as C:\X\*.bmp split at its last backslash.
 struct FolderAndPattern {
-    QString folder;
+    WindowsPath folder;
     QString pattern;
 };
 
-std::optional<FolderAndPattern> splitPattern(const QString& windowsPattern) {
+std::optional<FolderAndPattern> splitPattern(const WindowsPath& path) {
+    const QString& windowsPattern = path.text();
     const qsizetype cut = windowsPattern.lastIndexOf(QLatin1Char('\\'));
     if (cut < 0 || cut + 1 >= windowsPattern.size()) {
         return std::nullopt;
@@ -48,7 +49,7 @@ std::optional<FolderAndPattern> splitPattern(const QString& windowsPattern) {
     if (folder.size() == 2) {
         folder += QLatin1Char('\\');  // a drive root
     }
-    return FolderAndPattern{folder, windowsPattern.mid(cut + 1)};
+    return FolderAndPattern{WindowsPath(folder), windowsPattern.mid(cut + 1)};
 }
 
 // Windows read-only: no write bit in the file's mode. Checked here, not left
@@ -63,7 +64,7 @@ bool isReadOnly(const QFileInfo& file) {
 HostFileSystem::HostFileSystem(const DriveMap& drives, const shortnames::ShortNames* names)
     : drives_(drives), names_(names) {}
 
-std::optional<QString> HostFileSystem::resolve(const QString& windowsPath) const {
+std::optional<QString> HostFileSystem::resolve(const WindowsPath& windowsPath) const {
     const std::optional<DriveMap::Split> parts = drives_.split(windowsPath);
     if (!parts) {
         return std::nullopt;
@@ -96,17 +97,17 @@ std::optional<QString> HostFileSystem::resolve(const QString& windowsPath) const
     return host;
 }
 
-bool HostFileSystem::makeDir(const QString& path) {
+bool HostFileSystem::makeDir(const WindowsPath& path) {
     const std::optional<QString> host = resolve(path);
     return host && QDir().mkdir(*host);
 }
 
-bool HostFileSystem::removeDir(const QString& path) {
+bool HostFileSystem::removeDir(const WindowsPath& path) {
     const std::optional<QString> host = resolve(path);
     return host && QFileInfo(*host).isDir() && QDir().rmdir(*host);
 }
 
-bool HostFileSystem::deleteMatching(const QString& pattern) {
+bool HostFileSystem::deleteMatching(const WindowsPath& pattern) {
     const std::optional<FolderAndPattern> parts = splitPattern(pattern);
     if (!parts) {
         return false;
@@ -130,7 +131,8 @@ bool HostFileSystem::deleteMatching(const QString& pattern) {
     return matched && allDeleted;
 }
 
-bool HostFileSystem::copyFile(const QString& from, const QString& to, CaseVariants variants) {
+bool HostFileSystem::copyFile(const WindowsPath& from, const WindowsPath& to,
+                              CaseVariants variants) {
     const std::optional<QString> source = resolve(from);
     const std::optional<FolderAndPattern> place = splitPattern(to);
     const std::optional<QString> folder = place ? resolve(place->folder) : std::nullopt;
@@ -188,7 +190,7 @@ bool HostFileSystem::copyFile(const QString& from, const QString& to, CaseVarian
     return replaced;
 }
 
-QStringList HostFileSystem::listMatching(const QString& pattern) {
+QStringList HostFileSystem::listMatching(const WindowsPath& pattern) {
     const std::optional<FolderAndPattern> parts = splitPattern(pattern);
     if (!parts) {
         return {};

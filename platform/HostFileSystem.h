@@ -26,13 +26,13 @@ class HostFileSystem : public FileSystem {
     // ShortNames issued resolves to the file it was issued for (the entry named
     // as the file it shortened, an exact match preferred); components that do
     // not exist are kept as written. nullopt when the path has no host form.
-    std::optional<QString> resolve(const QString& windowsPath) const;
+    std::optional<QString> resolve(const WindowsPath& windowsPath) const;
 
-    bool makeDir(const QString& path) override;
-    bool removeDir(const QString& path) override;
-    bool deleteMatching(const QString& pattern) override;
-    bool copyFile(const QString& from, const QString& to, CaseVariants variants) override;
-    QStringList listMatching(const QString& pattern) override;
+    bool makeDir(const WindowsPath& path) override;
+    bool removeDir(const WindowsPath& path) override;
+    bool deleteMatching(const WindowsPath& pattern) override;
+    bool copyFile(const WindowsPath& from, const WindowsPath& to, CaseVariants variants) override;
+    QStringList listMatching(const WindowsPath& pattern) override;
 
     const DriveMap& drives() const { return drives_; }
 

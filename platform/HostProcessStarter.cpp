@@ -23,15 +23,16 @@ bool isExecutableFile(const QString& hostPath) {
 
 HostProcessStarter::HostProcessStarter(const HostFileSystem& resolver) : resolver_(resolver) {}
 
-std::unique_ptr<RunningProcess> HostProcessStarter::start(const QString& program,
+std::unique_ptr<RunningProcess> HostProcessStarter::start(const WindowsPath& programPath,
                                                           const QStringList& arguments) {
+    const QString& program = programPath.text();
     if (!isWindowsPath(program)) {
         return nullptr;  // no search along PATH: only a program given by its full path
     }
-    std::optional<QString> executable = resolver_.resolve(program);
+    std::optional<QString> executable = resolver_.resolve(programPath);
     if (executable && !QFileInfo::exists(*executable) &&
         program.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive)) {
-        executable = resolver_.resolve(program.chopped(4));
+        executable = resolver_.resolve(WindowsPath(program.chopped(4)));
     }
     if (!executable || !isExecutableFile(*executable)) {
         return nullptr;
@@ -40,6 +41,7 @@ std::unique_ptr<RunningProcess> HostProcessStarter::start(const QString& program
     QStringList hostArguments;
     hostArguments.reserve(arguments.size());
     for (const QString& argument : arguments) {
+        // The arguments that read X:\... are the Windows paths among them.
         if (!isWindowsPath(argument)) {
             hostArguments.append(argument);
             continue;
@@ -49,12 +51,12 @@ std::unique_ptr<RunningProcess> HostProcessStarter::start(const QString& program
         std::optional<QString> host;
         if (hasWildcard(last)) {
             // The pattern is the converter's to match; only its folder is a path.
-            host = resolver_.resolve(argument.left(cut + 1));
+            host = resolver_.resolve(WindowsPath(argument.left(cut + 1)));
             if (host) {
                 host = (host->endsWith(QLatin1Char('/')) ? *host : *host + QLatin1Char('/')) + last;
             }
         } else {
-            host = resolver_.resolve(argument);
+            host = resolver_.resolve(WindowsPath(argument));
         }
         if (!host) {
             return nullptr;

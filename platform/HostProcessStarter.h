@@ -22,7 +22,7 @@ class HostProcessStarter : public ProcessStarter {
 
     // nullptr when the program or a path argument has no host form, the
     // program is not an executable file, or the start fails.
-    std::unique_ptr<RunningProcess> start(const QString& program,
+    std::unique_ptr<RunningProcess> start(const WindowsPath& program,
                                           const QStringList& arguments) override;
 
   private:

@@ -4,16 +4,17 @@
 
 namespace platform {
 
-QString programFolderWindows(const DriveMap& drives) {
-    const std::optional<QString> folder = drives.toWindows(QCoreApplication::applicationDirPath());
+WindowsPath programFolderWindows(const DriveMap& drives) {
+    const std::optional<WindowsPath> folder =
+        drives.toWindows(QCoreApplication::applicationDirPath());
     if (!folder) {
-        return QString();
+        return {};
     }
-    QString result = *folder;
+    QString result = folder->text();
     if (result.endsWith(QLatin1Char('\\'))) {
         result.chop(1);
     }
-    return result;
+    return WindowsPath(result);
 }
 
 }  // namespace platform

@@ -10,7 +10,7 @@ namespace frontend {
 // "Ouvrir". A failing host call is skipped and the run goes on; each status text
 // but "Option d'écriture?" ends the run.
 void Form1Logic::Command1_Click() {
-    host_.files.makeDir(result);
+    host_.files.makeDir(platform::WindowsPath(result));
     nom.clear();
     ReadFilter();
     WriteFormat();
@@ -27,7 +27,7 @@ void Form1Logic::Command1_Click() {
         controls_.setStatusText(statusText(Status::CannotRun));
         return;
     }
-    nom = picked.path;
+    nom = picked.path.text();
     if (nom.size() <= 6) {
         controls_.setStatusText(statusText(Status::NoFileSelected));
         return;
@@ -40,7 +40,8 @@ void Form1Logic::Command1_Click() {
         if (singleMode) {
             const QString source = nom;
             MakeTempo();
-            host_.files.copyFile(source, nom, platform::FileSystem::CaseVariants::Replace);
+            host_.files.copyFile(platform::WindowsPath(source), platform::WindowsPath(nom),
+                                 platform::FileSystem::CaseVariants::Replace);
         } else {
             // The staged path may still read "Mes documents" when the file's own name
             // holds the words; the folder is staged once and the run goes on either way.
@@ -75,7 +76,7 @@ void Form1Logic::Command1_Click() {
     }
 
     std::unique_ptr<platform::RunningProcess> converter =
-        host_.processes.start(command->first(), command->mid(1));
+        host_.processes.start(platform::WindowsPath(command->first()), command->mid(1));
     if (!converter) {
         controls_.setStatusText(statusText(Status::StartFailed));
         return;

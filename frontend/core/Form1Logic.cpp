@@ -21,7 +21,7 @@ Form1Logic::Form1Logic(Form1Controls& controls, platform::Host host, shortnames:
 Form1Logic::~Form1Logic() = default;
 
 void Form1Logic::Form_Load() {
-    chemin = host_.programFolder;
+    chemin = host_.programFolder.text();
     tempora = QString::fromLatin1(kStagingFolder);
     result = QString::fromLatin1(kResultFolder);
     // The status box names the folder the results really go to.
@@ -30,7 +30,7 @@ void Form1Logic::Form_Load() {
         controls_.check(QString::fromLatin1(option));
     }
     controls_.setSliderValue(kDefaultQuality);
-    host_.files.makeDir(result);  // an existing folder is no error
+    host_.files.makeDir(platform::WindowsPath(result));  // an existing folder is no error
 }
 
 void Form1Logic::ReadFilter() {
@@ -90,8 +90,8 @@ void Form1Logic::dropEndedConverters() {
 
 void Form1Logic::cleanStagingFolder() {
     // Each step may fail (a read-only copy, a folder never made): skipped silently.
-    host_.files.deleteMatching(tempora + QStringLiteral("\\*.*"));
-    host_.files.removeDir(tempora);
+    host_.files.deleteMatching(platform::WindowsPath(tempora + QStringLiteral("\\*.*")));
+    host_.files.removeDir(platform::WindowsPath(tempora));
 }
 
 }  // namespace frontend

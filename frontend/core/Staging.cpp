@@ -5,7 +5,7 @@
 namespace frontend {
 
 void Form1Logic::MakeTempo() {
-    host_.files.makeDir(tempora);  // usually exists already: no error
+    host_.files.makeDir(platform::WindowsPath(tempora));  // usually exists already: no error
     // The picked file's folder, read from the picked path itself.
     sDirectory = folderOf(nom);
     nomfi = nom.mid(sDirectory.size());
@@ -20,7 +20,7 @@ void Form1Logic::MakeTempo() {
 void Form1Logic::CopyFolderToTempo() {
     MakeTempo();
     const QStringList names = host_.files.listMatching(
-        childPath(sDirectory, QStringLiteral("*.") + readExtension(filec)));
+        platform::WindowsPath(childPath(sDirectory, QStringLiteral("*.") + readExtension(filec))));
     // The host's folder may hold names that differ only by case (a.bmp, A.BMP):
     // each is staged under its own name rather than over the other, and the
     // converter names the one whose result would take the other's name.
@@ -31,7 +31,8 @@ void Form1Logic::CopyFolderToTempo() {
         const auto variants = staged.contains(sfile, Qt::CaseInsensitive)
                                   ? platform::FileSystem::CaseVariants::Keep
                                   : platform::FileSystem::CaseVariants::Replace;
-        if (!host_.files.copyFile(nomfi, childPath(tempora, sfile), variants)) {
+        if (!host_.files.copyFile(platform::WindowsPath(nomfi),
+                                  platform::WindowsPath(childPath(tempora, sfile)), variants)) {
             return;  // the copies made so far stay; the run goes on
         }
         staged << sfile;

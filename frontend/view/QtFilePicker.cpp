@@ -46,7 +46,7 @@ platform::PickedFile QtFilePicker::pickFile(const QString& nameFilter) {
         return {};
     }
     lastPicked_ = picked.first();
-    const std::optional<QString> windowsPath = drives_.toWindows(lastPicked_);
+    const std::optional<platform::WindowsPath> windowsPath = drives_.toWindows(lastPicked_);
     if (!windowsPath) {
         return platform::PickedFile::withoutWindowsForm();
     }

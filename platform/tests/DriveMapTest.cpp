@@ -9,9 +9,12 @@
 
 #include <sys/stat.h>
 
+#include "TempTree.h"
+
 namespace {
 
 using platform::DriveMap;
+using platform::testing::asWindows;
 
 const QString kRoot = QStringLiteral("/data/conversion-images/drive_c");
 
@@ -29,8 +32,8 @@ class DriveMapRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(DriveMapRoundTrip, BothWays) {
     const DriveMap drives(kRoot);
-    EXPECT_EQ(drives.toWindows(GetParam().host), GetParam().windows);
-    EXPECT_EQ(drives.toHostLiteral(GetParam().windows), GetParam().host);
+    EXPECT_EQ(drives.toWindows(GetParam().host), asWindows(GetParam().windows));
+    EXPECT_EQ(drives.toHostLiteral(asWindows(GetParam().windows)), GetParam().host);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,15 +55,16 @@ TEST(DriveMapToWindows, HasNoFormForBackslashNamesOrRelativePaths) {
     EXPECT_EQ(drives.toWindows(QStringLiteral("Images/a.bmp")), std::nullopt);
     EXPECT_EQ(drives.toWindows(QString()), std::nullopt);
     // Redundant slashes and dots are tidied first.
-    EXPECT_EQ(drives.toWindows(kRoot + "//Windows/./Temp/"), QStringLiteral("C:\\Windows\\Temp"));
+    EXPECT_EQ(drives.toWindows(kRoot + "//Windows/./Temp/"),
+              asWindows(QStringLiteral("C:\\Windows\\Temp")));
 }
 
 TEST(DriveMapWithoutDriveC, MapsEverythingToZ) {
     for (const QString& root : {QString(), QStringLiteral("/")}) {
         const DriveMap drives(root);
         EXPECT_EQ(drives.toWindows(QStringLiteral("/home/a.bmp")),
-                  QStringLiteral("Z:\\home\\a.bmp"));
-        EXPECT_EQ(drives.toHostLiteral(QStringLiteral("C:\\Windows")), QString());
+                  asWindows(QStringLiteral("Z:\\home\\a.bmp")));
+        EXPECT_EQ(drives.toHostLiteral(asWindows(QStringLiteral("C:\\Windows"))), QString());
     }
 }
 
@@ -85,7 +89,7 @@ TEST(DriveMapToHostLiteral, MapsWithoutTheDisk) {
         {"", ""},
     };
     for (const Literal& c : cases) {
-        EXPECT_EQ(drives.toHostLiteral(c.windows), c.host) << c.windows.toStdString();
+        EXPECT_EQ(drives.toHostLiteral(asWindows(c.windows)), c.host) << c.windows.toStdString();
     }
 }
 
@@ -105,7 +109,8 @@ TEST(DriveMapForUser, MakesAPrivateDriveCWithItsTempFolder) {
     EXPECT_EQ(modeOf(expected), 0700u);
     EXPECT_EQ(modeOf(data + "/conversion-images"), 0700u);
     EXPECT_TRUE(QFileInfo(expected + "/Windows/Temp").isDir());
-    EXPECT_EQ(drives.toWindows(expected + "/Windows/Temp"), QStringLiteral("C:\\Windows\\Temp"));
+    EXPECT_EQ(drives.toWindows(expected + "/Windows/Temp"),
+              asWindows(QStringLiteral("C:\\Windows\\Temp")));
 
     // A drive_c left open to others is closed again; what it holds stays.
     ASSERT_EQ(::chmod(QFile::encodeName(expected).constData(), 0755), 0);

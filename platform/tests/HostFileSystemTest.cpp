@@ -14,6 +14,7 @@
 namespace {
 
 using platform::HostFileSystem;
+using platform::testing::asWindows;
 using platform::testing::TempTree;
 
 const QString kTempo = QStringLiteral("C:\\WINDOWS\\TEMP\\TEMPO");
@@ -60,10 +61,10 @@ TEST_F(HostFileSystemTest, ResolvesWithoutRegardToCaseExactFirst) {
          inTempo("Mixed.Bmp")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(files.resolve(c.windows), c.host) << c.windows.toStdString();
+        EXPECT_EQ(files.resolve(asWindows(c.windows)), c.host) << c.windows.toStdString();
     }
-    EXPECT_EQ(files.resolve(QStringLiteral("D:\\Img\\a.bmp")), std::nullopt);
-    EXPECT_EQ(files.resolve(QStringLiteral("Tempo\\a.bmp")), std::nullopt);
+    EXPECT_EQ(files.resolve(asWindows(QStringLiteral("D:\\Img\\a.bmp"))), std::nullopt);
+    EXPECT_EQ(files.resolve(asWindows(QStringLiteral("Tempo\\a.bmp"))), std::nullopt);
 }
 
 TEST_F(HostFileSystemTest, ResolvesIssuedShortNamesToTheirLongFiles) {
@@ -74,17 +75,17 @@ TEST_F(HostFileSystemTest, ResolvesIssuedShortNamesToTheirLongFiles) {
     ASSERT_EQ(first, kTempo + "\\PHOTOD~1.JPG");
     ASSERT_EQ(second, kTempo + "\\PHOTOD~2.JPG");
 
-    EXPECT_EQ(files.resolve(first), inTempo("photo de vacances.jpg"));
-    EXPECT_EQ(files.resolve(second), inTempo("photo de vacances 2.jpg"));
-    EXPECT_EQ(files.resolve(kTempo.toLower() + "\\photod~2.jpg"),
+    EXPECT_EQ(files.resolve(asWindows(first)), inTempo("photo de vacances.jpg"));
+    EXPECT_EQ(files.resolve(asWindows(second)), inTempo("photo de vacances 2.jpg"));
+    EXPECT_EQ(files.resolve(asWindows(kTempo.toLower() + "\\photod~2.jpg")),
               inTempo("photo de vacances 2.jpg"));
     // A number the maker never issued, or no maker at all: just a name.
-    EXPECT_EQ(files.resolve(kTempo + "\\PHOTOD~3.JPG"), inTempo("PHOTOD~3.JPG"));
+    EXPECT_EQ(files.resolve(asWindows(kTempo + "\\PHOTOD~3.JPG")), inTempo("PHOTOD~3.JPG"));
     const HostFileSystem withoutNames(tree.drives(), nullptr);
-    EXPECT_EQ(withoutNames.resolve(first), inTempo("PHOTOD~1.JPG"));
+    EXPECT_EQ(withoutNames.resolve(asWindows(first)), inTempo("PHOTOD~1.JPG"));
     // A file that really has the short name wins over the table.
     TempTree::write(inTempo("PHOTOD~1.JPG"), "real");
-    EXPECT_EQ(files.resolve(first), inTempo("PHOTOD~1.JPG"));
+    EXPECT_EQ(files.resolve(asWindows(first)), inTempo("PHOTOD~1.JPG"));
 }
 
 TEST_F(HostFileSystemTest, NamesThatDifferOnlyByBlanksResolveToTheirOwnFiles) {
@@ -96,11 +97,12 @@ TEST_F(HostFileSystemTest, NamesThatDifferOnlyByBlanksResolveToTheirOwnFiles) {
     ASSERT_EQ(first, kTempo + "\\PHOTOD~1.BMP");
     ASSERT_EQ(second, kTempo + "\\PHOTOD~2.BMP");
 
-    EXPECT_EQ(files.resolve(first), inTempo("photo de vacances.bmp"));
-    EXPECT_EQ(files.resolve(second), inTempo("photodevacances.bmp"));
+    EXPECT_EQ(files.resolve(asWindows(first)), inTempo("photo de vacances.bmp"));
+    EXPECT_EQ(files.resolve(asWindows(second)), inTempo("photodevacances.bmp"));
     // The same name given again: a new number for the same file.
     EXPECT_EQ(shorten("photo de vacances.bmp"), kTempo + "\\PHOTOD~3.BMP");
-    EXPECT_EQ(files.resolve(kTempo + "\\PHOTOD~3.BMP"), inTempo("photo de vacances.bmp"));
+    EXPECT_EQ(files.resolve(asWindows(kTempo + "\\PHOTOD~3.BMP")),
+              inTempo("photo de vacances.bmp"));
 }
 
 TEST_F(HostFileSystemTest, CopiesTakeTheirOwnNameAndReplaceOrKeepCaseVariants) {
@@ -119,7 +121,7 @@ TEST_F(HostFileSystemTest, CopiesTakeTheirOwnNameAndReplaceOrKeepCaseVariants) {
         {"OthersUntouched", {"b.bmp"}, "a.bmp", kReplace, {"a.bmp", "b.bmp"}},
     };
     TempTree::write(tree.root() + "/source.bmp", "new");
-    const QString source = *tree.drives().toWindows(tree.root() + "/source.bmp");
+    const platform::WindowsPath source = *tree.drives().toWindows(tree.root() + "/source.bmp");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const QString& name : TempTree::entries(tree.tempo())) {
@@ -128,7 +130,7 @@ TEST_F(HostFileSystemTest, CopiesTakeTheirOwnNameAndReplaceOrKeepCaseVariants) {
         for (const QString& name : c.before) {
             TempTree::write(inTempo(name), "old " + name.toUtf8());
         }
-        EXPECT_TRUE(files.copyFile(source, kTempo + "\\" + c.to, c.variants));
+        EXPECT_TRUE(files.copyFile(asWindows(source), asWindows(kTempo + "\\" + c.to), c.variants));
         EXPECT_EQ(TempTree::entries(tree.tempo()), c.after);
         for (const QString& name : c.after) {
             const bool isCopy = name == QString::fromUtf8(c.to);
@@ -140,33 +142,33 @@ TEST_F(HostFileSystemTest, CopiesTakeTheirOwnNameAndReplaceOrKeepCaseVariants) {
 
 TEST_F(HostFileSystemTest, AReadOnlyCaseVariantStopsAReplacingCopy) {
     TempTree::write(tree.root() + "/source.bmp", "new");
-    const QString source = *tree.drives().toWindows(tree.root() + "/source.bmp");
+    const platform::WindowsPath source = *tree.drives().toWindows(tree.root() + "/source.bmp");
     TempTree::write(inTempo("A.BMP"), "kept");
     makeReadOnly(inTempo("A.BMP"));
 
-    EXPECT_FALSE(files.copyFile(source, kTempo + "\\a.bmp", kReplace));
+    EXPECT_FALSE(files.copyFile(asWindows(source), asWindows(kTempo + "\\a.bmp"), kReplace));
     EXPECT_EQ(TempTree::entries(tree.tempo()), QStringList{"A.BMP"});
-    EXPECT_TRUE(files.copyFile(source, kTempo + "\\a.bmp", kKeep));
+    EXPECT_TRUE(files.copyFile(asWindows(source), asWindows(kTempo + "\\a.bmp"), kKeep));
     EXPECT_EQ(TempTree::entries(tree.tempo()), (QStringList{"A.BMP", "a.bmp"}));
     EXPECT_EQ(TempTree::read(inTempo("A.BMP")), "kept");
 }
 
 TEST_F(HostFileSystemTest, MakesAndRemovesOneFolderLevel) {
     const QString pelvar = QStringLiteral("C:\\WINDOWS\\TEMP\\Pelvar");
-    EXPECT_TRUE(files.makeDir(pelvar));
+    EXPECT_TRUE(files.makeDir(asWindows(pelvar)));
     EXPECT_TRUE(QFileInfo(tree.driveC() + "/Windows/Temp/Pelvar").isDir());
-    EXPECT_FALSE(files.makeDir(pelvar)) << "exists already";
-    EXPECT_FALSE(files.makeDir(QStringLiteral("C:\\Windows\\Temp\\No\\Such")));
+    EXPECT_FALSE(files.makeDir(asWindows(pelvar))) << "exists already";
+    EXPECT_FALSE(files.makeDir(asWindows(QStringLiteral("C:\\Windows\\Temp\\No\\Such"))));
     EXPECT_FALSE(QFileInfo::exists(tree.driveC() + "/Windows/Temp/No"));
-    EXPECT_FALSE(files.makeDir(QStringLiteral("Q:\\x")));
+    EXPECT_FALSE(files.makeDir(asWindows(QStringLiteral("Q:\\x"))));
 
     TempTree::write(tree.driveC() + "/Windows/Temp/Pelvar/a.jpg", "x");
-    EXPECT_FALSE(files.removeDir(pelvar)) << "not empty";
-    EXPECT_FALSE(files.removeDir(pelvar + "\\a.jpg")) << "a file";
+    EXPECT_FALSE(files.removeDir(asWindows(pelvar))) << "not empty";
+    EXPECT_FALSE(files.removeDir(asWindows(pelvar + "\\a.jpg"))) << "a file";
     QFile::remove(tree.driveC() + "/Windows/Temp/Pelvar/a.jpg");
-    EXPECT_TRUE(files.removeDir(QStringLiteral("c:\\windows\\temp\\PELVAR")));
+    EXPECT_TRUE(files.removeDir(asWindows(QStringLiteral("c:\\windows\\temp\\PELVAR"))));
     EXPECT_FALSE(QFileInfo::exists(tree.driveC() + "/Windows/Temp/Pelvar"));
-    EXPECT_FALSE(files.removeDir(pelvar)) << "gone";
+    EXPECT_FALSE(files.removeDir(asWindows(pelvar))) << "gone";
 }
 
 TEST_F(HostFileSystemTest, DeleteMatchingLeavesReadOnlyFilesAndFolders) {
@@ -177,11 +179,11 @@ TEST_F(HostFileSystemTest, DeleteMatchingLeavesReadOnlyFilesAndFolders) {
     makeReadOnly(inTempo("locked.bmp"));
     ASSERT_TRUE(QDir().mkdir(inTempo("sub.bmp")));
 
-    EXPECT_FALSE(files.deleteMatching(kTempo + "\\*.*")) << "the read-only file failed";
+    EXPECT_FALSE(files.deleteMatching(asWindows(kTempo + "\\*.*"))) << "the read-only file failed";
     EXPECT_EQ(TempTree::entries(tree.tempo()), (QStringList{"locked.bmp", "sub.bmp"}));
     // As at close: the folder cannot go while the read-only file is there.
     ASSERT_TRUE(QDir().rmdir(inTempo("sub.bmp")));
-    EXPECT_FALSE(files.removeDir(kTempo));
+    EXPECT_FALSE(files.removeDir(asWindows(kTempo)));
     EXPECT_TRUE(QFileInfo(tree.tempo()).isDir());
 }
 
@@ -189,11 +191,11 @@ TEST_F(HostFileSystemTest, DeleteMatchingTakesOnlyThePattern) {
     TempTree::write(inTempo("a.bmp"), "a");
     TempTree::write(inTempo("B.BMP"), "b");
     TempTree::write(inTempo("c.jpg"), "c");
-    EXPECT_TRUE(files.deleteMatching(kTempo + "\\*.bmp"));
+    EXPECT_TRUE(files.deleteMatching(asWindows(kTempo + "\\*.bmp")));
     EXPECT_EQ(TempTree::entries(tree.tempo()), QStringList{"c.jpg"});
-    EXPECT_FALSE(files.deleteMatching(kTempo + "\\*.bmp")) << "nothing matched";
-    EXPECT_FALSE(files.deleteMatching(kTempo + "\\Missing\\*.*"));
-    EXPECT_FALSE(files.deleteMatching(QStringLiteral("*.*")));
+    EXPECT_FALSE(files.deleteMatching(asWindows(kTempo + "\\*.bmp"))) << "nothing matched";
+    EXPECT_FALSE(files.deleteMatching(asWindows(kTempo + "\\Missing\\*.*")));
+    EXPECT_FALSE(files.deleteMatching(asWindows(QStringLiteral("*.*"))));
     EXPECT_EQ(TempTree::entries(tree.tempo()), QStringList{"c.jpg"});
 }
 
@@ -203,9 +205,10 @@ TEST_F(HostFileSystemTest, CopyReplacesTheDestinationAndLeavesNoTemporaryFile) {
     const QByteArray content(200000, 'p');  // more than one chunk
     TempTree::write(source, content);
     TempTree::write(inTempo("photo de vacances.jpg"), "older copy");
-    const QString sourceWindows = *tree.drives().toWindows(source);
+    const platform::WindowsPath sourceWindows = *tree.drives().toWindows(source);
 
-    EXPECT_TRUE(files.copyFile(sourceWindows, kTempo + "\\photo de vacances.jpg", kReplace));
+    EXPECT_TRUE(files.copyFile(asWindows(sourceWindows),
+                               asWindows(kTempo + "\\photo de vacances.jpg"), kReplace));
     EXPECT_EQ(TempTree::read(inTempo("photo de vacances.jpg")), content);
     EXPECT_EQ(TempTree::entries(tree.tempo()), QStringList{"photo de vacances.jpg"});
     EXPECT_TRUE(QFileInfo(inTempo("photo de vacances.jpg")).isWritable())
@@ -219,7 +222,7 @@ TEST_F(HostFileSystemTest, FailedCopiesLeaveNothingBehind) {
     makeReadOnly(inTempo("kept.bmp"));
     ASSERT_TRUE(QDir().mkdir(tree.root() + "/folder.bmp"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(tree.root() + "/pipe.bmp").constData(), 0600), 0);
-    const QString z = *tree.drives().toWindows(tree.root());
+    const QString z = tree.drives().toWindows(tree.root())->text();
 
     const struct {
         QString from;
@@ -234,7 +237,8 @@ TEST_F(HostFileSystemTest, FailedCopiesLeaveNothingBehind) {
         {z + "\\a.bmp", "Q:\\a.bmp"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(files.copyFile(c.from, c.to, kReplace)) << c.from.toStdString();
+        EXPECT_FALSE(files.copyFile(asWindows(c.from), asWindows(c.to), kReplace))
+            << c.from.toStdString();
     }
     EXPECT_EQ(TempTree::entries(tree.tempo()), QStringList{"kept.bmp"});
     EXPECT_EQ(TempTree::read(inTempo("kept.bmp")), "kept");
@@ -258,7 +262,7 @@ TEST_F(HostFileSystemTest, ListsMatchingFileNamesInAStableOrder) {
         {"Q:\\*.bmp", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(files.listMatching(c.pattern), c.names) << c.pattern.toStdString();
+        EXPECT_EQ(files.listMatching(asWindows(c.pattern)), c.names) << c.pattern.toStdString();
     }
 }
 

@@ -13,6 +13,8 @@
 
 namespace {
 
+using platform::testing::asWindows;
+
 using platform::HostFileSystem;
 using platform::HostProcessStarter;
 using platform::RunningProcess;
@@ -45,7 +47,7 @@ class HostProcessStarterTest : public testing::Test {
 
     QString programs() const { return tree.driveC() + "/Programmes"; }
     QString argsFile() const { return tree.root() + "/args.txt"; }
-    QString recorder() const {
+    platform::WindowsPath recorder() const {
         return *tree.drives().toWindows(QStringLiteral(RECORD_ARGS_PROGRAM));
     }
 
@@ -118,7 +120,7 @@ TEST_F(HostProcessStarterTest, FindsTheProgramOrRefusesToStart) {
     for (const auto& c : cases) {
         QFile::remove(argsFile());
         const std::unique_ptr<RunningProcess> process =
-            starter.start(c.program, {QStringLiteral("/bmp")});
+            starter.start(asWindows(c.program), {QStringLiteral("/bmp")});
         EXPECT_EQ(process != nullptr, c.starts) << c.program.toStdString();
         if (c.starts) {
             EXPECT_EQ(recordedArguments(), QStringList{"/bmp"}) << c.program.toStdString();
@@ -127,7 +129,8 @@ TEST_F(HostProcessStarterTest, FindsTheProgramOrRefusesToStart) {
 }
 
 TEST_F(HostProcessStarterTest, APathWithoutHostFormStartsNothing) {
-    const QString program = QStringLiteral("C:\\Programmes\\ConvertImg.exe");
+    const platform::WindowsPath program =
+        asWindows(QStringLiteral("C:\\Programmes\\ConvertImg.exe"));
     EXPECT_EQ(starter.start(program, {"/jpg", "D:\\Img\\*.bmp", "C:\\Windows\\Temp\\Pelvar"}),
               nullptr);
     EXPECT_EQ(starter.start(program, {"/jpg", "Q:\\a.bmp"}), nullptr);
@@ -140,7 +143,7 @@ TEST_F(HostProcessStarterTest, ReportsRunningUntilTheProcessEnds) {
     const QString release = tree.root() + "/release";
     qputenv("RECORD_ARGS_HOLD", QFile::encodeName(release));
     const std::unique_ptr<RunningProcess> process =
-        starter.start(QStringLiteral("C:\\Programmes\\ConvertImg.exe"), {"/hold"});
+        starter.start(asWindows(QStringLiteral("C:\\Programmes\\ConvertImg.exe")), {"/hold"});
     ASSERT_NE(process, nullptr);
     ASSERT_EQ(recordedArguments(), QStringList{"/hold"});
     EXPECT_TRUE(process->isRunning());
@@ -155,7 +158,8 @@ TEST_F(HostProcessStarterTest, ReportsRunningUntilTheProcessEnds) {
 // The window's own terminal, if it has one, is not the converter's: started from
 // the window it always reports in its own progress window.
 TEST_F(HostProcessStarterTest, StandardStreamsLeadToTheNullDevice) {
-    ASSERT_NE(starter.start(QStringLiteral("C:\\Programmes\\ConvertImg.exe"), {"/x"}), nullptr);
+    ASSERT_NE(starter.start(asWindows(QStringLiteral("C:\\Programmes\\ConvertImg.exe")), {"/x"}),
+              nullptr);
     ASSERT_EQ(recordedArguments(), QStringList{"/x"});
     const QStringList streams =
         QString::fromUtf8(TempTree::read(argsFile() + ".streams")).split('\n', Qt::SkipEmptyParts);
@@ -166,7 +170,7 @@ TEST_F(HostProcessStarterTest, TheProcessOutlivesItsHandle) {
     const QString release = tree.root() + "/release";
     qputenv("RECORD_ARGS_HOLD", QFile::encodeName(release));
     std::unique_ptr<RunningProcess> process =
-        starter.start(QStringLiteral("C:\\Programmes\\ConvertImg.exe"), {"/hold"});
+        starter.start(asWindows(QStringLiteral("C:\\Programmes\\ConvertImg.exe")), {"/hold"});
     ASSERT_NE(process, nullptr);
     ASSERT_EQ(recordedArguments(), QStringList{"/hold"});
     process.reset();

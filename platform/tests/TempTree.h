@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "platform/DriveMap.h"
+#include "platform/WindowsPath.h"
 
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -22,6 +23,14 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
 }
 
 namespace platform::testing {
+
+// A Windows-form path from a test's own text.
+inline WindowsPath asWindows(const QString& text) {
+    return WindowsPath(text);
+}
+inline WindowsPath asWindows(const WindowsPath& path) {
+    return path;
+}
 
 // A temporary folder holding a drive_c with Windows/Temp/Tempo, removed at the
 // end (read-only files included).

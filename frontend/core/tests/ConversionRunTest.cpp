@@ -362,7 +362,8 @@ TEST_F(Run, AFailedCopyEndsFolderStagingButTheConverterStillStarts) {
     pick(pictures(folder + "/a.bmp"));
     // b.bmp cannot be copied: a folder holds its place in the staging folder.
     ASSERT_TRUE(QDir().mkpath(stagingHost() + "/b.bmp"));
-    const QStringList order = hostFiles->listMatching(windows(pictures(folder)) + "\\*.bmp");
+    const QStringList order =
+        hostFiles->listMatching(platform::WindowsPath(windows(pictures(folder)) + "\\*.bmp"));
     ASSERT_EQ(order.size(), 3);
     QStringList expected{"b.bmp"};
     for (const QString& name : order) {

@@ -10,15 +10,17 @@ namespace {
 // ReadFilter and WriteFormat never reach the host: one that refuses everything.
 class NoFiles : public platform::FileSystem {
   public:
-    bool makeDir(const QString&) override { return false; }
-    bool removeDir(const QString&) override { return false; }
-    bool deleteMatching(const QString&) override { return false; }
-    bool copyFile(const QString&, const QString&, CaseVariants) override { return false; }
-    QStringList listMatching(const QString&) override { return {}; }
+    using Path = platform::WindowsPath;
+    bool makeDir(const Path&) override { return false; }
+    bool removeDir(const Path&) override { return false; }
+    bool deleteMatching(const Path&) override { return false; }
+    bool copyFile(const Path&, const Path&, CaseVariants) override { return false; }
+    QStringList listMatching(const Path&) override { return {}; }
 };
 class NoProcesses : public platform::ProcessStarter {
   public:
-    std::unique_ptr<platform::RunningProcess> start(const QString&, const QStringList&) override {
+    std::unique_ptr<platform::RunningProcess> start(const platform::WindowsPath&,
+                                                    const QStringList&) override {
         return nullptr;
     }
 };
@@ -34,7 +36,9 @@ class Form1Tables : public ::testing::Test {
     NoPicker picker;
     testing::PlainControls controls;
     shortnames::ShortNames names;
-    Form1Logic logic{controls, platform::Host{files, processes, picker, "C:\\Prog"}, names};
+    Form1Logic logic{controls,
+                     platform::Host{files, processes, picker, platform::WindowsPath("C:\\Prog")},
+                     names};
 };
 
 struct ButtonCase {

@@ -72,16 +72,17 @@ platform::PickedFile ScriptedPicker::pickFile(const QString& nameFilter) {
     if (answer == kNoWindowsForm) {
         return platform::PickedFile::withoutWindowsForm();
     }
-    return answer;
+    return platform::WindowsPath(answer);
 }
 
-bool CountingFiles::copyFile(const QString& from, const QString& to, CaseVariants variants) {
+bool CountingFiles::copyFile(const platform::WindowsPath& from, const platform::WindowsPath& to,
+                             CaseVariants variants) {
     ++copies;
     return real_.copyFile(from, to, variants);
 }
 
-std::unique_ptr<platform::RunningProcess> CountingStarter::start(const QString& program,
-                                                                 const QStringList& arguments) {
+std::unique_ptr<platform::RunningProcess> CountingStarter::start(
+    const platform::WindowsPath& program, const QStringList& arguments) {
     ++starts;
     return real_.start(program, arguments);
 }
@@ -103,7 +104,7 @@ void WindowOnDrive::SetUp() {
     ASSERT_TRUE(QFile::copy(QStringLiteral(RECORDING_CONVERTER), converter));
     QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    const std::optional<QString> chemin = drives->toWindows(programDir.path());
+    const std::optional<platform::WindowsPath> chemin = drives->toWindows(programDir.path());
     ASSERT_TRUE(chemin.has_value());
     logic = std::make_unique<Form1Logic>(controls,
                                          platform::Host{*files, *starter, picker, *chemin}, names);
@@ -127,9 +128,9 @@ QString WindowOnDrive::makeFile(const QString& relative, const QByteArray& conte
 }
 
 QString WindowOnDrive::windows(const QString& hostPath) const {
-    const std::optional<QString> path = drives->toWindows(hostPath);
+    const std::optional<platform::WindowsPath> path = drives->toWindows(hostPath);
     EXPECT_TRUE(path.has_value()) << hostPath.toStdString();
-    return path.value_or(QString());
+    return path.value_or(platform::WindowsPath()).text();
 }
 
 QString WindowOnDrive::driveC(const QString& relative) const {

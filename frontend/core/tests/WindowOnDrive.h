@@ -47,11 +47,14 @@ class CountingFiles : public platform::FileSystem {
   public:
     explicit CountingFiles(platform::FileSystem& real) : real_(real) {}
     int copies = 0;
-    bool makeDir(const QString& path) override { return real_.makeDir(path); }
-    bool removeDir(const QString& path) override { return real_.removeDir(path); }
-    bool deleteMatching(const QString& pattern) override { return real_.deleteMatching(pattern); }
-    bool copyFile(const QString& from, const QString& to, CaseVariants variants) override;
-    QStringList listMatching(const QString& pattern) override {
+    bool makeDir(const platform::WindowsPath& path) override { return real_.makeDir(path); }
+    bool removeDir(const platform::WindowsPath& path) override { return real_.removeDir(path); }
+    bool deleteMatching(const platform::WindowsPath& pattern) override {
+        return real_.deleteMatching(pattern);
+    }
+    bool copyFile(const platform::WindowsPath& from, const platform::WindowsPath& to,
+                  CaseVariants variants) override;
+    QStringList listMatching(const platform::WindowsPath& pattern) override {
         return real_.listMatching(pattern);
     }
 
@@ -64,7 +67,7 @@ class CountingStarter : public platform::ProcessStarter {
   public:
     explicit CountingStarter(platform::ProcessStarter& real) : real_(real) {}
     int starts = 0;
-    std::unique_ptr<platform::RunningProcess> start(const QString& program,
+    std::unique_ptr<platform::RunningProcess> start(const platform::WindowsPath& program,
                                                     const QStringList& arguments) override;
 
   private:

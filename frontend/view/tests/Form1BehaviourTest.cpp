@@ -64,7 +64,8 @@ TEST_F(Form1Window, LoadSelectsTheDefaultsAndCreatesTheResultFolder) {
               QStringList({"Option1", "Option17", "Option24", "Option26"}));
     EXPECT_EQ(window->sliderValue(), 80);
     EXPECT_EQ(window->statusText(), kStatusAfterLoad);
-    const auto folder = files->resolve(QStringLiteral("C:\\Windows\\Temp\\Pelvar"));
+    const auto folder =
+        files->resolve(platform::WindowsPath(QStringLiteral("C:\\Windows\\Temp\\Pelvar")));
     ASSERT_TRUE(folder.has_value());
     EXPECT_TRUE(QFileInfo(*folder).isDir()) << folder->toStdString();
 }
@@ -268,8 +269,9 @@ TEST_F(Form1Window, APreposAndAideOpenTheInformationWindows) {
 }
 
 TEST_F(Form1Window, QuitterUnloadsAndEmptiesTheStagingFolder) {
-    ASSERT_TRUE(files->makeDir(QStringLiteral("C:\\Windows\\Temp\\Tempo")));
-    const QString staged = *files->resolve(QStringLiteral("C:\\Windows\\Temp\\Tempo"));
+    ASSERT_TRUE(files->makeDir(platform::WindowsPath(QStringLiteral("C:\\Windows\\Temp\\Tempo"))));
+    const QString staged =
+        *files->resolve(platform::WindowsPath(QStringLiteral("C:\\Windows\\Temp\\Tempo")));
     QFile copy(staged + QStringLiteral("/A.BMP"));
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
     copy.close();
@@ -280,7 +282,9 @@ TEST_F(Form1Window, QuitterUnloadsAndEmptiesTheStagingFolder) {
     EXPECT_EQ(unloaded.count(), 1);
     EXPECT_FALSE(QFileInfo::exists(staged)) << staged.toStdString();
     // The result folder stays.
-    EXPECT_TRUE(QFileInfo(*files->resolve(QStringLiteral("C:\\Windows\\Temp\\Pelvar"))).isDir());
+    EXPECT_TRUE(QFileInfo(*files->resolve(
+                              platform::WindowsPath(QStringLiteral("C:\\Windows\\Temp\\Pelvar"))))
+                    .isDir());
 }
 
 TEST_F(Form1Window, ProgramEndsWhenItsLastWindowIsClosed) {
@@ -313,7 +317,7 @@ TEST_F(Form1Window, ProgramEndsWithTheMainWindowAlone) {
 TEST_F(Form1Window, ProgramWaitsForTheStagingCleanUp) {
     // A converter that runs until the test releases it, in the program's folder C:\Prog.
     const QString release = QDir::home().filePath(QStringLiteral("release"));
-    const QString program = *files->resolve(QStringLiteral("C:\\Prog"));
+    const QString program = *files->resolve(platform::WindowsPath(QStringLiteral("C:\\Prog")));
     ASSERT_TRUE(QDir().mkpath(program));
     QFile converter(program + QStringLiteral("/ConvertImg"));
     ASSERT_TRUE(converter.open(QIODevice::WriteOnly));

@@ -9,8 +9,10 @@ void Form1Fixture::SetUp() {
     drives = std::make_unique<platform::DriveMap>(platform::DriveMap::forUser());
     files = std::make_unique<platform::HostFileSystem>(*drives, &names);
     processes = std::make_unique<platform::HostProcessStarter>(*files);
-    window = std::make_unique<Form1>(
-        platform::Host{*files, *processes, picker, QStringLiteral("C:\\Prog")}, names);
+    window =
+        std::make_unique<Form1>(platform::Host{*files, *processes, picker,
+                                               platform::WindowsPath(QStringLiteral("C:\\Prog"))},
+                                names);
 }
 
 void Form1Fixture::TearDown() {

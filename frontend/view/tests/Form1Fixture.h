@@ -28,7 +28,7 @@ class AnsweringPicker : public platform::FilePicker {
         filters.append(nameFilter);
         return answer;
     }
-    QString answer;
+    platform::WindowsPath answer;
     QStringList filters;
 };
 

@@ -90,7 +90,7 @@ TEST_F(QtFilePickerTest, TypedNameAcceptedGivesItsWindowsForm) {
     const QString path = folder.filePath(QStringLiteral("B.BMP"));
     const QString picked = pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog&) {
                                typeAndAccept(QStringLiteral("B.BMP"));
-                           }).path;
+                           }).path.text();
     EXPECT_EQ(picked, onDriveZ(path));
     EXPECT_EQ(picker.dialog().nameFilters(), QStringList({"Images Bmp (*.bmp)"}));
     EXPECT_TRUE(picker.dialog().testOption(QFileDialog::DontUseNativeDialog));
@@ -103,7 +103,7 @@ TEST_F(QtFilePickerTest, CancelGivesAnEmptyName) {
                                if (QCompleter* completer = nameBox()->completer())
                                    completer->popup()->hide();
                                pressButton(QDialogButtonBox::Cancel);
-                           }).path;
+                           }).path.text();
     EXPECT_EQ(picked, QString());
 }
 
@@ -111,13 +111,13 @@ TEST_F(QtFilePickerTest, KeepsTheLastNameForTheNextRun) {
     const QString path = folder.filePath(QStringLiteral("a.bmp"));
     ASSERT_EQ(pickWhile(QStringLiteral("Images Bmp (*.bmp)"),
                         [&](QFileDialog&) { typeAndAccept(QStringLiteral("a.bmp")); })
-                  .path,
+                  .path.text(),
               onDriveZ(path));
     QString shownName;
     const QString again = pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog&) {
                               shownName = nameBox()->text();
                               pressButton(QDialogButtonBox::Open);
-                          }).path;
+                          }).path.text();
     EXPECT_EQ(shownName, QStringLiteral("a.bmp"));
     EXPECT_EQ(again, onDriveZ(path));
 }
@@ -156,7 +156,7 @@ TEST_F(QtFilePickerTest, PathWithoutAWindowsFormIsToldApart) {
         pickWhile(QStringLiteral("Images Bmp (*.bmp)"),
                   [&](QFileDialog&) { typeAndAccept(QStringLiteral("x\\y.bmp")); });
     EXPECT_TRUE(picked.noWindowsForm);
-    EXPECT_EQ(picked.path, QString());
+    EXPECT_EQ(picked.path.text(), QString());
 }
 
 }  // namespace
