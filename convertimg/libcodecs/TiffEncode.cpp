@@ -7,6 +7,7 @@
 
 #include "OutputFile.h"
 #include "TiffHandle.h"
+#include "TiffStrips.h"
 #include "core/PixelRows.h"
 #include "metadata/TiffFileMetadata.h"
 
@@ -17,7 +18,8 @@ namespace {
 
 constexpr std::uint32_t kStripBytes = 64 * 1024;
 
-Status writeTiff(const Image& image, const std::string& path, std::uint16_t compression) {
+Status writeTiff(const Image& image, const std::string& path, std::uint16_t compression,
+                 PieceScheduler* scheduler) {
     if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Unsupported, "image vide");
     const bool gray = image.format == PixelFormat::Gray8 || image.format == PixelFormat::GrayAlpha8;
     const bool alpha = hasAlpha(image.format);
@@ -55,15 +57,11 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
     }
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, kStripBytes / rowBytes));
 
-    // libtiff may change the row it is given, so each row is copied first.
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * samples);
-    bool written = true;
-    for (int y = 0; y < image.height && written; ++y) {
-        convertRow(image.row(y), image.format, row.data(), rowFormat, image.width);
-        written = TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) >= 0;
-    }
+    const Status strips = detail::writeTiffStrips(t, image, rowFormat, scheduler);
+    bool written = static_cast<bool>(strips);
     if (written) written = TIFFWriteDirectory(t) != 0;
     tif.reset();
+    if (!strips && messages.errors == 0) return detail::discardOutput(path, strips.error());
     if (!written || messages.errors > 0) {
         return detail::discardOutput(
             path, detail::tiffError(ErrorCode::WriteFailed, "écriture TIFF impossible", messages));
@@ -75,16 +73,17 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
 
 }  // namespace
 
-Status encodeTiff(const Image& image, const EncodeOptions&, const std::string& path) {
-    return writeTiff(image, path, COMPRESSION_NONE);
+Status encodeTiff(const Image& image, const EncodeOptions& options, const std::string& path) {
+    return writeTiff(image, path, COMPRESSION_NONE, options.pieces);
 }
 
-Status encodeTiffPackBits(const Image& image, const EncodeOptions&, const std::string& path) {
-    return writeTiff(image, path, COMPRESSION_PACKBITS);
+Status encodeTiffPackBits(const Image& image, const EncodeOptions& options,
+                          const std::string& path) {
+    return writeTiff(image, path, COMPRESSION_PACKBITS, options.pieces);
 }
 
-Status encodeTiffLzw(const Image& image, const EncodeOptions&, const std::string& path) {
-    return writeTiff(image, path, COMPRESSION_LZW);
+Status encodeTiffLzw(const Image& image, const EncodeOptions& options, const std::string& path) {
+    return writeTiff(image, path, COMPRESSION_LZW, options.pieces);
 }
 
 }  // namespace convertimg

@@ -104,6 +104,16 @@ TiffPtr openTiffForWrite(const std::string& path, TiffMessages& messages) {
     return TiffPtr(TIFFOpenExt(path.c_str(), "w", options.get()));
 }
 
+TiffPtr openTiffClientForWrite(thandle_t handle, TIFFReadWriteProc read, TIFFReadWriteProc write,
+                               TIFFSeekProc seek, TIFFCloseProc close, TIFFSizeProc size,
+                               TIFFMapFileProc map, TIFFUnmapFileProc unmap,
+                               TiffMessages& messages) {
+    Options options = makeOptions(messages, 0);
+    if (!options) return nullptr;
+    return TiffPtr(TIFFClientOpenExt("bandes", "w", handle, read, write, seek, close, size, map,
+                                     unmap, options.get()));
+}
+
 Error tiffError(ErrorCode code, const std::string& doing, const TiffMessages& messages) {
     if (messages.lastError.empty()) return fail(code, doing);
     return fail(code, doing + " (" + messages.lastError + ")");

@@ -40,6 +40,11 @@ struct TiffSource {
 
 TiffPtr openTiffForRead(TiffSource& file, TiffMessages& messages, std::int64_t maxAlloc);
 TiffPtr openTiffForWrite(const std::string& path, TiffMessages& messages);
+// A handle writing through the given procedures, as TIFFClientOpen takes them.
+TiffPtr openTiffClientForWrite(thandle_t handle, TIFFReadWriteProc read, TIFFReadWriteProc write,
+                               TIFFSeekProc seek, TIFFCloseProc close, TIFFSizeProc size,
+                               TIFFMapFileProc map, TIFFUnmapFileProc unmap,
+                               TiffMessages& messages);
 
 // French detail with libtiff's first error, when there was one.
 Error tiffError(ErrorCode code, const std::string& doing, const TiffMessages& messages);

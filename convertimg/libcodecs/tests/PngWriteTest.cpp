@@ -2,11 +2,11 @@
 // one zlib stream. Checked against readers that share none of its code: zlib
 // for the joined deflate stream, libpng for the files.
 #include "PngReference.h"
-#include "core/PieceScheduler.h"
 #include "libcodecs/DeflateJoin.h"
 #include "libcodecs/LibCodecs.h"
 #include "libcodecs/PngFilter.h"
 #include "libcodecs/PngWrite.h"
+#include "testsupport/Helpers.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/TestImages.h"
 
@@ -324,17 +324,11 @@ TEST_P(PngSharedTest, HelpersWriteTheSameFile) {
     const auto alone = dir.file("alone.png");
     ASSERT_TRUE(encodePng(image, EncodeOptions{}, alone.string()));
 
-    PieceScheduler scheduler;
-    std::vector<std::jthread> helpers;
-    for (int i = 0; i < 5; ++i) helpers.emplace_back([&] { scheduler.help(); });
-    while (!scheduler.helpersIdle()) std::this_thread::yield();
+    test::SchedulerWithHelpers helpers(5);
     EncodeOptions shared;
-    shared.pieces = &scheduler;
+    shared.pieces = helpers.get();
     const auto helped = dir.file("helped.png");
-    const auto written = encodePng(image, shared, helped.string());
-    scheduler.close();
-    helpers.clear();
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(encodePng(image, shared, helped.string()));
 
     const std::vector<std::uint8_t> bytes = readFile(helped);
     EXPECT_TRUE(bytes == readFile(alone));

@@ -1,0 +1,109 @@
+// Encoders that hand pieces of an image (strips, row bands) to the run's free
+// workers write the same bytes as on one thread, and lossless ones keep every
+// pixel: images of one strip or less, of a few strips, of many, with odd
+// widths, one row, every pixel layout.
+#include "libcodecs/LibCodecs.h"
+#include "testsupport/Helpers.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace convertimg {
+namespace {
+
+struct Encoder {
+    const char* name;
+    EncodeFn encode;
+    DecodeFn decode;
+};
+
+const Encoder kEncoders[] = {
+    {"tiff", encodeTiff, decodeTiff},
+    {"tifPck", encodeTiffPackBits, decodeTiff},
+    {"tifLZW", encodeTiffLzw, decodeTiff},
+};
+
+struct Shape {
+    const char* name;
+    int width;
+    int height;
+    PixelFormat format;
+    bool bottomUp;
+};
+
+// TIFF strips hold about 64 KiB.
+const Shape kShapes[] = {
+    {"one_pixel", 1, 1, PixelFormat::RGB8, false},
+    {"one_strip_gray", 200, 100, PixelFormat::Gray8, false},
+    {"seven_strips", 1000, 140, PixelFormat::RGB8, false},
+    {"many_strips_bgr_bottom_up", 1001, 1203, PixelFormat::BGR8, true},
+    {"many_strips_rgba_odd_width", 777, 913, PixelFormat::BGRA8, false},
+    {"gray_alpha", 613, 711, PixelFormat::GrayAlpha8, false},
+    {"one_row", 300'001, 1, PixelFormat::RGB8, false},
+};
+
+struct SharedCase {
+    Encoder encoder;
+    Shape shape;
+};
+
+void PrintTo(const SharedCase& c, std::ostream* out) {
+    *out << c.encoder.name << "_" << c.shape.name;
+}
+
+std::vector<SharedCase> sharedCases() {
+    std::vector<SharedCase> cases;
+    for (const Encoder& e : kEncoders)
+        for (const Shape& s : kShapes) cases.push_back({e, s});
+    return cases;
+}
+
+// The smooth pattern with rows of noise, so that compressed strips differ in length.
+Image content(const Shape& s) {
+    Image image = test::makePattern(s.width, s.height, s.format, s.bottomUp);
+    std::mt19937 random(11);
+    for (int y = 0; y < image.height; y += 3) {
+        std::uint8_t* row = image.row(y);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(s.width * image.channels()); ++i)
+            row[i] = static_cast<std::uint8_t>(random());
+    }
+    return image;
+}
+
+class SharedEncode : public ::testing::TestWithParam<SharedCase> {};
+
+TEST_P(SharedEncode, HelpersWriteTheSameBytesAsOneThread) {
+    const SharedCase& c = GetParam();
+    const Image image = content(c.shape);
+    test::TempDir dir;
+    const auto alone = dir.file("alone");
+    ASSERT_TRUE(c.encoder.encode(image, EncodeOptions{}, alone.string()));
+
+    const auto helped = dir.file("helped");
+    {
+        test::SchedulerWithHelpers helpers(6);
+        EncodeOptions options;
+        options.pieces = helpers.get();
+        ASSERT_TRUE(c.encoder.encode(image, options, helped.string()));
+    }
+    const std::vector<std::uint8_t> bytes = test::readFile(helped);
+    EXPECT_TRUE(bytes == test::readFile(alone));
+    const auto back = c.encoder.decode(MemoryFile(bytes), DecodeLimits{});
+    ASSERT_TRUE(back) << message(back.error());
+    const auto expected = test::toRgba(image);
+    const auto actual = test::toRgba(back.value());
+    EXPECT_TRUE(actual == expected) << test::firstDifference(actual, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, SharedEncode, ::testing::ValuesIn(sharedCases()),
+                         [](const auto& info) {
+                             return std::string(info.param.encoder.name) + "_" +
+                                    info.param.shape.name;
+                         });
+
+}  // namespace
+}  // namespace convertimg
