@@ -4,6 +4,7 @@
 
 #include "ExifOrientation.h"
 #include "PngMetadata.h"
+#include "PngWhole.h"
 
 #include "core/HeaderCheck.h"
 #include "core/IccProfile.h"
@@ -91,6 +92,14 @@ void narrowGray(const std::uint8_t* rgba, std::uint8_t* out, int width, int chan
 
 Result<Image> decodePng(const InputFile& file, const DecodeLimits& limits) {
     const DecodeClock clock(limits);
+    if (auto plain = detail::decodePlainPng(file, limits, clock)) return std::move(*plain);
+    return detail::decodePngStreamed(file, limits, clock);
+}
+
+namespace detail {
+
+Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limits,
+                                const DecodeClock& clock) {
     Context ctx(spng_ctx_new(0));
     if (!ctx) return fail(ErrorCode::OutOfMemory, "contexte PNG");
     const auto side =
@@ -169,5 +178,7 @@ Result<Image> decodePng(const InputFile& file, const DecodeLimits& limits) {
     metadata::attachMetadata(image, std::move(found), orientation != 1);
     return image;
 }
+
+}  // namespace detail
 
 }  // namespace convertimg

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/Codec.h"
+
+#include <optional>
+
+namespace convertimg::detail {
+
+// The plain PNG, the kind nearly every writer makes: 8-bit gray, gray and
+// alpha, RGB or RGBA, not interlaced, no palette or transparency chunk, no
+// chunks beside the image data but text (not metadata) and unknown ancillary
+// ones. Its zlib stream is inflated whole by libdeflate into a buffer of the
+// known size and the rows unfiltered there in place: on photographs about
+// three times as fast as libspng's streaming (bench/results.md). Empty for
+// any other file, and for any doubt about this one (a bad checksum, a stream
+// that ends early or goes on, an unknown filter): libspng then reads it and
+// decides.
+std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeLimits& limits,
+                                            const DecodeClock& clock);
+
+// Any PNG through libspng, row by row into the image.
+Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limits,
+                                const DecodeClock& clock);
+
+}  // namespace convertimg::detail
