@@ -91,20 +91,40 @@ std::vector<std::uint8_t> photoshopWithIptc(std::span<const std::uint8_t> iptc) 
     return out;
 }
 
-void uprightXmp(std::vector<std::uint8_t>& xmp) {
-    const std::string_view text(reinterpret_cast<const char*>(xmp.data()), xmp.size());
-    constexpr std::string_view kName = "tiff:Orientation";
-    for (std::size_t at = text.find(kName); at != std::string_view::npos;
-         at = text.find(kName, at + kName.size())) {
-        // `="6"`, `='6'` or `>6<`, with blanks around the equals sign.
-        std::size_t p = at + kName.size();
-        while (p < text.size() && (text[p] == ' ' || text[p] == '=' || text[p] == '"' ||
-                                   text[p] == '\'' || text[p] == '>'))
-            ++p;
-        if (p + 1 < text.size() && text[p] >= '1' && text[p] <= '8' &&
-            (text[p + 1] == '"' || text[p + 1] == '\'' || text[p + 1] == '<'))
-            xmp[p] = '1';
+void xmpForPixels(std::vector<std::uint8_t>& xmp, int width, int height) {
+    struct Field {
+        std::string_view name;
+        std::string value;
+        bool orientation;  // replaced only where it holds one (1 to 8)
+    };
+    const Field fields[] = {
+        {"tiff:Orientation", "1", true},
+        {"exif:PixelXDimension", std::to_string(width), false},
+        {"exif:PixelYDimension", std::to_string(height), false},
+        {"tiff:ImageWidth", std::to_string(width), false},
+        {"tiff:ImageLength", std::to_string(height), false},
+    };
+    std::string text(xmp.begin(), xmp.end());
+    bool changed = false;
+    for (const Field& f : fields) {
+        for (std::size_t at = text.find(f.name); at != std::string::npos;
+             at = text.find(f.name, at + f.name.size())) {
+            // `="6"`, `='6'` or `>6<`, with blanks around the equals sign.
+            std::size_t p = at + f.name.size();
+            while (p < text.size() && (text[p] == ' ' || text[p] == '=' || text[p] == '"' ||
+                                       text[p] == '\'' || text[p] == '>'))
+                ++p;
+            std::size_t end = p;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            if (end == p || end == text.size() ||
+                (text[end] != '"' && text[end] != '\'' && text[end] != '<'))
+                continue;
+            if (f.orientation && !(end == p + 1 && text[p] >= '1' && text[p] <= '8')) continue;
+            text.replace(p, end - p, f.value);
+            changed = true;
+        }
     }
+    if (changed) xmp.assign(text.begin(), text.end());
 }
 
 std::optional<std::vector<std::uint8_t>> rawProfileBytes(std::string_view text,

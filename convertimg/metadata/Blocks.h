@@ -31,9 +31,11 @@ std::vector<std::uint8_t> iptcFromPhotoshop(std::span<const std::uint8_t> resour
 // A JPEG APP13 payload holding `iptc` as its one resource.
 std::vector<std::uint8_t> photoshopWithIptc(std::span<const std::uint8_t> iptc);
 
-// The XMP packet's orientation (tiff:Orientation, as an attribute or an
-// element) set to 1, for pixels already turned upright.
-void uprightXmp(std::vector<std::uint8_t>& xmp);
+// The XMP packet made true to pixels of width x height, already turned
+// upright: tiff:Orientation 1, and the pixel dimensions (exif:PixelXDimension,
+// exif:PixelYDimension, tiff:ImageWidth, tiff:ImageLength) where it gives them,
+// as attributes or elements.
+void xmpForPixels(std::vector<std::uint8_t>& xmp, int width, int height);
 
 // PNG "Raw profile type NAME" text: a line with the name, one with the byte
 // count, then the bytes in hexadecimal. Nullopt when malformed or over

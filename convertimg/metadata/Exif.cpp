@@ -174,7 +174,7 @@ void attachMetadata(Image& image, Metadata found, bool turned) {
     Metadata& m = image.metadata;
     if (!m.exif.empty()) m.exif = exifForPixels(m.exif, image.width, image.height, turned);
     if (m.xmp.size() > kMaxBlockBytes) m.xmp.clear();
-    uprightXmp(m.xmp);
+    xmpForPixels(m.xmp, image.width, image.height);
     if (m.iptc.size() > kMaxBlockBytes) m.iptc.clear();
 }
 

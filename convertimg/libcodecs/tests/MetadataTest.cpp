@@ -116,6 +116,8 @@ const std::vector<std::string> kTags = {
     "-XMP-dc:Subject=tour",
     "-XMP-dc:Subject=nuit",
     "-XMP-xmp:Rating=4",
+    "-XMP-exif:ExifImageWidth=64",
+    "-XMP-exif:ExifImageHeight=48",
     "-IPTC:Keywords=tour",
     "-IPTC:City=Paris",
     "-IPTC:Caption-Abstract=Vue du Champ-de-Mars",
@@ -126,9 +128,14 @@ std::filesystem::path makeSource(const test::TempDir& dir, const Format& format,
     const auto path = dir.file(std::string("source-") + format.name + "-" +
                                std::to_string(orientation) + format.extension);
     EXPECT_TRUE(format.encode(test::makePattern(64, 48, PixelFormat::RGB8), {}, path.string()));
-    std::vector<std::string> argv = {
-        "exiftool", "-q",        "-overwrite_original",
-        "-charset", "iptc=UTF8", "-EXIF:Orientation#=" + std::to_string(orientation)};
+    const std::string turn = std::to_string(orientation);
+    std::vector<std::string> argv = {"exiftool",
+                                     "-q",
+                                     "-overwrite_original",
+                                     "-charset",
+                                     "iptc=UTF8",
+                                     "-EXIF:Orientation#=" + turn,
+                                     "-XMP-tiff:Orientation#=" + turn};
     argv.insert(argv.end(), kTags.begin(), kTags.end());
     const auto thumb = dir.file("thumb.jpg");
     if (thumbnail) {
@@ -154,6 +161,9 @@ Fields expectedFields(const Fields& source, const Image& decoded, bool turned, c
         expected[key] = value;
     }
     if (expected.count("IFD0:Orientation")) expected["IFD0:Orientation"] = "1";
+    if (expected.count("XMP-tiff:Orientation")) expected["XMP-tiff:Orientation"] = "1";
+    expected["XMP-exif:ExifImageWidth"] = std::to_string(decoded.width);
+    expected["XMP-exif:ExifImageHeight"] = std::to_string(decoded.height);
     expected["ExifIFD:ExifImageWidth"] = std::to_string(decoded.width);
     expected["ExifIFD:ExifImageHeight"] = std::to_string(decoded.height);
     return expected;

@@ -38,7 +38,7 @@ TEST(RawProfile, ReadsWhatOtherProgramsWrite) {
     EXPECT_EQ(round, Bytes(100, 0xA5));
 }
 
-TEST(Xmp, OrientationSaysUpright) {
+TEST(Xmp, UprightWithTheResultsDimensions) {
     const struct {
         std::string in, out;
     } cases[] = {
@@ -50,10 +50,17 @@ TEST(Xmp, OrientationSaysUpright) {
         {R"(tiff:Orientation="16")", R"(tiff:Orientation="16")"},  // nor this
         {R"(exif:Orientation="6")", R"(exif:Orientation="6")"},
         {"tiff:Orientation", "tiff:Orientation"},
+        {R"(exif:PixelXDimension="4000" exif:PixelYDimension="3000")",
+         R"(exif:PixelXDimension="1500" exif:PixelYDimension="20000")"},
+        {"<tiff:ImageWidth>4000</tiff:ImageWidth><tiff:ImageLength>3000</tiff:ImageLength>",
+         "<tiff:ImageWidth>1500</tiff:ImageWidth><tiff:ImageLength>20000</tiff:ImageLength>"},
+        {R"(exif:PixelXDimension="" tiff:ImageWidthUnit="7")",
+         R"(exif:PixelXDimension="" tiff:ImageWidthUnit="7")"},
+        {R"(exif:PixelXDimension="40)", R"(exif:PixelXDimension="40)"},  // cut short
     };
     for (const auto& c : cases) {
         Bytes xmp(c.in.begin(), c.in.end());
-        uprightXmp(xmp);
+        xmpForPixels(xmp, 1500, 20000);
         EXPECT_EQ(std::string(xmp.begin(), xmp.end()), c.out) << c.in;
     }
 }
