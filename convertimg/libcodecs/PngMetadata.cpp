@@ -49,10 +49,10 @@ Metadata pngMetadata(spng_ctx* ctx) {
         }
         if (!keyword.starts_with(kRawProfile)) continue;
         const std::string_view kind = keyword.substr(kRawProfile.size());
-        std::vector<std::uint8_t>* block = kind == "exif" || kind == "APP1" ? &m.exif
-                                           : kind == "xmp"                  ? &m.xmp
-                                           : kind == "iptc"                 ? &m.iptc
-                                                                            : nullptr;
+        std::vector<std::uint8_t>* block = kind == "exif" || kind == "APP1"   ? &m.exif
+                                           : kind == "xmp"                    ? &m.xmp
+                                           : kind == "iptc" || kind == "8bim" ? &m.iptc
+                                                                              : nullptr;
         if (!block || !block->empty()) continue;
         auto bytes = rawProfileBytes(text, kMaxBlockBytes);
         if (!bytes) continue;

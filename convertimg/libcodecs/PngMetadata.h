@@ -11,7 +11,8 @@ namespace convertimg::detail {
 
 // The EXIF (eXIf, or the "Raw profile type exif" text that other programs
 // write), XMP (iTXt, or "Raw profile type xmp") and IPTC ("Raw profile type
-// iptc") of a PNG whose chunks libspng has read. Malformed ones are left out.
+// iptc", or the Photoshop resources of "Raw profile type 8bim") of a PNG whose chunks libspng has
+// read. Malformed ones are left out.
 Metadata pngMetadata(spng_ctx* ctx);
 
 struct PngChunk {

@@ -3,6 +3,7 @@
 // exiftool itself writes into small files made by our encoders.
 #include "core/InputFile.h"
 #include "libcodecs/LibCodecs.h"
+#include "metadata/Blocks.h"
 #include "metadata/Exif.h"
 #include "metadata/TiffStructure.h"
 #include "owncodecs/OwnCodecs.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -220,6 +222,34 @@ TEST(Metadata, EveryConversionAmongJpegPngAndTiffKeepsEachField) {
     }
 }
 
+// PNGs as GraphicsMagick and ImageMagick write them: the EXIF as eXIf after
+// the image data, XMP and IPTC as raw-profile text (compressed or not).
+TEST(Metadata, PngsOfOtherProgramsGiveUpTheirBlocks) {
+    test::TempDir dir;
+    const auto source = makeSource(dir, kSources[0], 1, false);
+    const struct {
+        const char* name;
+        std::vector<std::string> argv;
+    } writers[] = {
+        {"gm", {"gm", "convert", source.string(), dir.file("gm.png").string()}},
+        {"im", {"convert", source.string(), dir.file("im.png").string()}},
+    };
+    for (const auto& w : writers) {
+        std::string out;
+        ASSERT_EQ(test::runProgram(w.argv, out), 0) << out;
+        const auto bytes = test::readFile(w.argv.back());
+        auto decoded = decodePng(MemoryFile(bytes), {});
+        ASSERT_TRUE(decoded) << w.name << ": " << message(decoded.error());
+        const Metadata& m = decoded.value().metadata;
+        EXPECT_FALSE(m.exif.empty() || m.xmp.empty() || m.iptc.empty()) << w.name;
+        const auto result = dir.file(std::string(w.name) + ".jpg");
+        ASSERT_TRUE(encodeJpeg(decoded.value(), {}, result.string()));
+        const Fields got = readFields(result);
+        for (const char* key : {"IFD0:Make", "GPS:GPSLatitude", "XMP-dc:Title", "IPTC:City"})
+            EXPECT_EQ(got.count(key), 1u) << w.name << " " << key;
+    }
+}
+
 void setCrc(std::vector<std::uint8_t>& png, std::size_t chunk) {
     const std::uint32_t length = std::uint32_t{png[chunk]} << 24 | png[chunk + 1] << 16 |
                                  png[chunk + 2] << 8 | png[chunk + 3];
@@ -231,6 +261,31 @@ void setCrc(std::vector<std::uint8_t>& png, std::size_t chunk) {
 std::size_t find(const std::vector<std::uint8_t>& bytes, std::string_view what) {
     const auto it = std::search(bytes.begin(), bytes.end(), what.begin(), what.end());
     return it == bytes.end() ? std::string::npos : static_cast<std::size_t>(it - bytes.begin());
+}
+
+// IPTC that only Photoshop's resources carry, in a raw-profile text chunk.
+TEST(Metadata, IptcInsidePhotoshopResourcesOfAPng) {
+    test::TempDir dir;
+    const auto path = dir.file("8bim.png");
+    ASSERT_TRUE(encodePng(test::makePattern(8, 8, PixelFormat::RGB8), {}, path.string()));
+    auto png = test::readFile(path);
+    const std::vector<std::uint8_t> iptc = {0x1C, 2, 90, 0, 5, 'B', 'r', 'e', 's', 't'};
+    const std::string text = metadata::rawProfileText("8bim", metadata::photoshopWithIptc(iptc));
+    std::vector<std::uint8_t> chunk(8);
+    const std::string keyword = "Raw profile type 8bim";
+    chunk.insert(chunk.end(), keyword.begin(), keyword.end());
+    chunk.push_back(0);
+    chunk.insert(chunk.end(), text.begin(), text.end());
+    const auto length = static_cast<std::uint32_t>(chunk.size() - 8);
+    metadata::put32(chunk.data(), length, metadata::ByteOrder::Big);
+    std::memcpy(chunk.data() + 4, "tEXt", 4);
+    chunk.resize(chunk.size() + 4);
+    const std::size_t iend = find(png, "IEND") - 4;
+    png.insert(png.begin() + static_cast<std::ptrdiff_t>(iend), chunk.begin(), chunk.end());
+    setCrc(png, iend);
+    auto decoded = decodePng(MemoryFile(png), {});
+    ASSERT_TRUE(decoded) << message(decoded.error());
+    EXPECT_EQ(decoded.value().metadata.iptc, iptc);
 }
 
 // Points the EXIF block's first directory (JPEG, PNG) or the file's EXIF
