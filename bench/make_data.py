@@ -43,6 +43,8 @@ READ_FORMATS = [
 SETS = [("big", 24, 8.0, 12.0, 0.9), ("small", 300, 0.27, 0.33, 0.5),
         ("one12", 1, 12.0, 12.0, 0.9), ("one100", 1, 100.0, 100.0, 1.0),
         ("few", 4, 8.0, 12.0, 0.9)]
+# The sets of fewer files than cores, whose goal is the work shared inside images.
+SHARED_SETS = {"one12", "one100", "few"}
 
 
 

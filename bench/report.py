@@ -36,7 +36,18 @@ def goal_for(best_peer, floor):
     return goal
 
 
-def pair_summary(result):
+def shared_goal(floor, cpu_term, best_threaded):
+    """The goal where one file or a few share the cores: 1.5x the larger of
+    the serial floor and CPU time / cores, plus 0.03 s to start the process,
+    and at most half the fastest threaded peer (gm with OpenMP, vips)."""
+    terms = [t for t in (floor, cpu_term) if t is not None]
+    goal = 1.5 * max(terms) + 0.03 if terms else None
+    if best_threaded is not None:
+        goal = 0.5 * best_threaded if goal is None else min(goal, 0.5 * best_threaded)
+    return goal
+
+
+def pair_summary(result, cores=None):
     """Numbers for one pair: peers by tool, floor, goal, ConvertImg and checks."""
     rows = result["rows"]
     par = {r["tool"]: r for r in rows if r["mode"] == "file-parallel" and r["kind"] == "peer"}
@@ -53,6 +64,11 @@ def pair_summary(result):
     s["smallest"] = smallest
     if ci is None:
         return s
+    if result.get("shared") and cores:
+        threaded = [r["wall"] for r in valid_peers
+                    if (r["tool"], r["mode"]) in (("gm", "one process"), ("vips", "file loop"))]
+        s["cpu_term"] = ci["cpu"] / cores
+        s["goal"] = shared_goal(floor_wall, s["cpu_term"], min(threaded, default=None))
     s["x_peer"] = ci["wall"] / best_any if best_any else None
     s["x_floor"] = ci["wall"] / floor_wall if floor_wall else None
     s["x_size"] = ci["size"] / smallest if smallest else None
@@ -85,7 +101,38 @@ def _peer_cell(r):
     return _fmt(r["wall"]) if not r["problems"] else f"({_fmt(r['wall'])} invalid)"
 
 
+def shared_table(set_name, results, cores):
+    """One file or a few: the goal's two terms beside the threaded peers."""
+    out = [f"### {set_name}: {results[0]['files']} file(s), {cores} cores, seconds (medians)", "",
+           "| pair | gm (OpenMP) / im / vips one process | serial floor | CPU / cores | goal "
+           "| ConvertImg wall (CPU) | x fastest peer | x goal | peak MB (own; limit) | load "
+           "| verdict |",
+           "|---|---|---|---|---|---|---|---|---|---|---|"]
+    for res in results:
+        s = pair_summary(res, cores)
+        one = {r["tool"]: r for r in res["rows"]
+               if r["kind"] == "peer" and r["mode"] in ("one process", "file loop")}
+        peers = " / ".join(_peer_cell(one.get(t)) for t in ("gm", "im", "vips"))
+        floor = f"{s['floor']['tool']} {_fmt(s['floor']['wall'])}" if s["floor"] else "–"
+        ci = s["ci"]
+        if ci is None:
+            out.append(f"| {res['pair']} | {peers} | {floor} | – | {_fmt(s['goal'])} | not run "
+                       "| | | | | |")
+            continue
+        verdict = "met" if not s["checks"] else "; ".join(s["checks"])
+        load = "–" if "load" not in res else f"{res['load'][0]:.0f}-{res['load'][1]:.0f}"
+        x_goal = ci["wall"] / s["goal"] if s["goal"] else None
+        out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['cpu_term'])} "
+                   f"| {_fmt(s['goal'])} | {_fmt(ci['wall'])} ({_fmt(ci['cpu'])}) "
+                   f"| {_fmt(s['x_peer'])} | {_fmt(x_goal)} "
+                   f"| {ci['peak']:.0f} ({res.get('baseline', 0):.0f}; {res['memory_limit']:.0f}) "
+                   f"| {load} | {verdict} |")
+    return out
+
+
 def summary_table(set_name, results, cores):
+    if results and results[0].get("shared"):
+        return shared_table(set_name, results, cores)
     out = [f"### {set_name}: {results[0]['files']} files, {cores} cores, seconds (medians)", "",
            "| pair | gm / im / vips file-parallel | floor | goal | ConvertImg | x fastest peer "
            "| x floor | size x smallest peer | peak MB (own; limit) | load | verdict |",

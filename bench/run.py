@@ -48,12 +48,14 @@ def folder_size(path):
     return sum(p.stat().st_size for p in pathlib.Path(path).iterdir() if p.is_file())
 
 
-def plan_runs(pair, args, have_bin):
-    """(kind, tool, mode, command, env) of every run for a pair."""
+def plan_runs(pair, args, have_bin, shared=False):
+    """(kind, tool, mode, command, env) of every run for a pair. With fewer
+    files than cores (`shared`) only the peers' threaded runs count."""
     runs = []
     if not args.no_peers:
         runs += [("peer", t, m, c, e) for t, m, c, e in pairs_mod.peer_runs(pair)
-                 if m == "file-parallel" or args.serial_reps > 0]
+                 if (m != "file-parallel" if shared else
+                     m == "file-parallel" or args.serial_reps > 0)]
     label, cmd, mode = pairs_mod.FLOORS[pair.floor]
     runs.append(("floor", label, mode, cmd, {}))
     if have_bin:
@@ -72,7 +74,7 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
     batch = max(1, math.ceil(len(files) / (args.jobs * 4)))
     # Warm the page cache so that no tool pays for the first read alone.
     subprocess.run(f"cat {src}/* {setdir}/ppm/* > /dev/null", shell=True, check=False)
-    runs = plan_runs(pair, args, have_bin)
+    runs = plan_runs(pair, args, have_bin, set_name in make_data.SHARED_SETS)
     samples = {i: [] for i in range(len(runs))}
     for rep in range(args.reps):
         for i, (kind, tool, mode, cmd, env) in enumerate(runs):
@@ -162,8 +164,14 @@ def main():
         setdir = make_data.DATA / set_name
         files = json.loads((setdir / "manifest.json").read_text())["files"]
         largest = max(f["width"] * f["height"] for f in files)
-        # (cores + 1) decoded 8-bit RGB images of the largest file.
-        limit = (args.jobs + 1) * largest * 3 / 1e6
+        shared = set_name in make_data.SHARED_SETS
+        if shared:
+            # Fewer files than cores: half a decoded image more than the files
+            # open at once, and 8 MB a core for the codecs' pieces.
+            limit = ((len(files) + 0.5) * largest * 3 + 8e6 * args.jobs) / 1e6
+        else:
+            # (cores + 1) decoded 8-bit RGB images of the largest file.
+            limit = (args.jobs + 1) * largest * 3 / 1e6
         print(f"{set_name}: {len(files)} files", flush=True)
         results = []
         for pair in chosen:
@@ -171,6 +179,7 @@ def main():
             load_before = os.getloadavg()[0]
             rows = bench_pair(set_name, setdir, files, pair, args, have_bin)
             results.append({"pair": pair.name, "files": len(files), "rows": rows,
+                            "shared": shared,
                             "memory_limit": limit, "baseline": baseline,
                             "load": (load_before, os.getloadavg()[0])})
         all_results[set_name] = results

@@ -9,11 +9,15 @@
 #include "GifWriter.h"
 #include "PaletteMap.h"
 #include "PaletteRefine.h"
+#include "core/OrderedPieces.h"
 #include "core/PixelRows.h"
+#include "core/ScratchPool.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -142,6 +146,67 @@ Status writeRows(detail::GifWriter& writer, int width, int height, RgbaRows& row
     return writer.finish();
 }
 
+// What a worker maps rows with: its own rows and its own colour search,
+// whose tables fill as it goes.
+struct RowMapper {
+    RowMapper(const Image& image, const Palette& palette, bool dither)
+        : rows(image),
+          mapper(palette.rgb, palette.transparent, palette.seeThrough, dither, image.width) {}
+    RgbaRows rows;
+    detail::PaletteMapper mapper;
+};
+
+// Indices of this many bytes go to the writer at a time.
+constexpr std::size_t kBandBytes = 64 * 1024;
+
+// Without dither rows are independent: bands of them are mapped by any of the
+// scheduler's workers, each with its own colour search, and handed to the
+// writer in order, whose LZW stays serial. Dithered rows take their error from
+// the row above and are mapped in order on this thread (rows that followed
+// the row above on other threads wrote the same bytes, but took longer here:
+// bench/results.md).
+Status writeMapped(detail::GifWriter& writer, const Image& image, const Palette& palette,
+                   bool dither, PieceScheduler* scheduler) {
+    const int width = image.width, height = image.height;
+    if (dither) {
+        RowMapper one(image, palette, true);
+        return writeRows(
+            writer, width, height, one.rows,
+            [&](const std::uint8_t* rgba, std::uint8_t* out) { one.mapper.mapRow(rgba, out); });
+    }
+    ScratchPool<RowMapper> mappers(
+        [&] { return std::make_unique<RowMapper>(image, palette, false); });
+    const int bandRows =
+        static_cast<int>(std::max<std::size_t>(1, kBandBytes / static_cast<std::size_t>(width)));
+    const std::size_t bands = static_cast<std::size_t>((height + bandRows - 1) / bandRows);
+    const auto map = [&](std::size_t k, std::vector<std::uint8_t>& band) -> Status {
+        const int first = static_cast<int>(k) * bandRows;
+        const int rows = std::min(bandRows, height - first);
+        band.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));
+        const auto worker = mappers.take();
+        if (!worker.get()) return fail(ErrorCode::OutOfMemory);
+        for (int i = 0; i < rows; ++i)
+            worker->mapper.mapRowAlone(worker->rows(first + i),
+                                       band.data() + static_cast<std::size_t>(width) * i);
+        return Ok{};
+    };
+    const auto put = [&](std::size_t k, std::vector<std::uint8_t>& band) -> Status {
+        const int first = static_cast<int>(k) * bandRows;
+        const int rows = std::min(bandRows, height - first);
+        for (int i = 0; i < rows; ++i)
+            if (Status done = writer.putRow(band.data() + static_cast<std::size_t>(width) * i);
+                !done)
+                return done;
+        return Ok{};
+    };
+    const bool split = scheduler && bands >= 8;
+    if (Status made =
+            makeInOrder<std::vector<std::uint8_t>>(split ? scheduler : nullptr, bands, map, put);
+        !made)
+        return made;
+    return writer.finish();
+}
+
 }  // namespace
 
 Status encodeGif(const Image& image, const EncodeOptions& options, const std::string& path) {
@@ -169,14 +234,10 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
     Palette& palette = found.value();
     detail::refinePalette(std::ref(rows), width, height, palette.rgb, palette.seeThrough,
                           kRefinePasses, kRefineStep);
-    detail::PaletteMapper mapper(palette.rgb, palette.transparent, palette.seeThrough,
-                                 options.dither, width);
     Result<detail::GifWriter> writer =
         detail::GifWriter::open(path, width, height, palette.rgb, palette.transparent);
     if (!writer) return writer.error();
-    return writeRows(
-        writer.value(), width, height, rows,
-        [&](const std::uint8_t* rgba, std::uint8_t* out) { mapper.mapRow(rgba, out); });
+    return writeMapped(writer.value(), image, palette, options.dither, options.pieces);
 }
 
 }  // namespace convertimg

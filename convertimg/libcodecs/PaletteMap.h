@@ -23,6 +23,8 @@ class PaletteMapper {
 
     // The next row: `width` pixels in, one index each out.
     void mapRow(const std::uint8_t* rgba, std::uint8_t* indices);
+    // Any row, without dither: such rows do not depend on each other.
+    void mapRowAlone(const std::uint8_t* rgba, std::uint8_t* indices) { nearestRow(rgba, indices); }
 
   private:
     void nearestRow(const std::uint8_t* rgba, std::uint8_t* indices);

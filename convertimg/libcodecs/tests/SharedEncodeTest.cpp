@@ -1,7 +1,7 @@
-// Encoders that hand pieces of an image (strips, row bands) to the run's free
-// workers write the same bytes as on one thread, and lossless ones keep every
-// pixel: images of one strip or less, of a few strips, of many, with odd
-// widths, one row, every pixel layout.
+// Encoders that hand pieces of an image (strips, row bands, rows) to the run's
+// free workers write the same bytes as on one thread, lossless ones keep every
+// pixel and the others stay close: images of one strip or less, of a few
+// strips, of many, with odd widths, one row, every pixel layout.
 #include "libcodecs/LibCodecs.h"
 #include "testsupport/Helpers.h"
 #include "testsupport/TestFiles.h"
@@ -19,12 +19,19 @@ struct Encoder {
     const char* name;
     EncodeFn encode;
     DecodeFn decode;
+    bool dither = false;
+    bool lossless = true;
+    int maxSide = 1 << 30;
 };
 
 const Encoder kEncoders[] = {
     {"tiff", encodeTiff, decodeTiff},
     {"tifPck", encodeTiffPackBits, decodeTiff},
     {"tifLZW", encodeTiffLzw, decodeTiff},
+    // Photographic content: a palette from the quantizer, bands of rows
+    // mapped by every worker; dithered rows stay on one thread.
+    {"gif", encodeGif, decodeGif, false, false, 65535},
+    {"gif_dither", encodeGif, decodeGif, true, false, 65535},
 };
 
 struct Shape {
@@ -58,7 +65,8 @@ void PrintTo(const SharedCase& c, std::ostream* out) {
 std::vector<SharedCase> sharedCases() {
     std::vector<SharedCase> cases;
     for (const Encoder& e : kEncoders)
-        for (const Shape& s : kShapes) cases.push_back({e, s});
+        for (const Shape& s : kShapes)
+            if (s.width <= e.maxSide) cases.push_back({e, s});
     return cases;
 }
 
@@ -80,13 +88,14 @@ TEST_P(SharedEncode, HelpersWriteTheSameBytesAsOneThread) {
     const SharedCase& c = GetParam();
     const Image image = content(c.shape);
     test::TempDir dir;
+    EncodeOptions options;
+    options.dither = c.encoder.dither;
     const auto alone = dir.file("alone");
-    ASSERT_TRUE(c.encoder.encode(image, EncodeOptions{}, alone.string()));
+    ASSERT_TRUE(c.encoder.encode(image, options, alone.string()));
 
     const auto helped = dir.file("helped");
     {
         test::SchedulerWithHelpers helpers(6);
-        EncodeOptions options;
         options.pieces = helpers.get();
         ASSERT_TRUE(c.encoder.encode(image, options, helped.string()));
     }
@@ -96,7 +105,10 @@ TEST_P(SharedEncode, HelpersWriteTheSameBytesAsOneThread) {
     ASSERT_TRUE(back) << message(back.error());
     const auto expected = test::toRgba(image);
     const auto actual = test::toRgba(back.value());
-    EXPECT_TRUE(actual == expected) << test::firstDifference(actual, expected);
+    if (c.encoder.lossless)
+        EXPECT_TRUE(actual == expected) << test::firstDifference(actual, expected);
+    else
+        EXPECT_GT(test::psnr(actual, test::thresholdAlpha(expected)), 20.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, SharedEncode, ::testing::ValuesIn(sharedCases()),
