@@ -21,36 +21,60 @@ bool parseQuality(std::string_view text, int& quality) {
     return true;
 }
 
+// One of our options, by its form alone ("/Fact=" whatever its value).
+bool isOption(std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '/') return false;
+    const std::string_view name = arg.substr(1);
+    return findWriteFormat(name) || name == "S" || name == "R" || name == "Dither" ||
+           name.starts_with("Fact=");
+}
+
+// Looks like an option the user meant but we do not know ("/Q", "/dither",
+// "--help" among others): a single component after the slash, as no source or
+// folder would be given next to two other positional arguments.
+bool looksLikeOption(std::string_view arg) {
+    if (arg.starts_with("--")) return true;
+    return arg.size() >= 2 && arg[0] == '/' && arg.find('/', 1) == std::string_view::npos;
+}
+
+Status applyOption(std::string_view arg, CommandLine& line, bool& qualityGiven) {
+    const std::string_view name = arg.substr(1);
+    if (const WriteFormat* format = findWriteFormat(name)) {
+        if (line.format) return bad("format d'écriture donné deux fois : " + std::string(arg));
+        line.format = format;
+    } else if (name == "R") {
+        line.replace = true;
+    } else if (name == "Dither") {
+        line.encode.dither = true;
+    } else if (name.starts_with("Fact=")) {
+        if (qualityGiven) return bad("qualité donnée deux fois : " + std::string(arg));
+        if (!parseQuality(name.substr(5), line.encode.jpegQuality))
+            return bad("qualité hors de 0 à 100 : " + std::string(arg));
+        qualityGiven = true;
+    }
+    return Ok{};
+}
+
 }  // namespace
 
 Result<CommandLine> parseCommandLine(std::span<const std::string_view> arguments) {
-    if (arguments.size() < 3) return bad("il faut un format, une source et un dossier de résultat");
     CommandLine line;
     bool qualityGiven = false;
-    for (const std::string_view arg : arguments.first(arguments.size() - 2)) {
-        if (arg.size() < 2 || arg[0] != '/') return bad("argument inattendu : " + std::string(arg));
-        const std::string_view name = arg.substr(1);
-        if (const WriteFormat* format = findWriteFormat(name)) {
-            if (line.format) return bad("format d'écriture donné deux fois : " + std::string(arg));
-            line.format = format;
-        } else if (name == "S") {
-            line.unattended = true;
-        } else if (name == "R") {
-            line.replace = true;
-        } else if (name == "Dither") {
-            line.encode.dither = true;
-        } else if (name.starts_with("Fact=")) {
-            if (qualityGiven) return bad("qualité donnée deux fois : " + std::string(arg));
-            if (!parseQuality(name.substr(5), line.encode.jpegQuality))
-                return bad("qualité hors de 0 à 100 : " + std::string(arg));
-            qualityGiven = true;
-        } else {
-            return bad("option inconnue : " + std::string(arg));
-        }
+    std::size_t first = 0;  // the first positional argument
+    for (; first < arguments.size() && isOption(arguments[first]); ++first)
+        if (auto applied = applyOption(arguments[first], line, qualityGiven); !applied)
+            return applied.error();
+    const auto positional = arguments.subspan(first);
+    if (positional.size() > 2) {
+        if (looksLikeOption(positional[0]))
+            return bad("option inconnue : " + std::string(positional[0]));
+        return bad("argument inattendu : " + std::string(positional[2]));
     }
     if (!line.format) return bad("format d'écriture manquant");
-    line.source = std::string(arguments[arguments.size() - 2]);
-    line.resultFolder = std::string(arguments.back());
+    if (positional.size() < 2)
+        return bad("il faut une source et un dossier de résultat après les options");
+    line.source = std::string(positional[0]);
+    line.resultFolder = std::string(positional[1]);
     if (line.source.empty() || line.resultFolder.empty())
         return bad("source ou dossier de résultat vide");
     return line;

@@ -12,16 +12,16 @@ namespace convertimg {
 // ConvertImg /FORMAT [/S] [/R] [/Dither] [/Fact=N] SOURCE RESULTFOLDER
 struct CommandLine {
     const WriteFormat* format = nullptr;
-    bool unattended = false;  // /S: we never ask anyway
-    bool replace = false;     // /R
-    EncodeOptions encode;     // /Dither, /Fact=N
+    bool replace = false;  // /R (/S is accepted: we never ask anyway)
+    EncodeOptions encode;  // /Dither, /Fact=N
     std::string source;
     std::string resultFolder;
 };
 
-// The arguments after the program's name. The last two are always SOURCE and
-// RESULTFOLDER (host paths may begin with a slash); every one before them must
-// be an option. The error's detail names the argument at fault.
+// The arguments after the program's name: options first, then SOURCE and
+// RESULTFOLDER. The options are the leading arguments that are one of ours, so
+// that "/S" is never taken for a source; a host path, which may begin with a
+// slash too, ends them. The error's detail names the argument at fault.
 Result<CommandLine> parseCommandLine(std::span<const std::string_view> arguments);
 
 // A command line of one argument that asks about the program instead of a

@@ -1,21 +1,13 @@
 #include "batch/PlainSink.h"
 
 #include "batch/StopSignal.h"
+#include "core/PrintableName.h"
 
 namespace convertimg {
 
-namespace {
-std::string printable(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return out;
-}
-}  // namespace
-
 std::string failureLine(const FileReport& report) {
-    return "Échec de la conversion de " + printable(report.source) + " : " +
-           printable(report.reason);
+    return "Échec de la conversion de " + printableName(report.source) + " : " +
+           printableName(report.reason);
 }
 
 void PlainSink::fileFinished(const FileReport& report) {

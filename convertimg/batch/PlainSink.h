@@ -22,8 +22,8 @@ class PlainSink : public ProgressSink {
     std::FILE* out_;
 };
 
-// The failure line: "Échec de la conversion de <source> : <reason>", with
-// control characters of the name shown as '?'.
+// The failure line: "Échec de la conversion de <source> : <reason>", both
+// shown through printableName().
 std::string failureLine(const FileReport& report);
 
 }  // namespace convertimg

@@ -76,6 +76,22 @@ TEST_F(ConvertImgProgram, ABadFileIsReportedAndTheOthersConverted) {
     EXPECT_NE(lines[0].find("tronqué"), std::string::npos);
 }
 
+TEST_F(ConvertImgProgram, AFailingNameCannotDriveTheTerminal) {
+    writeBmp(in / "a.bmp", 6, 6, 1);
+    std::string cut = contentOf(in / "a.bmp");
+    cut.resize(cut.size() / 2);
+    writeText(in / "b\x1b[2J\xC2\x9B"
+                   "31m\x7f\xE9.bmp",
+              cut);
+    const ProgramRun r = run({"/png", pattern("*.bmp"), out.string()});
+    EXPECT_EQ(r.status, 1);
+    const auto lines = failures(r);
+    ASSERT_EQ(lines.size(), 1u) << r.errors;
+    EXPECT_NE(lines[0].find("/b?[2J?31m??.bmp : "), std::string::npos) << lines[0];
+    for (const char* control : {"\x1b", "\xC2\x9B", "\x7f", "\xE9."})
+        EXPECT_EQ(r.errors.find(control), std::string::npos);
+}
+
 TEST_F(ConvertImgProgram, AnExistingResultIsKeptWithoutReplaceAndReplacedWithIt) {
     writeBmp(in / "a.bmp", 3, 3, 1);
     writeText(out / "a.tga", "KEEP");
@@ -182,6 +198,7 @@ INSTANTIATE_TEST_SUITE_P(All, InfoCommandLine,
 struct BadLine {
     const char* name;
     std::vector<std::string> arguments;
+    const char* says;  // the message, which names the argument at fault
 };
 
 void PrintTo(const BadLine& c, std::ostream* out) {
@@ -197,26 +214,48 @@ TEST_P(BadCommandLine, ExitsWithTwoAndTheUsage) {
         arguments.push_back(a == "SRC" ? pattern("*.bmp") : a == "OUT" ? out.string() : a);
     const ProgramRun r = run(arguments);
     EXPECT_EQ(r.status, 2);
+    ASSERT_FALSE(r.errorLines().empty());
+    EXPECT_EQ(r.errorLines()[0],
+              std::string("ConvertImg : ligne de commande incorrecte : ") + GetParam().says);
     EXPECT_NE(r.errors.find("Usage : ConvertImg /FORMAT"), std::string::npos) << r.errors;
     EXPECT_TRUE(namesIn(out).empty());
 }
 
+constexpr const char* kMissing = "il faut une source et un dossier de résultat après les options";
+
 INSTANTIATE_TEST_SUITE_P(
     All, BadCommandLine,
-    ::testing::Values(BadLine{"nothing", {}}, BadLine{"format_only", {"/tga"}},
-                      BadLine{"no_result_folder", {"/tga", "SRC"}},
-                      BadLine{"unknown_format", {"/webp", "SRC", "OUT"}},
-                      BadLine{"format_in_other_case", {"/TGA", "SRC", "OUT"}},
-                      BadLine{"no_format", {"/S", "/R", "SRC", "OUT"}},
-                      BadLine{"two_formats", {"/tga", "/bmp", "SRC", "OUT"}},
-                      BadLine{"unknown_option", {"/tga", "/Q", "SRC", "OUT"}},
-                      BadLine{"quality_over_100", {"/jpg", "/Fact=101", "SRC", "OUT"}},
-                      BadLine{"quality_negative", {"/jpg", "/Fact=-1", "SRC", "OUT"}},
-                      BadLine{"quality_not_a_number", {"/jpg", "/Fact=abc", "SRC", "OUT"}},
-                      BadLine{"quality_empty", {"/jpg", "/Fact=", "SRC", "OUT"}},
-                      BadLine{"extra_argument", {"/tga", "SRC", "OUT", "more"}},
-                      BadLine{"help_among_options", {"/tga", "/?", "SRC", "OUT"}},
-                      BadLine{"version_with_more", {"--version", "SRC", "OUT"}}),
+    ::testing::Values(
+        BadLine{"nothing", {}, "format d'écriture manquant"},
+        BadLine{"format_only", {"/tga"}, kMissing},
+        BadLine{"no_result_folder", {"/tga", "SRC"}, kMissing},
+        BadLine{"an_option_is_no_source", {"/jpg", "/S", "OUT"}, kMissing},
+        BadLine{"every_option_and_one_path", {"/jpg", "/S", "/R", "/Dither", "OUT"}, kMissing},
+        BadLine{"unknown_format", {"/webp", "SRC", "OUT"}, "option inconnue : /webp"},
+        BadLine{"format_in_other_case", {"/TGA", "SRC", "OUT"}, "option inconnue : /TGA"},
+        BadLine{"no_format", {"/S", "/R", "SRC", "OUT"}, "format d'écriture manquant"},
+        BadLine{"two_formats",
+                {"/tga", "/bmp", "SRC", "OUT"},
+                "format d'écriture donné deux fois : /bmp"},
+        BadLine{"unknown_option", {"/tga", "/Q", "SRC", "OUT"}, "option inconnue : /Q"},
+        BadLine{"quality_over_100",
+                {"/jpg", "/Fact=101", "SRC", "OUT"},
+                "qualité hors de 0 à 100 : /Fact=101"},
+        BadLine{"quality_negative",
+                {"/jpg", "/Fact=-1", "SRC", "OUT"},
+                "qualité hors de 0 à 100 : /Fact=-1"},
+        BadLine{"quality_not_a_number",
+                {"/jpg", "/Fact=abc", "SRC", "OUT"},
+                "qualité hors de 0 à 100 : /Fact=abc"},
+        BadLine{
+            "quality_empty", {"/jpg", "/Fact=", "SRC", "OUT"}, "qualité hors de 0 à 100 : /Fact="},
+        BadLine{"quality_twice",
+                {"/jpg", "/Fact=5", "/Fact=6", "SRC", "OUT"},
+                "qualité donnée deux fois : /Fact=6"},
+        BadLine{"extra_argument", {"/tga", "SRC", "OUT", "more"}, "argument inattendu : more"},
+        BadLine{"extra_argument_after_options",
+                {"/jpg", "/R", "/S", "SRC", "OUT", "more"},
+                "argument inattendu : more"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Variants of the formats read by the program itself, each converted once

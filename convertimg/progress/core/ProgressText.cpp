@@ -1,5 +1,7 @@
 #include "progress/core/ProgressText.h"
 
+#include "core/PrintableName.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -18,25 +20,6 @@ constexpr const char* kEllipsis = "…";
 std::string baseName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string printable(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            out += '?';
-        } else if (c == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            out += '?';  // C1 control, U+0080..U+009F
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 int displayWidth(const std::string& text) {
@@ -109,7 +92,7 @@ std::string formatProgressLine(const RunTally& tally, std::chrono::steady_clock:
     }
     const std::string counts = std::to_string(done) + "/" + std::to_string(tally.total);
     const std::string tail = " | " + formatRate(rate) + " | " + left;
-    const std::string name = printable(baseName(tally.current));
+    const std::string name = printableName(baseName(tally.current));
 
     // The file name gives way first: counts, rate and time left matter more.
     const int room = columns - displayWidth(counts) - displayWidth(tail) - 3;
@@ -132,7 +115,7 @@ std::string formatCounts(const RunTally& tally) {
 }
 
 std::string formatSummary(const RunTally& tally) {
-    return formatCounts(tally) + ". Résultats dans " + printable(tally.resultFolder);
+    return formatCounts(tally) + ". Résultats dans " + printableName(tally.resultFolder);
 }
 
 }  // namespace convertimg

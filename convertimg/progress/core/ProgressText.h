@@ -10,10 +10,6 @@ namespace convertimg {
 // The last component of a host path ("/a/b/photo.jpg" -> "photo.jpg").
 std::string baseName(const std::string& path);
 
-// A file name made safe to print on a terminal: control characters (which
-// could move the cursor or change colours) become '?'.
-std::string printable(const std::string& text);
-
 // Number of characters (UTF-8 code points) in text.
 int displayWidth(const std::string& text);
 

@@ -1,5 +1,6 @@
 #include "progress/view/ProgressWindow.h"
 
+#include "core/PrintableName.h"
 #include "progress/core/ProgressText.h"
 
 #include <QCloseEvent>
@@ -25,8 +26,13 @@ QString fromUtf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Names and reasons as every output shows them: no control character.
+QString shown(const std::string& text) {
+    return fromUtf8(printableName(text));
+}
+
 QString nativePath(const std::string& path) {
-    return QDir::toNativeSeparators(fromUtf8(path));
+    return QDir::toNativeSeparators(shown(path));
 }
 
 QFont captionFont(double points) {
@@ -139,13 +145,13 @@ void ProgressWindow::runStarted(int totalFiles, const QString& resultFolder) {
 
 void ProgressWindow::fileStarted(const QString& source) {
     tally_.fileStarted(source.toStdString());
-    current_->setText("Fichier en cours : " + fromUtf8(baseName(tally_.current)));
+    current_->setText("Fichier en cours : " + shown(baseName(tally_.current)));
 }
 
 void ProgressWindow::fileFinished(const FileReport& report) {
     tally_.fileFinished(report);
     if (report.outcome == Outcome::Failed) {
-        auto* item = new QTreeWidgetItem({nativePath(report.source), fromUtf8(report.reason)});
+        auto* item = new QTreeWidgetItem({nativePath(report.source), shown(report.reason)});
         item->setToolTip(0, item->text(0));
         item->setToolTip(1, item->text(1));
         failures_->addTopLevelItem(item);

@@ -74,16 +74,6 @@ TEST(DisplayWidth, CountsCodePoints) {
     EXPECT_EQ(displayWidth("…"), 1);
 }
 
-TEST(Printable, ControlCharactersCannotReachTheTerminal) {
-    EXPECT_EQ(printable("a\x1b[2Jb.bmp"), "a?[2Jb.bmp");
-    EXPECT_EQ(printable("line\nbreak\r\t"), "line?break??");
-    EXPECT_EQ(printable("del\x7f"), "del?");
-    EXPECT_EQ(printable("c1\xc2\x9b"
-                        "31m"),
-              "c1?31m");
-    EXPECT_EQ(printable("été.jpg"), "été.jpg");
-}
-
 TEST(BaseName, LastComponent) {
     EXPECT_EQ(baseName("/a/b/photo.jpg"), "photo.jpg");
     EXPECT_EQ(baseName("photo.jpg"), "photo.jpg");
@@ -99,6 +89,13 @@ RunTally tallyOf(int total, int converted, int skipped, int failed, int cancelle
     t.failed = failed;
     t.cancelled = cancelled;
     t.current = current;
+    return t;
+}
+
+RunTally folderTally(const char* folder) {
+    RunTally t;
+    t.start(1, folder);
+    t.converted = 1;
     return t;
 }
 
@@ -169,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Terminé : 2 convertis, 2 ignorés, 3 échecs. Résultats dans /tmp/out"},
         SummaryCase{"CancelledAndNotReached", tallyOf(10, 2, 0, 0, 1, ""),
                     "Annulé : 2 convertis, 0 ignoré, 0 échec, 8 non traités. Résultats dans "
-                    "/tmp/out"}),
+                    "/tmp/out"},
+        SummaryCase{"ControlsInTheFolderNeutralised", folderTally("/tmp/\x1b[31mrouge\xC2\x9B"),
+                    "Terminé : 1 converti, 0 ignoré, 0 échec. Résultats dans /tmp/?[31mrouge?"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

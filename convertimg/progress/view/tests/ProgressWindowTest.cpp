@@ -94,7 +94,7 @@ TEST(ProgressWindow, CountsFollowTheRunAndFailuresStayListed) {
                  bad("b.bmp", "fichier tronqué"),
                  good("c.bmp"),
                  {"/in/d.bmp", "/home/ana/Résultats/d.bmp", Outcome::Skipped, ""},
-                 bad("e.bmp", "en-tête invalide")}};
+                 bad("e\x1b[2J\xC2\x9B.bmp", "en-tête invalide")}};
     run.afterFile = [&](ProgressSink&, std::size_t) {
         onGuiThread(w, [&] { seen.push_back(shownBy(w)); });
     };
@@ -121,7 +121,8 @@ TEST(ProgressWindow, CountsFollowTheRunAndFailuresStayListed) {
     EXPECT_EQ(end.failed, "En échec : 2");
     EXPECT_EQ(end.status, "Résultat en /home/ana/Résultats");
     EXPECT_EQ(end.failures,
-              (QStringList{"/in/b.bmp | fichier tronqué", "/in/e.bmp | en-tête invalide"}));
+              (QStringList{"/in/b.bmp | fichier tronqué", "/in/e?[2J?.bmp | en-tête invalide"}))
+        << "control characters in a name reach no widget";
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(inner.calls.size(), 12u) << "the plain sink still hears every call";
 }
