@@ -3,15 +3,21 @@
 #include "batch/ConvertFile.h"
 #include "batch/PendingResult.h"
 #include "batch/ResultPlan.h"
+#include "batch/StaleTemporaries.h"
 #include "batch/Wildcard.h"
 #include "batch/WorkOrder.h"
 #include "core/AdmissionGate.h"
 #include "core/AvailableMemory.h"
 #include "core/PieceScheduler.h"
 #include "core/PixelBuffer.h"
+#include "core/StopRequest.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -30,22 +36,23 @@ class Reporter {
     // The next file to convert, or -1 once the list is done or a stop was asked.
     std::ptrdiff_t take(const std::vector<PlannedFile>& plan) {
         std::lock_guard lock(mutex_);
-        if (stopped_ || sink_.cancelRequested()) {
+        if (next_ >= order_.size()) return -1;  // a stop after the last file stops nothing
+        if (stopped_ || sink_.cancelRequested() || stopRequested()) {
             stopped_ = true;
             return -1;
         }
-        if (next_ >= order_.size()) return -1;
         const std::size_t file = order_[next_++];
         sink_.fileStarted(plan[file].source);
         return static_cast<std::ptrdiff_t>(file);
     }
     void finish(const FileReport& report) {
         std::lock_guard lock(mutex_);
-        if (report.outcome == Outcome::Failed || report.outcome == Outcome::Cancelled)
-            anyFailed_ = true;
+        if (report.outcome == Outcome::Failed) anyFailed_ = true;
+        if (report.outcome == Outcome::Cancelled) stopped_ = true;
         sink_.fileFinished(report);
     }
     bool anyFailed() const { return anyFailed_; }
+    // Some file was abandoned or never started: the summary says "Annulé".
     bool stopped() const { return stopped_; }
 
   private:
@@ -57,9 +64,20 @@ class Reporter {
     bool anyFailed_ = false;
 };
 
+// Once the run has ended every rename in the folder is on the disk too, so
+// that what the summary counts survives a power cut.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& options) {
+    std::timespec runStart{};
+    ::clock_gettime(CLOCK_REALTIME, &runStart);
     auto sources = expandSource(line.source);
     if (!sources || sources.value().empty()) {
         const std::string reason =
@@ -69,6 +87,7 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
         sink.finished();
         return 1;
     }
+    removeStaleTemporaries(line.resultFolder, runStart);
     const std::vector<PlannedFile> plan =
         planResults(sources.value(), line.resultFolder, line.format->extension, line.replace);
     resultFileMode();  // reads the umask before any thread could race on it
@@ -113,8 +132,10 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
         for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
         work();
     }
+    syncFolder(line.resultFolder);
     sink.finished();
-    return reporter.anyFailed() || reporter.stopped() ? 1 : 0;
+    if (reporter.stopped()) return stopSignal() != 0 ? 128 + stopSignal() : 1;
+    return reporter.anyFailed() ? 1 : 0;
 }
 
 }  // namespace convertimg

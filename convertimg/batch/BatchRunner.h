@@ -17,7 +17,9 @@ struct RunnerOptions {
 
 // Converts every file the command line names, reporting each through sink
 // (calls serialised). Returns the exit status: 0 when all were converted or
-// kept, 1 when one failed or the run was stopped.
+// kept, 1 when one failed; a run stopped before its end gives 128 + the signal
+// that stopped it, as a shell reports a program that signal ended (1 for a
+// stop no signal asked).
 int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& options = {});
 
 }  // namespace convertimg

@@ -9,7 +9,8 @@
 namespace convertimg {
 
 Result<std::unique_ptr<OpenedFile>> OpenedFile::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a named pipe given as a source must not hang the run.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return fail(ErrorCode::ReadFailed, systemReason(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -19,7 +20,9 @@ Result<std::unique_ptr<OpenedFile>> OpenedFile::open(const std::string& path) {
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(ErrorCode::ReadFailed, "ce n'est pas un fichier");
+        return fail(ErrorCode::ReadFailed, S_ISDIR(st.st_mode)
+                                               ? systemReason(EISDIR)
+                                               : "ce n'est pas un fichier ordinaire");
     }
     if (st.st_size == 0) {
         ::close(fd);

@@ -1,21 +1,20 @@
 #include "batch/PendingResult.h"
 
 #include "batch/PathNames.h"
+#include "batch/TemporaryFiles.h"
+#include "batch/TemporaryName.h"
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace convertimg {
-
-namespace {
-// Leaves room in a 255-byte name for the dot, the random part and ".tmp".
-constexpr std::size_t kMaxNameInTemp = 200;
-}  // namespace
 
 mode_t resultFileMode() {
     static const mode_t mode = [] {
@@ -27,43 +26,53 @@ mode_t resultFileMode() {
 }
 
 Result<PendingResult> PendingResult::create(const std::string& finalPath, mode_t mode) {
-    const std::string folder = folderOf(finalPath);
-    std::string name(fileNameOf(finalPath));
-    if (name.size() > kMaxNameInTemp) name.resize(kMaxNameInTemp);
-    std::string pattern = (folder == "/" ? "/" : folder + "/") + "." + name + ".XXXXXX.tmp";
-    const int fd = ::mkstemps(pattern.data(), 4);
+    std::string path = temporaryTemplate(finalPath);
+    const int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
     if (fd < 0)
         return fail(ErrorCode::WriteFailed,
-                    "dossier de résultat " + folder + " : " + systemReason(errno));
-    const bool modeSet = ::fchmod(fd, mode) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!modeSet) {
-        ::unlink(pattern.c_str());
-        return fail(ErrorCode::WriteFailed, systemReason(err));
-    }
-    return PendingResult(std::move(pattern), finalPath);
+                    "dossier de résultat " + folderOf(finalPath) + " : " + systemReason(errno));
+    PendingResult pending(std::move(path), finalPath, fd, -1);
+    pending.slot_ = rememberTemporaryFile(pending.temp_.c_str());
+    // A lock that no other writer can hold yet; fchmod because mkstemps makes 0600.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, mode) != 0)
+        return fail(ErrorCode::WriteFailed, systemReason(errno));
+    return pending;
 }
 
 PendingResult::PendingResult(PendingResult&& other) noexcept
-    : temp_(std::move(other.temp_)), final_(std::move(other.final_)), placed_(other.placed_) {
-    other.placed_ = true;  // the moved-from object owns no file
-}
+    : temp_(std::move(other.temp_)),
+      final_(std::move(other.final_)),
+      fd_(std::exchange(other.fd_, -1)),
+      slot_(std::exchange(other.slot_, -1)),
+      placed_(std::exchange(other.placed_, true)) {}  // the moved-from object owns no file
 
 PendingResult::~PendingResult() {
     if (!placed_) ::unlink(temp_.c_str());
+    release();
+}
+
+void PendingResult::release() {
+    forgetTemporaryFile(std::exchange(slot_, -1));
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // the lock goes with the last descriptor
 }
 
 Result<bool> PendingResult::commit(bool replace) {
+    // Complete on the disk before any name points at it: a power cut leaves
+    // the result whole, the earlier one, or none, never a short file.
+    if (::fdatasync(fd_) != 0) return fail(ErrorCode::WriteFailed, systemReason(errno));
     if (replace) {
+        if (::unlink(final_.c_str()) != 0 && errno != ENOENT)
+            return fail(ErrorCode::WriteFailed, systemReason(errno));
         if (::rename(temp_.c_str(), final_.c_str()) != 0)
             return fail(ErrorCode::WriteFailed, systemReason(errno));
         placed_ = true;
+        release();
         return true;
     }
     // Never over a file that appeared since we looked.
     if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0) {
         placed_ = true;
+        release();
         return true;
     }
     if (errno == EEXIST) return false;
@@ -76,6 +85,7 @@ Result<bool> PendingResult::commit(bool replace) {
     }
     ::unlink(temp_.c_str());
     placed_ = true;
+    release();
     return true;
 }
 

@@ -8,11 +8,16 @@
 
 namespace convertimg {
 
-// A result being written: a temporary file beside its final name, removed
-// unless commit() has moved it into place.
+// A result being written: a temporary file beside its final name, and the one
+// owner of it. Encoders only write it and return their error; whatever ends
+// the conversion (a failure, a stop, an exception, a second stop signal), the
+// file is removed unless commit() has moved it into place.
+//
+// While it exists the file is locked (flock), so that another run cleaning up
+// after a killed one can tell it from a file whose writer is gone.
 class PendingResult {
   public:
-    // Creates the temporary file (".name.ext.XXXXXX.tmp") with the given mode.
+    // Creates the temporary file (see TemporaryName.h) with the given mode.
     static Result<PendingResult> create(const std::string& finalPath, mode_t mode);
 
     PendingResult(PendingResult&& other) noexcept;
@@ -23,16 +28,21 @@ class PendingResult {
     const std::string& temporaryPath() const { return temp_; }
     const std::string& finalPath() const { return final_; }
 
-    // Moves the file into place. With replace an existing file is replaced;
-    // without it an existing file is kept and the result is false.
+    // Puts the file's data on the disk, then moves it into place. With replace
+    // an existing file is removed first (renaming over it costs ext4 several
+    // times more); without it an existing file, even one that appeared since
+    // the run looked, is kept and the result is false.
     Result<bool> commit(bool replace);
 
   private:
-    PendingResult(std::string temp, std::string final)
-        : temp_(std::move(temp)), final_(std::move(final)) {}
+    PendingResult(std::string temp, std::string final, int fd, int slot)
+        : temp_(std::move(temp)), final_(std::move(final)), fd_(fd), slot_(slot) {}
+    void release();
 
     std::string temp_;
     std::string final_;
+    int fd_ = -1;    // holds the lock
+    int slot_ = -1;  // in the signal handler's table
     bool placed_ = false;
 };
 

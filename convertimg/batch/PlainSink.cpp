@@ -1,7 +1,7 @@
 #include "batch/PlainSink.h"
 
-#include "batch/StopSignal.h"
 #include "core/PrintableName.h"
+#include "core/StopRequest.h"
 
 namespace convertimg {
 

@@ -7,7 +7,7 @@
 namespace convertimg {
 
 // One French line per failure on out (standard error), nothing else. Also asks
-// the run to stop once SIGINT or SIGTERM has arrived (see StopSignal.h).
+// the run to stop once a stop was requested (see core/StopRequest.h).
 class PlainSink : public ProgressSink {
   public:
     explicit PlainSink(std::FILE* out) : out_(out) {}

@@ -1,31 +1,38 @@
 #include "batch/StopSignal.h"
 
-#include <signal.h>
+#include "batch/TemporaryFiles.h"
+#include "core/StopRequest.h"
 
-#include <atomic>
+#include <signal.h>
 
 namespace convertimg {
 
 namespace {
-std::atomic<bool> gStop{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onStopSignal(int) {
-    gStop.store(true);
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void onStopSignal(int signalNumber) {
+    if (!stopRequested()) {
+        requestStop(signalNumber);
+        return;
+    }
+    // The person insists: nothing will finish, so nothing is left half-written.
+    removeTemporaryFiles();
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);  // delivered once this handler returns
 }
+
 }  // namespace
 
 void stopOnSignals() {
     struct sigaction action {};
     action.sa_handler = &onStopSignal;
-    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-bool stopRequested() {
-    return gStop.load();
+    // One handler at a time, whichever thread takes which signal.
+    for (const int s : kStopSignals) sigaddset(&action.sa_mask, s);
+    for (const int s : kStopSignals) ::sigaction(s, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace convertimg

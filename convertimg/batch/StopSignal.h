@@ -2,9 +2,15 @@
 
 namespace convertimg {
 
-// SIGINT and SIGTERM stop a run between files instead of killing it halfway
-// through a result; a second signal ends the program as usual.
+// How ConvertImg meets signals, so that no way a run ends leaves a temporary
+// file behind:
+// - SIGINT, SIGTERM, SIGHUP and SIGQUIT ask the run to stop (core/StopRequest.h):
+//   the files in progress are abandoned at their next row or piece and
+//   removed, and the summary says "Annulé";
+// - a second one removes every temporary file at once and ends the program as
+//   that signal would;
+// - SIGPIPE and SIGXFSZ are ignored: a closed output only silences the
+//   progress, and a file size limit fails that write with EFBIG.
 void stopOnSignals();
-bool stopRequested();
 
 }  // namespace convertimg

@@ -1,9 +1,9 @@
 #include "batch/Wildcard.h"
 
 #include "batch/PathNames.h"
+#include "batch/TemporaryName.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -66,14 +66,16 @@ Result<std::vector<std::string>> expandSource(const std::string& source) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
     if (!dir) return fail(ErrorCode::ReadFailed, "dossier " + folder + " : " + systemReason(errno));
 
+    // Every name that matches is a source, as one named alone would be: a
+    // folder, a dangling link or a link loop is reported by its conversion.
+    // Only our own temporary files, which may be there mid-run, never are.
     std::vector<std::string> files;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || !matchesWildcard(pattern, name)) continue;
-        std::string path =
-            bare ? std::string(name) : (folder == "/" ? "/" : folder + "/") + std::string(name);
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(std::move(path));
+        if (name == "." || name == ".." || isTemporaryName(name) || !matchesWildcard(pattern, name))
+            continue;
+        files.push_back(bare ? std::string(name)
+                             : (folder == "/" ? "/" : folder + "/") + std::string(name));
     }
     std::sort(files.begin(), files.end());
     return files;

@@ -15,8 +15,9 @@ bool hasWildcard(std::string_view text);
 bool matchesWildcard(std::string_view pattern, std::string_view name);
 
 // The files a SOURCE argument names: the file itself, or, when its last
-// component holds a wildcard, the regular files of that folder that match it,
-// sorted by name. An unreadable folder is an error; no match is an empty list.
+// component holds a wildcard, every entry of that folder that matches it but
+// our own temporary files, sorted by name. An unreadable folder is an error;
+// no match is an empty list.
 Result<std::vector<std::string>> expandSource(const std::string& source);
 
 }  // namespace convertimg

@@ -3,8 +3,8 @@
 #include "Error.h"
 #include "Image.h"
 #include "InputFile.h"
+#include "StopRequest.h"
 
-#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,29 +12,13 @@
 namespace convertimg {
 
 // Checked by every decoder against the header before it allocates pixels.
+// What a decoder does beyond that is bounded by the file itself (pixels per
+// input byte in the header checks, scans per byte for progressive JPEG), never
+// by the clock: a file that is only slow to read is still converted. Decoders
+// and encoders also stop at their next row, strip, scan or piece once a stop
+// was requested (core/StopRequest.h).
 struct DecodeLimits {
     std::uint64_t maxPixels = std::uint64_t{1} << 28;
-    // Time one decode may take, so that no file can hold a whole run: a crafted
-    // progressive JPEG can make the decoder redo the image a thousand times.
-    std::chrono::milliseconds timeBudget{60'000};
-};
-
-// Started on a decoder's entry and read between rows and scans.
-class DecodeClock {
-  public:
-    explicit DecodeClock(const DecodeLimits& limits)
-        : budget_(limits.timeBudget), deadline_(std::chrono::steady_clock::now() + budget_) {}
-    bool expired() const { return std::chrono::steady_clock::now() >= deadline_; }
-    Error error() const {
-        const auto ms = budget_.count();
-        return fail(ErrorCode::TooLarge,
-                    "lecture arrêtée après " + (ms >= 1000 ? std::to_string(ms / 1000) + " s"
-                                                           : std::to_string(ms) + " ms"));
-    }
-
-  private:
-    std::chrono::milliseconds budget_;
-    std::chrono::steady_clock::time_point deadline_;
 };
 
 class PieceScheduler;

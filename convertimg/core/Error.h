@@ -49,7 +49,8 @@ class Result {
 struct Ok {};
 using Status = Result<Ok>;
 
-// French reason for an errno value ("accès refusé"), with its number for the rest.
+// French reason for an errno value ("accès refusé"); one without a text of its
+// own gets a French sentence with its number.
 std::string systemReason(int errnoValue);
 
 inline Error fail(ErrorCode code, std::string detail = {}) {

@@ -1,5 +1,7 @@
 #include "FileWriter.h"
 
+#include "StopRequest.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,7 +26,8 @@ FileWriter::~FileWriter() {
 }
 
 void FileWriter::writeAll(const std::uint8_t* data, std::size_t size) {
-    while (size > 0 && errno_ == 0 && fd_ >= 0) {
+    if (stopRequested()) stopped_ = true;
+    while (size > 0 && errno_ == 0 && !stopped_ && fd_ >= 0) {
         const ssize_t n = ::write(fd_, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -71,6 +74,7 @@ Status FileWriter::finish() {
         fd_ = -1;
     }
     if (errno_ != 0) return fail(ErrorCode::WriteFailed, systemReason(errno_));
+    if (stopped_) return stoppedError();
     return Ok{};
 }
 

@@ -10,7 +10,8 @@
 namespace convertimg {
 
 // Writes a file through a buffer. Errors are kept and reported by
-// finish(), so that encoders can write field after field and check once.
+// finish(), so that encoders can write field after field and check once. A
+// stop request, read at each flush of the buffer, ends the writing the same way.
 class FileWriter {
   public:
     explicit FileWriter(const std::string& path);
@@ -47,6 +48,7 @@ class FileWriter {
     std::string path_;
     int fd_ = -1;
     int errno_ = 0;
+    bool stopped_ = false;
     std::vector<std::uint8_t> buffer_;
     std::size_t used_ = 0;
 };

@@ -141,15 +141,14 @@ bool coversScreen(const GifFileType* gif, const FirstFrame& frame) {
 
 // The frame drawn where it overlaps the screen, leaving the rest as it is.
 // Sets usedTransparency when a pixel had the transparent index.
-Status drawFrame(GifFileType* gif, const FirstFrame& frame, const DecodeClock& clock, Image& image,
-                 bool& usedTransparency) {
+Status drawFrame(GifFileType* gif, const FirstFrame& frame, Image& image, bool& usedTransparency) {
     const GifImageDesc& desc = gif->Image;
     const bool opaque = image.format == PixelFormat::RGB8;
     const std::size_t channels = static_cast<std::size_t>(image.channels());
     const int fw = frame.width;
     std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
     for (int y : rowOrder(fw > 0 ? frame.height : 0, desc.Interlace)) {
-        if (clock.expired()) return clock.error();
+        if (stopRequested()) return stoppedError();
         if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR) {
             return gifError(gif->Error, "données GIF");
         }
@@ -192,7 +191,6 @@ Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
     if (!file.readExactly(0, signature) || std::memcmp(signature, "GIF", 3) != 0) {
         return fail(ErrorCode::NotThisFormat, "signature GIF absente");
     }
-    const DecodeClock clock(limits);
     StreamReader input(file, 0);
     int openError = 0;
     GifPtr gif(DGifOpen(&input, readFromFile, &openError));
@@ -220,8 +218,7 @@ Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
     Image image = opaque ? uninitialisedImage(sw, sh, PixelFormat::RGB8)
                          : blankImage(sw, sh, PixelFormat::RGBA8);
     bool usedTransparency = false;
-    if (auto ok = drawFrame(gif.get(), frame, clock, image, usedTransparency); !ok)
-        return ok.error();
+    if (auto ok = drawFrame(gif.get(), frame, image, usedTransparency); !ok) return ok.error();
     if (!opaque && covers && !usedTransparency) return withoutAlpha(image);
     return image;
 }

@@ -3,10 +3,11 @@
 // held on every worker.
 #include "GifWriter.h"
 
+#include "core/StopRequest.h"
+
 #include <gif_lib.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -15,8 +16,8 @@ namespace {
 
 constexpr std::size_t kFileBuffer = std::size_t{1} << 16;
 
-Error systemError(const std::string& what, const std::string& path, int errnoValue) {
-    return fail(ErrorCode::WriteFailed, what + " " + path + " (" + std::strerror(errnoValue) + ")");
+Error systemError(int errnoValue) {
+    return fail(ErrorCode::WriteFailed, systemReason(errnoValue));
 }
 
 // Bits per index: the palette is padded to a power of two, at least 2 entries.
@@ -28,11 +29,8 @@ int bitsFor(std::size_t entries) {
 
 }  // namespace
 
-GifWriter::GifWriter(std::string path) : path_(std::move(path)) {}
-
 GifWriter::GifWriter(GifWriter&& other) noexcept
-    : path_(std::move(other.path_)),
-      file_(std::exchange(other.file_, nullptr)),
+    : file_(std::exchange(other.file_, nullptr)),
       gif_(std::exchange(other.gif_, nullptr)),
       width_(other.width_),
       writeErrno_(other.writeErrno_) {
@@ -41,18 +39,15 @@ GifWriter::GifWriter(GifWriter&& other) noexcept
 
 GifWriter::~GifWriter() {
     if (gif_) EGifCloseFile(gif_, nullptr);
-    if (file_) {
-        std::fclose(file_);
-        std::remove(path_.c_str());
-    }
+    if (file_) std::fclose(file_);
 }
 
 Result<GifWriter> GifWriter::open(const std::string& path, int width, int height,
                                   std::span<const std::uint8_t> palette,
                                   std::optional<std::uint8_t> transparent) {
-    GifWriter writer(path);
+    GifWriter writer;
     writer.file_ = std::fopen(path.c_str(), "wb");
-    if (!writer.file_) return systemError("impossible de créer", path, errno);
+    if (!writer.file_) return systemError(errno);
     std::setvbuf(writer.file_, nullptr, _IOFBF, kFileBuffer);
     if (Status started = writer.start(width, height, palette, transparent); !started) {
         return started.error();
@@ -98,6 +93,7 @@ Status GifWriter::start(int width, int height, std::span<const std::uint8_t> pal
 }
 
 Status GifWriter::putRow(std::uint8_t* indices) {
+    if (stopRequested()) return stoppedError();
     if (EGifPutLine(gif_, indices, width_) == GIF_ERROR) return failure(gif_->Error);
     return Ok{};
 }
@@ -109,21 +105,16 @@ Status GifWriter::finish() {
     const int closed = EGifCloseFile(std::exchange(gif_, nullptr), &code);
     if (closed == GIF_ERROR || writeErrno_ != 0) return failure(code);
     const int flushed = std::fclose(std::exchange(file_, nullptr));
-    if (flushed != 0) {
-        const int reason = errno;
-        std::remove(path_.c_str());
-        return systemError("impossible de terminer", path_, reason);
-    }
+    if (flushed != 0) return systemError(errno);
     return Ok{};
 }
 
 Error GifWriter::failure(int code) {
-    Error error = writeErrno_ != 0 ? systemError("impossible d'écrire", path_, writeErrno_)
+    Error error = writeErrno_ != 0 ? systemError(writeErrno_)
                                    : fail(ErrorCode::WriteFailed, "codage GIF impossible (code " +
                                                                       std::to_string(code) + ")");
     if (gif_) EGifCloseFile(std::exchange(gif_, nullptr), nullptr);
     if (file_) std::fclose(std::exchange(file_, nullptr));
-    std::remove(path_.c_str());
     return error;
 }
 

@@ -14,8 +14,8 @@ namespace convertimg::detail {
 
 // Writes a one-frame GIF89a at `path` row by row through giflib, so that no
 // index buffer of the whole image is needed: open, one putRow per row from the
-// top, then finish. Whatever fails, and a writer dropped before finish, leaves
-// no file behind.
+// top, then finish. A failure is returned, with the file left to its owner
+// (the caller's pending result), which removes it.
 class GifWriter {
   public:
     // `palette`: RGB triples, 1 to 256 of them; `transparent` is marked in a
@@ -32,14 +32,13 @@ class GifWriter {
     Status finish();
 
   private:
-    explicit GifWriter(std::string path);
-    // The error of a giflib call that returned `code`; the file is removed.
+    GifWriter() = default;
+    // The error of a giflib call that returned `code`; the file is closed.
     Error failure(int code);
     Status start(int width, int height, std::span<const std::uint8_t> palette,
                  std::optional<std::uint8_t> transparent);
     static int writeOut(GifFileType* gif, const std::uint8_t* data, int size);
 
-    std::string path_;
     std::FILE* file_ = nullptr;
     GifFileType* gif_ = nullptr;
     int width_ = 0;

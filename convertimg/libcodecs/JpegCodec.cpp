@@ -5,7 +5,6 @@
 #include "LibCodecs.h"
 
 #include "ExifOrientation.h"
-#include "OutputFile.h"
 #include "core/FileWriter.h"
 #include "core/HeaderCheck.h"
 #include "core/IccProfile.h"
@@ -38,6 +37,11 @@ constexpr int kHarmlessWarnings[] = {
 
 // A progressive file can hold any number of scans; real ones hold a few dozen.
 constexpr int kMaxScans = 1000;
+// Each scan is a pass over the whole image, however few bytes it takes: a file
+// gets this many passes whatever its size, more only as its bytes pay for them
+// (a crafted file of 0.6 MB can ask for 704 passes over 268 megapixels).
+constexpr std::uint64_t kFreeScans = 16;
+constexpr std::uint64_t kScanPixelsPerByte = 4096;
 // At least one entropy-coded bit for every 8x8 block of the first component.
 constexpr std::uint64_t kMaxPixelsPerByte = 8 * 64;
 constexpr long kMaxMemory = 1L << 30;
@@ -48,8 +52,9 @@ struct ErrorBridge {
     char message[JMSG_LENGTH_MAX];
     const char* reason;  // our own French reason, or null for libjpeg's message
     int warnings;
-    const DecodeClock* clock;  // the decode's time budget, null when encoding
-    bool expired;
+    // Scans times pixels the file may make the decoder go through; 0 when encoding.
+    std::uint64_t scanWork;
+    bool stopped;  // a stop request ended the work
 };
 
 ErrorBridge* bridgeOf(j_common_ptr cinfo) {
@@ -76,11 +81,14 @@ void onMessage(j_common_ptr cinfo, int level) {
 void onProgress(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
     ErrorBridge* bridge = bridgeOf(cinfo);
-    if (bridge->clock && bridge->clock->expired()) {
-        bridge->expired = true;
+    if (stopRequested()) {
+        bridge->stopped = true;
         std::longjmp(bridge->jump, 1);
     }
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const std::uint64_t pixels = std::uint64_t{d->image_width} * d->image_height;
+    if (d->input_scan_number > kMaxScans ||
+        static_cast<std::uint64_t>(d->input_scan_number) * pixels > bridge->scanWork) {
         bridge->reason = "trop de passes progressives";
         bridge->message[0] = '\0';
         std::longjmp(bridge->jump, 1);
@@ -94,8 +102,8 @@ void initBridge(ErrorBridge& bridge) {
     bridge.message[0] = '\0';
     bridge.reason = nullptr;
     bridge.warnings = 0;
-    bridge.clock = nullptr;
-    bridge.expired = false;
+    bridge.scanWork = 0;
+    bridge.stopped = false;
 }
 
 template <typename Step>
@@ -308,9 +316,8 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
     if (!file.readExactly(0, head) || head[0] != 0xFF || head[1] != 0xD8) {
         return fail(ErrorCode::NotThisFormat, "signature JPEG absente");
     }
-    const DecodeClock clock(limits);
     Decompressor d;
-    d.bridge.clock = &clock;
+    d.bridge.scanWork = UINT64_MAX;  // set from the header once it is read
     j_decompress_ptr cinfo = &d.cinfo;
     if (!guarded(d.bridge, [&] {
             jpeg_create_decompress(cinfo);
@@ -322,13 +329,16 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
             jpeg_save_markers(cinfo, JPEG_APP0 + 13, 0xFFFF);
             jpeg_read_header(cinfo, TRUE);
         })) {
-        if (d.bridge.expired) return clock.error();
+        if (d.bridge.stopped) return stoppedError();
         return jpegError(d.bridge, ErrorCode::Corrupt, "en-tête JPEG illisible");
     }
     if (auto ok = checkCompressedSize(cinfo->image_width, cinfo->image_height, file.size(),
                                       kMaxPixelsPerByte, limits);
         !ok)
         return ok.error();
+
+    const std::uint64_t pixels = std::uint64_t{cinfo->image_width} * cinfo->image_height;
+    d.bridge.scanWork = std::max(kFreeScans * pixels, kScanPixelsPerByte * file.size());
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     const bool gray = cinfo->jpeg_color_space == JCS_GRAYSCALE;
@@ -368,7 +378,7 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
             }
             jpeg_finish_decompress(cinfo);
         })) {
-        if (d.bridge.expired) return clock.error();
+        if (d.bridge.stopped) return stoppedError();
         return jpegError(d.bridge, ErrorCode::Corrupt, "données JPEG endommagées");
     }
     if (cinfo->output_scanline < cinfo->output_height) {
@@ -438,6 +448,7 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
             jpeg_write_icc_profile(cinfo, in->icc.data(), static_cast<unsigned>(in->icc.size()));
         }
         while (cinfo->next_scanline < cinfo->image_height) {
+            if (stopRequested()) return;  // no end of image: the file is dropped
             const int y = static_cast<int>(cinfo->next_scanline);
             JSAMPROW row = const_cast<JSAMPROW>(in->row(y));
             if (convert) {
@@ -450,10 +461,10 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
     });
     if (!ok) {
         out.finish();
-        return detail::discardOutput(
-            path, jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible"));
+        return jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible");
     }
-    if (auto written = out.finish(); !written) return detail::discardOutput(path, written.error());
+    if (cinfo->next_scanline < cinfo->image_height) return stoppedError();
+    return out.finish();
     return Ok{};
 }
 

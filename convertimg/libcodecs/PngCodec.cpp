@@ -2,6 +2,8 @@
 // every path. Writing is PngWrite.cpp.
 #include "LibCodecs.h"
 
+#include "LibraryReasons.h"
+
 #include "ExifOrientation.h"
 #include "PngMetadata.h"
 #include "PngWhole.h"
@@ -55,7 +57,7 @@ Error spngError(int code, const char* doing) {
         default:
             break;
     }
-    return fail(kind, std::string(doing) + " (" + spng_strerror(code) + ")");
+    return fail(kind, detail::withReason(doing, detail::spngReason(code)));
 }
 
 struct Layout {
@@ -91,15 +93,13 @@ void narrowGray(const std::uint8_t* rgba, std::uint8_t* out, int width, int chan
 }  // namespace
 
 Result<Image> decodePng(const InputFile& file, const DecodeLimits& limits) {
-    const DecodeClock clock(limits);
-    if (auto plain = detail::decodePlainPng(file, limits, clock)) return std::move(*plain);
-    return detail::decodePngStreamed(file, limits, clock);
+    if (auto plain = detail::decodePlainPng(file, limits)) return std::move(*plain);
+    return detail::decodePngStreamed(file, limits);
 }
 
 namespace detail {
 
-Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limits,
-                                const DecodeClock& clock) {
+Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limits) {
     Context ctx(spng_ctx_new(0));
     if (!ctx) return fail(ErrorCode::OutOfMemory, "contexte PNG");
     const auto side =
@@ -148,14 +148,14 @@ Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limit
                 narrowGray(whole.data() + decodedRow * static_cast<std::size_t>(y), image.row(y), w,
                            image.channels());
     } else {
-        // Row by row straight into the image, with the time budget between rows.
+        // Row by row straight into the image, with a stop request read between rows.
         if (int e = spng_decode_image(ctx.get(), nullptr, 0, layout.spngFormat,
                                       SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE)) {
             return spngError(e, "données PNG");
         }
         std::vector<std::uint8_t> scratch(widened ? decodedRow : 0);
         for (int y = 0; y < h; ++y) {
-            if ((y & 63) == 0 && clock.expired()) return clock.error();
+            if ((y & 63) == 0 && stopRequested()) return stoppedError();
             std::uint8_t* target = widened ? scratch.data() : image.row(y);
             const int e = spng_decode_row(ctx.get(), target, decodedRow);
             if (e != 0 && !(e == SPNG_EOI && y == h - 1)) return spngError(e, "données PNG");

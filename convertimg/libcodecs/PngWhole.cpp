@@ -19,8 +19,8 @@ constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '
 constexpr std::uint64_t kMaxPixelsPerByte = 1032 * 8;
 constexpr std::uint32_t kMaxChunkBytes = std::uint32_t{64} << 20;
 constexpr std::uint64_t kMaxTextBytes = std::uint64_t{128} << 20;
-// Rows unfiltered between two looks at the clock.
-constexpr int kRowsPerClockLook = 256;
+// Rows unfiltered between two looks at the stop request.
+constexpr int kRowsPerStopLook = 256;
 
 std::uint32_t bigEndian(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
@@ -81,8 +81,7 @@ struct DecompressorDeleter {
 
 }  // namespace
 
-std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeLimits& limits,
-                                            const DecodeClock& clock) {
+std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeLimits& limits) {
     std::uint8_t head[33];
     if (!file.readExactly(0, head) || !std::equal(kSignature.begin(), kSignature.end(), head))
         return std::nullopt;
@@ -187,9 +186,9 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
         if (result != LIBDEFLATE_SUCCESS || used != stream.size() || produced != filtered)
             return std::nullopt;
     }
-    for (int y = 0; y < image.height; y += kRowsPerClockLook) {
-        if (clock.expired()) return clock.error();
-        const int rows = std::min(kRowsPerClockLook, image.height - y);
+    for (int y = 0; y < image.height; y += kRowsPerStopLook) {
+        if (stopRequested()) return stoppedError();
+        const int rows = std::min(kRowsPerStopLook, image.height - y);
         if (unfilterPngRows(image.pixels.data(), rowBytes, y, rows, channels) != rows)
             return std::nullopt;
     }

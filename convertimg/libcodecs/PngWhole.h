@@ -15,11 +15,9 @@ namespace convertimg::detail {
 // any other file, and for any doubt about this one (a bad checksum, a stream
 // that ends early or goes on, an unknown filter): libspng then reads it and
 // decides.
-std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeLimits& limits,
-                                            const DecodeClock& clock);
+std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeLimits& limits);
 
 // Any PNG through libspng, row by row into the image.
-Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limits,
-                                const DecodeClock& clock);
+Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limits);
 
 }  // namespace convertimg::detail

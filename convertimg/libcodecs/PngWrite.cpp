@@ -5,7 +5,6 @@
 #include "LibCodecs.h"
 
 #include "DeflateJoin.h"
-#include "OutputFile.h"
 #include "PngChunks.h"
 #include "PngColours.h"
 #include "PngMetadata.h"
@@ -130,11 +129,10 @@ Status writePng(const Image& image, const std::string& path, int level, PieceSch
     if (Status made = makeInOrder<Piece>(split ? scheduler : nullptr, strips, deflate, write);
         !made) {
         out.finish();
-        return discardOutput(path, made.error());
+        return made.error();
     }
     writeChunk(out, "IEND", nullptr, 0);
-    if (auto done = out.finish(); !done) return discardOutput(path, done.error());
-    return Ok{};
+    return out.finish();
 }
 
 }  // namespace convertimg::detail

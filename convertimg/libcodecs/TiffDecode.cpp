@@ -95,7 +95,7 @@ void unpremultiply(Image& image) {
 }
 
 Result<Image> readStored(TIFF* tif, const Layout& l, int w, int h,
-                         const detail::TiffMessages& messages, const DecodeClock& clock) {
+                         const detail::TiffMessages& messages) {
     const bool gray = l.photometric != PHOTOMETRIC_RGB;
     const bool alpha = l.extraCount == 1;
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
@@ -111,7 +111,7 @@ Result<Image> readStored(TIFF* tif, const Layout& l, int w, int h,
     // A strip at a time straight into the image's rows: uncompressed strips are
     // read in place, with no copy.
     for (std::uint32_t y = 0; y < height; y += rowsPerStrip) {
-        if (clock.expired()) return clock.error();
+        if (stopRequested()) return stoppedError();
         const std::uint32_t rows = std::min(rowsPerStrip, height - y);
         const auto bytes = static_cast<tmsize_t>(image.stride * rows);
         if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), image.row(static_cast<int>(y)),
@@ -187,7 +187,6 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
         return fail(ErrorCode::NotThisFormat, "signature TIFF absente");
     }
     if (file.size() < 8) return fail(ErrorCode::Truncated, "en-tête TIFF incomplet");
-    const DecodeClock clock(limits);
     detail::TiffMessages messages;
     detail::TiffSource source{&file, 0};
     // One strip or tile buffer never needs more than the whole image at 16 bits x 4 samples.
@@ -213,7 +212,7 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
     const int h = static_cast<int>(height);
     messages.readingPixels = true;
     Result<Image> image = readsAsStored(tif.get(), layout)
-                              ? readStored(tif.get(), layout, w, h, messages, clock)
+                              ? readStored(tif.get(), layout, w, h, messages)
                               : readThroughRgba(tif.get(), layout, w, h, messages);
     if (!image) return image;
     if (messages.dataWarnings > 0) {

@@ -5,18 +5,26 @@
 // on the bench's photographs, but each worker holds a strip or two in buffers.
 #include "LibCodecs.h"
 
-#include "OutputFile.h"
 #include "TiffHandle.h"
 #include "TiffStrips.h"
 #include "core/PixelRows.h"
 #include "metadata/TiffFileMetadata.h"
 
+#include <cerrno>
 #include <vector>
 
 namespace convertimg {
 namespace {
 
 constexpr std::uint32_t kStripBytes = 64 * 1024;
+
+// libtiff's own text is English and names the file it writes: the French
+// reason of the system error it met, or a plain French line.
+Error writeError(const detail::TiffMessages& messages) {
+    if (messages.writeErrno != 0)
+        return fail(ErrorCode::WriteFailed, systemReason(messages.writeErrno));
+    return fail(ErrorCode::WriteFailed, "écriture TIFF impossible");
+}
 
 Status writeTiff(const Image& image, const std::string& path, std::uint16_t compression,
                  PieceScheduler* scheduler) {
@@ -30,11 +38,7 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
 
     detail::TiffMessages messages;
     detail::TiffPtr tif = detail::openTiffForWrite(path, messages);
-    if (!tif) {
-        return detail::discardOutput(
-            path,
-            detail::tiffError(ErrorCode::WriteFailed, "impossible de créer " + path, messages));
-    }
+    if (!tif) return writeError(messages);
     TIFF* t = tif.get();
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));
@@ -59,15 +63,13 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
 
     const Status strips = detail::writeTiffStrips(t, image, rowFormat, scheduler);
     bool written = static_cast<bool>(strips);
+    errno = 0;
     if (written) written = TIFFWriteDirectory(t) != 0;
+    errno = 0;
     tif.reset();
-    if (!strips && messages.errors == 0) return detail::discardOutput(path, strips.error());
-    if (!written || messages.errors > 0) {
-        return detail::discardOutput(
-            path, detail::tiffError(ErrorCode::WriteFailed, "écriture TIFF impossible", messages));
-    }
-    if (auto added = metadata::addTiffMetadata(path, image.metadata); !added)
-        return detail::discardOutput(path, added.error());
+    if (!strips && messages.errors == 0) return strips.error();
+    if (!written || messages.errors > 0) return writeError(messages);
+    if (auto added = metadata::addTiffMetadata(path, image.metadata); !added) return added.error();
     return Ok{};
 }
 

@@ -1,6 +1,7 @@
 #include "TiffHandle.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@ namespace {
 
 int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
     auto* messages = static_cast<TiffMessages*>(user);
+    if (messages->writing && messages->writeErrno == 0) messages->writeErrno = errno;
     ++messages->errors;
     char text[512];
     std::vsnprintf(text, sizeof text, fmt, ap);
@@ -101,6 +103,8 @@ TiffPtr openTiffForRead(TiffSource& file, TiffMessages& messages, std::int64_t m
 TiffPtr openTiffForWrite(const std::string& path, TiffMessages& messages) {
     Options options = makeOptions(messages, 0);
     if (!options) return nullptr;
+    messages.writing = true;
+    errno = 0;
     return TiffPtr(TIFFOpenExt(path.c_str(), "w", options.get()));
 }
 

@@ -25,6 +25,10 @@ struct TiffMessages {
     bool readingPixels = false;
     int dataWarnings = 0;
     std::string firstDataWarning;
+    // Writing: errno at the first error, so that a full disk reads as one
+    // (the writer clears errno before each call into libtiff).
+    bool writing = false;
+    int writeErrno = 0;
 };
 
 struct TiffCloser {

@@ -3,8 +3,10 @@
 #include "core/OrderedPieces.h"
 #include "core/PixelRows.h"
 #include "core/ScratchPool.h"
+#include "core/StopRequest.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -123,6 +125,7 @@ Status writeTiffStrips(TIFF* out, const Image& image, PixelFormat rowFormat,
     ScratchPool<StripCompressor> compressors(
         [&] { return StripCompressor::make(out, image, rowFormat); });
     const auto compress = [&](std::size_t k, std::vector<std::uint8_t>& bytes) -> Status {
+        if (stopRequested()) return stoppedError();
         const auto compressor = compressors.take();
         if (!compressor.get()) return fail(ErrorCode::WriteFailed, "compression TIFF impossible");
         if (!compressor->compress(static_cast<std::uint32_t>(k), rowsPerStrip, bytes))
@@ -131,6 +134,7 @@ Status writeTiffStrips(TIFF* out, const Image& image, PixelFormat rowFormat,
         return Ok{};
     };
     const auto write = [&](std::size_t k, std::vector<std::uint8_t>& bytes) -> Status {
+        errno = 0;  // libtiff's handler keeps the system's reason (TiffMessages)
         if (TIFFWriteRawStrip(out, static_cast<std::uint32_t>(k), bytes.data(),
                               static_cast<tmsize_t>(bytes.size())) < 0)
             return fail(ErrorCode::WriteFailed, "écriture TIFF impossible");

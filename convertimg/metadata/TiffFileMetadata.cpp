@@ -63,7 +63,7 @@ Status addTiffMetadata(const std::string& path, const Metadata& metadata) {
     const Fd file{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
-        return writeError("métadonnées TIFF: ouverture de " + path, errno);
+        return writeError("métadonnées TIFF : ouverture impossible", errno);
     const EditedFile in(file.fd, static_cast<std::uint64_t>(st.st_size));
     const auto view = TiffView::open(in);
     std::size_t budget = kDirectoryBudget;
@@ -112,7 +112,7 @@ Status addTiffMetadata(const std::string& path, const Metadata& metadata) {
     put32(link0, *at, order);
     if (!writeAll(file.fd, w.bytes().data(), w.bytes().size(), base) ||
         !writeAll(file.fd, link0, sizeof link0, 4)) {
-        return writeError("métadonnées TIFF: écriture de " + path, errno);
+        return writeError("métadonnées TIFF : écriture impossible", errno);
     }
     return Ok{};
 }

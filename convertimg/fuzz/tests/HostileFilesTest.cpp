@@ -88,49 +88,59 @@ TEST(GifFrame, OffTheScreenLeavesTheScreenTransparent) {
         for (int x = 0; x < img.width; ++x) EXPECT_EQ(img.row(y)[4 * x + 3], 0) << x << "," << y;
 }
 
-// The time budget: a decoder whose budget is spent stops at its next row or
-// scan with a French reason; with the default budget the same file decodes.
-struct Budgeted {
+// A stop request: every decoder that reads pixels in many steps, and every
+// encoder, ends at its next row, strip, scan or piece with the stop's error;
+// withdrawn, the same file goes through.
+struct Stoppable {
     const char* name;
     EncodeFn encode;
     DecodeFn decode;
 };
 
-void PrintTo(const Budgeted& c, std::ostream* out) {
+void PrintTo(const Stoppable& c, std::ostream* out) {
     *out << c.name;
 }
 
-const Budgeted kBudgeted[] = {
-    {"jpeg", encodeJpeg, decodeJpeg},
-    {"gif", encodeGif, decodeGif},
-    {"tiff", encodeTiff, decodeTiff},
-    {"tiff_lzw", encodeTiffLzw, decodeTiff},
+const Stoppable kStoppable[] = {
+    {"jpeg", encodeJpeg, decodeJpeg},        {"gif", encodeGif, decodeGif},
+    {"png", encodePng, decodePng},           {"tiff", encodeTiff, decodeTiff},
+    {"tiff_lzw", encodeTiffLzw, decodeTiff}, {"bmp", encodeBmp, decodeBmp},
+    {"pcx", encodePcx, decodePcx},           {"tga_rle", encodeTgaRle, decodeTga},
 };
 
-class TimeBudget : public ::testing::TestWithParam<Budgeted> {};
+// Holds a stop request for one scope.
+struct StopRequested {
+    StopRequested() { requestStop(0); }
+    ~StopRequested() { withdrawStopRequest(); }
+};
 
-TEST_P(TimeBudget, SpentBudgetStopsTheDecode) {
-    const Budgeted& b = GetParam();
+class StopRequest : public ::testing::TestWithParam<Stoppable> {};
+
+TEST_P(StopRequest, EndsTheWorkWithTheStopsError) {
+    const Stoppable& c = GetParam();
     test::TempDir dir;
     const fs::path path = dir.file("image");
-    ASSERT_TRUE(
-        b.encode(test::makePattern(24, 16, PixelFormat::RGB8), EncodeOptions{}, path.string()));
+    // Larger than a file writer's buffer, so that its writes see the request.
+    const Image image = test::makePattern(512, 256, PixelFormat::RGB8);
+    ASSERT_TRUE(c.encode(image, EncodeOptions{}, path.string()));
     const auto bytes = test::readFile(path);
+    ASSERT_TRUE(c.decode(MemoryFile(bytes), DecodeLimits{}));
 
-    const Result<Image> whole = b.decode(MemoryFile(bytes), DecodeLimits{});
-    ASSERT_TRUE(whole) << message(whole.error());
-    EXPECT_EQ(whole.value().width, 24);
-
-    DecodeLimits spent;
-    spent.timeBudget = std::chrono::milliseconds{0};
-    const Result<Image> stopped = b.decode(MemoryFile(bytes), spent);
-    ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.error().code, ErrorCode::TooLarge);
-    EXPECT_EQ(stopped.error().detail, "lecture arrêtée après 0 ms");
+    StopRequested stop;
+    const Status written = c.encode(image, EncodeOptions{}, dir.file("stopped").string());
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, ErrorCode::Cancelled);
+    const bool readInOneStep = c.decode == decodeBmp || c.decode == decodePcx ||
+                               c.decode == decodeTga;  // quick and linear in the file
+    if (!readInOneStep) {
+        const Result<Image> read = c.decode(MemoryFile(bytes), DecodeLimits{});
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().code, ErrorCode::Cancelled);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Decoders, TimeBudget, ::testing::ValuesIn(kBudgeted),
-                         [](const ::testing::TestParamInfo<Budgeted>& info) {
+INSTANTIATE_TEST_SUITE_P(Codecs, StopRequest, ::testing::ValuesIn(kStoppable),
+                         [](const ::testing::TestParamInfo<Stoppable>& info) {
                              return std::string(info.param.name);
                          });
 

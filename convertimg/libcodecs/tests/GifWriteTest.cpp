@@ -159,21 +159,21 @@ TEST_P(GifWrite, DecodesToTheColoursWritten) {
 INSTANTIATE_TEST_SUITE_P(Images, GifWrite, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GifWriteFailure, AFolderThatDoesNotExistGivesAFrenchErrorAndNoFile) {
+TEST(GifWriteFailure, AFolderThatDoesNotExistGivesTheFrenchReason) {
     test::TempDir dir;
     const auto path = dir.file("missing") / "out.gif";
     const Image image = test::makePattern(8, 8, PixelFormat::RGB8);
     Status written = encodeGif(image, EncodeOptions{}, path.string());
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, ErrorCode::WriteFailed);
-    EXPECT_NE(written.error().detail.find("impossible de créer"), std::string::npos)
-        << written.error().detail;
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(written.error().detail, "fichier ou dossier introuvable");
 }
 
 // A file size limit stops the writes part way through the pixels, as a full
-// disk would; run in a child so that the limit stays there.
-TEST(GifWriteFailure, AWriteThatFailsMidwayLeavesNoFile) {
+// disk would; run in a child so that the limit stays there. The reason is the
+// system's, in French, and names no file (the caller names the result and
+// removes what was written).
+TEST(GifWriteFailure, AWriteThatFailsMidwayGivesTheFrenchReason) {
     test::TempDir dir;
     for (const bool exact : {false, true}) {
         const std::string path = dir.file(exact ? "exact.gif" : "photo.gif").string();
@@ -191,14 +191,13 @@ TEST(GifWriteFailure, AWriteThatFailsMidwayLeavesNoFile) {
             setrlimit(RLIMIT_FSIZE, &limit);
             Status written = encodeGif(image, EncodeOptions{}, path);
             const bool reported = !written && written.error().code == ErrorCode::WriteFailed &&
-                                  written.error().detail.find(path) != std::string::npos;
-            _exit(reported && !std::filesystem::exists(path) ? 0 : 1);
+                                  written.error().detail == "fichier trop gros";
+            _exit(reported ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << (exact ? "exact palette" : "quantised");
-        EXPECT_FALSE(std::filesystem::exists(path));
         // The same image without the limit is larger than the limit.
         ASSERT_TRUE(encodeGif(image, EncodeOptions{}, path));
         EXPECT_GT(std::filesystem::file_size(path), 200000u);

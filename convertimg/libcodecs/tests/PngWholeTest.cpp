@@ -160,10 +160,9 @@ TEST_P(PngWhole, ReadsAsLibspngStreamingDoes) {
     const Made made = makePng(v);
     const MemoryFile file(made.file);
     const DecodeLimits limits;
-    const DecodeClock clock(limits);
-    const auto whole = detail::decodePlainPng(file, limits, clock);
+    const auto whole = detail::decodePlainPng(file, limits);
     EXPECT_EQ(whole.has_value(), v.readWhole);
-    const Result<Image> streamed = detail::decodePngStreamed(file, limits, clock);
+    const Result<Image> streamed = detail::decodePngStreamed(file, limits);
     const Result<Image> decoded = decodePng(file, limits);
     ASSERT_EQ(decoded.ok(), streamed.ok())
         << (decoded ? "libspng: " + message(streamed.error()) : message(decoded.error()));

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace convertimg {
+
+// Results are written under a hidden name beside their final one,
+// ".NAME.EXT.XXXXXX.tmp", the X being mkstemps' random letters and digits.
+
+// The mkstemps template for a result path; NAME.EXT keeps its end (and so its
+// extension) where it is too long for one file name.
+std::string temporaryTemplate(const std::string& resultPath);
+
+// True for a file name of that form whose EXT is one of our results': the
+// names the next run may remove and that a source pattern never takes.
+bool isTemporaryName(std::string_view name);
+
+}  // namespace convertimg

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/Error.h"
+
+namespace convertimg {
+
+// A stop asked for the whole run, by a signal or by the person. The runner
+// reads it between files; codecs read it between rows, strips, scans and
+// pieces, so that a stop never waits for a large file to finish.
+
+// Safe to call from a signal handler. signalNumber is 0 for a stop that no
+// signal asked; the first request's number is kept.
+void requestStop(int signalNumber) noexcept;
+bool stopRequested() noexcept;
+// The signal of the first request, 0 when none asked.
+int stopSignal() noexcept;
+// Forgets a request (tests that stop one run and start another).
+void withdrawStopRequest() noexcept;
+
+// What a codec returns once it has seen a stop request.
+inline Error stoppedError() {
+    return fail(ErrorCode::Cancelled);
+}
+
+}  // namespace convertimg
