@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -91,6 +92,35 @@ int runProgram(const std::vector<std::string>& argv, std::string& output) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t startWithoutDisplay(const std::vector<std::string>& argv, int errFd, rlim_t fileSizeLimit) {
+    // Everything the child needs is made before fork: after it, only calls
+    // that are safe there.
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
+            envp.push_back(*e);
+    envp.push_back(nullptr);
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull < 0 || dup2(devNull, 1) < 0 || dup2(errFd, 2) < 0) _exit(127);
+    if (fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+}
+
+ProgramEnd waitForEnd(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return {};
+    if (WIFSIGNALED(status)) return {true, WTERMSIG(status)};
+    return {false, WEXITSTATUS(status)};
 }
 
 }  // namespace convertimg::test

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,5 +26,19 @@ ProgramRun runWithoutDisplay(std::vector<std::string> argv, const std::filesyste
 // Runs a program found on PATH (no shell) and returns its exit status; stdout
 // and stderr land in `output`. -1 when it cannot be started or is killed.
 int runProgram(const std::vector<std::string>& argv, std::string& output);
+
+// How a started program ended: its exit status, or the signal that killed it.
+struct ProgramEnd {
+    bool signalled = false;
+    int code = -1;  // exit status or signal number
+};
+
+// Starts argv[0] as runWithoutDisplay does but returns at once, so that the
+// test can signal it or close its pipes: standard error goes to errFd (a file
+// or a pipe the caller opened), standard output to /dev/null, and the program
+// may write files of at most fileSizeLimit bytes. -1 when it cannot start.
+pid_t startWithoutDisplay(const std::vector<std::string>& argv, int errFd,
+                          rlim_t fileSizeLimit = RLIM_INFINITY);
+ProgramEnd waitForEnd(pid_t pid);
 
 }  // namespace convertimg::test
