@@ -58,6 +58,8 @@ def pair_summary(result, cores=None):
     floor = next((r for r in rows if r["kind"] == "floor"), None)
     floor_wall = floor["wall"] if floor else None
     ci = next((r for r in rows if r["kind"] == "convertimg"), None)
+    over = next((r for r in rows if r["kind"] == "convertimg" and r["mode"] == "over results"),
+                None)
     s = {"par": par, "floor": floor, "goal": goal_for(best_par, floor_wall), "ci": ci,
          "best_par": best_par, "best_any": best_any}
     smallest = min((r["size"] for r in valid_peers), default=None)
@@ -77,6 +79,8 @@ def pair_summary(result, cores=None):
         checks.append("invalid: " + "; ".join(ci["problems"]))
     if s["goal"] is not None and ci["wall"] > s["goal"]:
         checks.append(f"slow ({ci['wall'] / s['goal']:.1f}x the goal)")
+    if over is not None and over is not ci and over["wall"] > 1.1 * ci["wall"]:
+        checks.append(f"replacing {over['wall'] / ci['wall']:.2f}x writing anew (goal 1.1x)")
     if s["x_size"] is not None and s["x_size"] > 1.1:
         checks.append(f"large ({s['x_size']:.2f}x the smallest peer)")
     peer_psnr = [r["measures"].get("psnr") for r in valid_peers]

@@ -26,6 +26,7 @@ import validate
 HERE = pathlib.Path(__file__).resolve().parent
 OUT = HERE / "out"
 DEFAULT_BIN = HERE.parent / "build-bench" / "bin" / "ConvertImg"
+REPLACING = "over results"  # the mode of ConvertImg's run into a folder of earlier results
 
 
 def parse_args():
@@ -60,6 +61,8 @@ def plan_runs(pair, args, have_bin, shared=False):
     runs.append(("floor", label, mode, cmd, {}))
     if have_bin:
         runs.append(("convertimg", "ConvertImg", "one process", pairs_mod.convertimg_run(pair), {}))
+        # The window always passes /R: the same folder again, over the results of the last run.
+        runs.append(("convertimg", "ConvertImg", REPLACING, pairs_mod.convertimg_run(pair), {}))
     return runs
 
 
@@ -81,10 +84,14 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
             if kind == "peer" and mode != "file-parallel" and rep >= args.serial_reps:
                 continue
             out = base / f"{i}-{tool.split()[0]}-{mode.split()[0]}"
-            shutil.rmtree(out, ignore_errors=True)
-            out.mkdir(parents=True)
             command = cmd.format(src=src, out=out, ppm=setdir / "ppm", jobs=args.jobs,
                                  batch=batch, bin=args.bin, srcext=pair.src)
+            if mode != REPLACING:
+                shutil.rmtree(out, ignore_errors=True)
+                out.mkdir(parents=True)
+            elif not out.is_dir():
+                out.mkdir(parents=True)
+                subprocess.run(command, shell=True, check=False)  # the results to replace
             # Flush the last run's results so that no run pays for another's writeback.
             os.sync()
             samples[i].append(measure.run(command, env, log))

@@ -1,7 +1,7 @@
 /* Writes a valid gray progressive JPEG of SIDE x SIDE pixels whose scans send each
  * of the 64 coefficient bands alone, then refine it bit by bit: 704 scans, each one
- * a pass over the whole image for the decoder. Used to measure the per-file time
- * budget by hand:  cc make-slow-jpeg.c -ljpeg -o make-slow-jpeg && ./make-slow-jpeg 16384 > slow.jpg */
+ * a pass over the whole image for the decoder. Used to check by hand what the scan bound
+ * lets through:  cc make-slow-jpeg.c -ljpeg -o make-slow-jpeg && ./make-slow-jpeg 16384 > slow.jpg */
 #include <stdio.h>
 #include <stdlib.h>
 
