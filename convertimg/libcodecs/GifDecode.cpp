@@ -2,6 +2,8 @@
 // a viewer shows it (the rest of the screen transparent).
 #include "LibCodecs.h"
 
+#include "LibraryReasons.h"
+
 #include "core/HeaderCheck.h"
 #include "core/PixelRows.h"
 #include "core/StreamReader.h"
@@ -50,8 +52,7 @@ Error gifError(int code, const char* doing) {
         default:
             break;
     }
-    const char* text = GifErrorString(code);
-    return fail(kind, std::string(doing) + " (" + (text ? text : "erreur giflib") + ")");
+    return fail(kind, detail::withReason(doing, detail::gifReason(code)));
 }
 
 // Rows of an interlaced frame come in four passes.

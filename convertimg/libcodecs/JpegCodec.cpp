@@ -5,6 +5,7 @@
 #include "LibCodecs.h"
 
 #include "ExifOrientation.h"
+#include "LibraryReasons.h"
 #include "core/FileWriter.h"
 #include "core/HeaderCheck.h"
 #include "core/IccProfile.h"
@@ -124,7 +125,10 @@ Error jpegError(const ErrorBridge& bridge, ErrorCode code, const char* doing) {
     }
     if (bridge.pub.msg_code == JWRN_JPEG_EOF) code = ErrorCode::Truncated;
     std::string detail = doing;
-    if (bridge.message[0] != '\0') detail += std::string(" (") + bridge.message + ")";
+    if (bridge.message[0] != '\0')
+        detail = detail::withReason(
+            doing, detail::jpegReason(bridge.pub.msg_code, bridge.pub.msg_parm.i[0],
+                                      bridge.pub.msg_parm.i[1]));
     return fail(code, detail);
 }
 

@@ -2,6 +2,7 @@
 // straight); every other layout goes through libtiff's RGBA interface.
 #include "LibCodecs.h"
 
+#include "LibraryReasons.h"
 #include "TiffHandle.h"
 #include "core/HeaderCheck.h"
 #include "core/IccProfile.h"
@@ -140,11 +141,13 @@ Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
                               const detail::TiffMessages& messages) {
     char why[1024] = {};
     if (!TIFFRGBAImageOK(tif, why)) {
-        return fail(ErrorCode::Unsupported, std::string("variante TIFF (") + why + ")");
+        return fail(ErrorCode::Unsupported,
+                    detail::withReason("variante TIFF", detail::tiffReason(why)));
     }
     RgbaImage rgba;
     if (!TIFFRGBAImageBegin(&rgba.img, tif, 1, why)) {
-        return fail(ErrorCode::Unsupported, std::string("variante TIFF (") + why + ")");
+        return fail(ErrorCode::Unsupported,
+                    detail::withReason("variante TIFF", detail::tiffReason(why)));
     }
     rgba.begun = true;
     rgba.img.req_orientation = ORIENTATION_TOPLEFT;
@@ -217,7 +220,8 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
     if (!image) return image;
     if (messages.dataWarnings > 0) {
         return fail(ErrorCode::Corrupt,
-                    "données TIFF endommagées (" + messages.firstDataWarning + ")");
+                    detail::withReason("données TIFF endommagées",
+                                       detail::tiffReason(messages.firstDataWarning)));
     }
     std::uint32_t iccSize = 0;
     void* icc = nullptr;

@@ -1,5 +1,7 @@
 #include "TiffHandle.h"
 
+#include "LibraryReasons.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -119,8 +121,7 @@ TiffPtr openTiffClientForWrite(thandle_t handle, TIFFReadWriteProc read, TIFFRea
 }
 
 Error tiffError(ErrorCode code, const std::string& doing, const TiffMessages& messages) {
-    if (messages.lastError.empty()) return fail(code, doing);
-    return fail(code, doing + " (" + messages.lastError + ")");
+    return fail(code, withReason(doing, tiffReason(messages.lastError)));
 }
 
 }  // namespace convertimg::detail

@@ -3,6 +3,7 @@
 #include "libcodecs/LibCodecs.h"
 #include "owncodecs/OwnCodecs.h"
 #include "testsupport/BadFile.h"
+#include "testsupport/FrenchText.h"
 #include "testsupport/ProgramRun.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/TestImages.h"
@@ -26,9 +27,11 @@ const BadFile kHostile[] = {
     {"hostile/png-100000x100000.png", decodePng, ErrorCode::TooLarge, "100000 x 100000"},
     {"hostile/png-huge-chunk.png", decodePng, ErrorCode::Truncated, "blocs PNG"},
     {"hostile/tiff-strip-4gb.tif", decodeTiff, ErrorCode::Corrupt, "ligne TIFF 0"},
-    {"hostile/tiff-fax-cut-short.tif", decodeTiff, ErrorCode::Corrupt, "Premature EOF"},
+    {"hostile/tiff-fax-cut-short.tif", decodeTiff, ErrorCode::Corrupt,
+     "données finies avant la fin de la page"},
     {"hostile/gif-frame-beyond-file.gif", decodeGif, ErrorCode::TooLarge, "4096 x 4096"},
-    {"hostile/jpeg-corrupt-scan-warns.jpg", decodeJpeg, ErrorCode::Corrupt, "bad Huffman code"},
+    {"hostile/jpeg-corrupt-scan-warns.jpg", decodeJpeg, ErrorCode::Corrupt,
+     "code de Huffman invalide"},
 };
 
 fs::path hostile(const char* name) {
@@ -45,6 +48,7 @@ TEST_P(HostileFile, IsRefusedWithItsReason) {
     ASSERT_FALSE(image) << "decoded " << image.value().width << " x " << image.value().height;
     EXPECT_EQ(image.error().code, h.code) << message(image.error());
     EXPECT_NE(image.error().detail.find(h.detail), std::string::npos) << message(image.error());
+    EXPECT_EQ(test::englishWordIn(message(image.error())), "") << message(image.error());
 }
 
 // ConvertImg without a shell and without a display, standard error kept.

@@ -2,6 +2,7 @@
 // error and a French reason, without crash or unbounded allocation.
 #include "libcodecs/LibCodecs.h"
 #include "testsupport/BadFile.h"
+#include "testsupport/FrenchText.h"
 #include "testsupport/ShrunkFile.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/TestImages.h"
@@ -43,6 +44,7 @@ TEST_P(BadFiles, AreRefusedWithTheirReason) {
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().code, bad.code) << message(image.error());
     EXPECT_FALSE(image.error().detail.empty());
+    EXPECT_EQ(test::englishWordIn(message(image.error())), "") << message(image.error());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFiles, ::testing::ValuesIn(kBadFiles),

@@ -2,6 +2,7 @@
 // starts with "x" (the suite's corrupt files).
 #include "PngReference.h"
 #include "libcodecs/LibCodecs.h"
+#include "testsupport/FrenchText.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/TestImages.h"
 
@@ -37,6 +38,7 @@ TEST(PngSuite, MatchesLibpngOrIsRefusedWhenCorrupt) {
         if (path.filename().string().front() == 'x') {
             ASSERT_FALSE(ours) << "a corrupt file was decoded";
             EXPECT_FALSE(message(ours.error()).empty());
+            EXPECT_EQ(test::englishWordIn(message(ours.error())), "") << message(ours.error());
             ++refused;
             continue;
         }

@@ -1,6 +1,7 @@
 // The GIF, JPEG and TIFF suites: each file ends as its table says (decoded,
 // refused with a clear error, or either), and the tables cover every file.
 #include "libcodecs/LibCodecs.h"
+#include "testsupport/FrenchText.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/TestImages.h"
 
@@ -99,6 +100,7 @@ TEST_P(SuiteOutcome, EveryFileEndsAsItsTableSays) {
         }
         if (!image) {
             EXPECT_GT(image.error().detail.size(), 3u) << "refusal without a reason";
+            EXPECT_EQ(test::englishWordIn(message(image.error())), "") << message(image.error());
         }
     }
     for (const auto& [name, row] : table)
