@@ -3,6 +3,7 @@
 #include "batch/PathNames.h"
 #include "batch/TemporaryFiles.h"
 #include "batch/TemporaryName.h"
+#include "core/StopRequest.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 #include <utility>
 
 namespace convertimg {
@@ -25,15 +27,43 @@ mode_t resultFileMode() {
     return mode;
 }
 
+namespace {
+
+// Fills the template's six X with letters and digits, as mkstemps does.
+void randomise(std::string& path) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::size_t at = path.size() - 4 - 6;  // before ".tmp"
+    for (std::size_t i = 0; i < 6; ++i) path[at + i] = kAlphabet[random() % (sizeof kAlphabet - 1)];
+}
+
+constexpr int kNameAttempts = 100;
+
+}  // namespace
+
 Result<PendingResult> PendingResult::create(const std::string& finalPath, mode_t mode) {
     std::string path = temporaryTemplate(finalPath);
-    const int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
+    int fd = -1;
+    int slot = -1;
+    int err = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && fd < 0 && err == EEXIST; ++attempt) {
+        randomise(path);
+        // In the signal handler's table before the file exists, so that no
+        // moment is left where it exists unknown to the handler.
+        slot = rememberTemporaryFile(path.c_str());
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        err = errno;
+        if (fd < 0) forgetTemporaryFile(std::exchange(slot, -1));
+    }
     if (fd < 0)
         return fail(ErrorCode::WriteFailed,
-                    "dossier de résultat " + folderOf(finalPath) + " : " + systemReason(errno));
-    PendingResult pending(std::move(path), finalPath, fd, -1);
-    pending.slot_ = rememberTemporaryFile(pending.temp_.c_str());
-    // A lock that no other writer can hold yet; fchmod because mkstemps makes 0600.
+                    "dossier de résultat " + folderOf(finalPath) + " : " + systemReason(err));
+    PendingResult pending(std::move(path), finalPath, fd, slot);
+    // A stop asked meanwhile: no new file, so that once the handler of a
+    // second signal has removed the ones it knows, none appears after.
+    if (stopRequested()) return stoppedError();
+    // A lock that no other writer can hold yet; the mode the result will have.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, mode) != 0)
         return fail(ErrorCode::WriteFailed, systemReason(errno));
     return pending;

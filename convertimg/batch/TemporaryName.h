@@ -6,9 +6,9 @@
 namespace convertimg {
 
 // Results are written under a hidden name beside their final one,
-// ".NAME.EXT.XXXXXX.tmp", the X being mkstemps' random letters and digits.
+// ".NAME.EXT.XXXXXX.tmp", the X being six random letters and digits.
 
-// The mkstemps template for a result path; NAME.EXT keeps its end (and so its
+// The template for a result path (its X still to be drawn); NAME.EXT keeps its end (and so its
 // extension) where it is too long for one file name.
 std::string temporaryTemplate(const std::string& resultPath);
 

@@ -40,7 +40,7 @@ constexpr int kHarmlessWarnings[] = {
 constexpr int kMaxScans = 1000;
 // Each scan is a pass over the whole image, however few bytes it takes: a file
 // gets this many passes whatever its size, more only as its bytes pay for them
-// (a crafted file of 0.6 MB can ask for 704 passes over 268 megapixels).
+// (a flat 16-megapixel image in 0.4 MB can ask for 704 passes).
 constexpr std::uint64_t kFreeScans = 16;
 constexpr std::uint64_t kScanPixelsPerByte = 4096;
 // At least one entropy-coded bit for every 8x8 block of the first component.

@@ -26,6 +26,17 @@ std::vector<std::string> ProgramRun::errorLines() const {
 
 namespace {
 
+// This process's environment less DISPLAY and WAYLAND_DISPLAY, so that no
+// window opens; null-terminated for exec.
+std::vector<char*> environmentWithoutDisplay() {
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
+            envp.push_back(*e);
+    envp.push_back(nullptr);
+    return envp;
+}
+
 std::string contentOf(const std::filesystem::path& file) {
     std::ifstream in(file);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -38,11 +49,7 @@ ProgramRun runWithoutDisplay(std::vector<std::string> argv, const std::filesyste
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
-            envp.push_back(*e);
-    envp.push_back(nullptr);
+    std::vector<char*> envp = environmentWithoutDisplay();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -100,11 +107,7 @@ pid_t startWithoutDisplay(const std::vector<std::string>& argv, int errFd, rlim_
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
-            envp.push_back(*e);
-    envp.push_back(nullptr);
+    std::vector<char*> envp = environmentWithoutDisplay();
     const rlimit limit{fileSizeLimit, fileSizeLimit};
     const pid_t pid = fork();
     if (pid != 0) return pid;

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{".photo 1.tif.zzzzzz.tmp", true},
                       NameCase{"..png.Ab12Cd.tmp", false},   // nothing before the extension
                       NameCase{".a.txt.Ab12Cd.tmp", false},  // not one of our results
-                      NameCase{".a.png.Ab1-Cd.tmp", false},  // not mkstemps' letters
+                      NameCase{".a.png.Ab1-Cd.tmp", false},  // not letters and digits
                       NameCase{".a.png.Ab12C.tmp", false},   // five random letters
                       NameCase{".a.pngAb12Cd.tmp", false},   // no dot before them
                       NameCase{"a.png.Ab12Cd.tmp", false},   // not hidden

@@ -138,13 +138,14 @@ TEST_F(ProgramFaults, ASecondSignalRemovesTheTemporariesAndEndsAtOnce) {
         writeNoiseBmp(in / ("n" + std::to_string(i) + ".bmp"), 1600, i);
     const pid_t pid = start({"/gif", "/Dither", pattern("*.bmp"), out.string()});
     ASSERT_TRUE(waitForTemporary(out, pid)) << errors();
-    // Two different signals are both delivered, one after the other.
+    // Two different signals are both delivered, in either order and maybe at
+    // once on two threads: the one that comes second ends the program.
     ::kill(pid, SIGINT);
     ::kill(pid, SIGTERM);
     const ProgramEnd end = waitForEnd(pid);
     EXPECT_TRUE(end.signalled) << "exited " << end.code << ": " << errors();
-    EXPECT_EQ(end.code, SIGTERM);
-    EXPECT_TRUE(temporariesIn(out).empty());
+    EXPECT_TRUE(end.code == SIGINT || end.code == SIGTERM) << end.code;
+    EXPECT_EQ(temporariesIn(out), std::vector<std::string>{});
     expectOnlyCompleteResults(1600);
 }
 
