@@ -6,14 +6,6 @@
 namespace convertimg::detail {
 namespace {
 
-inline std::uint8_t paeth(int a, int b, int c) {
-    const int pa = std::abs(b - c);
-    const int pb = std::abs(a - c);
-    const int pc = std::abs(a + b - 2 * c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
-}
-
 // Sum of |signed byte|, the usual cost estimate of a filtered row.
 inline std::uint64_t cost(const std::uint8_t* p, std::size_t n) {
     std::uint64_t sum = 0;

@@ -2,8 +2,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace convertimg::detail {
+
+// The Paeth predictor of a byte from its left (a), upper (b) and upper-left (c)
+// neighbours: the one nearest to a + b - c, ties going to a, then b.
+inline std::uint8_t paeth(int a, int b, int c) {
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+    return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
 
 // PNG row filter types (None, Sub, Up, Average, Paeth).
 enum class PngFilter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };

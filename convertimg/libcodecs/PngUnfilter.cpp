@@ -1,17 +1,10 @@
 #include "PngUnfilter.h"
 
-#include <cstdlib>
+#include "PngFilter.h"
+
 
 namespace convertimg::detail {
 namespace {
-
-inline std::uint8_t paeth(int a, int b, int c) {
-    const int pa = std::abs(b - c);
-    const int pb = std::abs(a - c);
-    const int pc = std::abs(a + b - 2 * c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
-}
 
 // One row from `in` (its filtered bytes) to `out`, with `up` the row above
 // already undone (null for the first row). `out` may lie before `in` in the
