@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "core/PieceScheduler.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -12,12 +13,18 @@
 
 namespace convertimg {
 
+// Pieces made ahead of the next one to write, at the most: a worker that
+// would go further waits, so that a slow piece (its thread preempted on a
+// busy machine) cannot leave the others to fill memory with the rest.
+constexpr std::size_t kPiecesAhead = 32;
+
 // Makes the pieces 0 ... count - 1 of one output, with `scheduler`'s workers
 // when it is given, and hands each to `write` in order as soon as all before
-// it are written: only pieces made ahead of their turn wait in memory. `make`
-// runs on any thread, for any piece, several at once; `write` runs for one
-// piece at a time, in order. The first error (of either, or a stop) ends the
-// run: no piece after it is written, and it is returned.
+// it are written: only pieces made ahead of their turn wait in memory, at
+// most kPiecesAhead of them. `make` runs on any thread, for any piece, several
+// at once; `write` runs for one piece at a time, in order. The first error
+// (of either, or a stop) ends the run: no piece after it is written, and it
+// is returned.
 template <typename Piece>
 Status makeInOrder(PieceScheduler* scheduler, std::size_t count,
                    const std::function<Status(std::size_t, Piece&)>& make,
@@ -31,13 +38,16 @@ Status makeInOrder(PieceScheduler* scheduler, std::size_t count,
         return Ok{};
     }
     std::mutex mutex;
+    std::condition_variable progressed;  // a piece was written, or an error met
     std::vector<std::optional<Piece>> ready(count);
     std::size_t written = 0;
     std::optional<Error> error;
     const auto task = [&](std::size_t k) {
         try {  // on any worker's thread, where nothing may escape
             {
-                std::lock_guard lock(mutex);
+                // Pieces are claimed in order: the one to write next is being made.
+                std::unique_lock lock(mutex);
+                progressed.wait(lock, [&] { return error || k < written + kPiecesAhead; });
                 if (error) return;
             }
             Piece piece{};
@@ -46,20 +56,24 @@ Status makeInOrder(PieceScheduler* scheduler, std::size_t count,
             if (error) return;
             if (!made) {
                 error = made.error();
+                progressed.notify_all();
                 return;
             }
             ready[k].emplace(std::move(piece));
+            const std::size_t before = written;
             for (; written < count && ready[written]; ++written) {
                 Status put = write(written, *ready[written]);
                 ready[written].reset();
                 if (!put) {
                     error = put.error();
-                    return;
+                    break;
                 }
             }
+            if (written != before || error) progressed.notify_all();
         } catch (const std::bad_alloc&) {
             std::lock_guard lock(mutex);
             if (!error) error = fail(ErrorCode::OutOfMemory);
+            progressed.notify_all();
         }
     };
     const bool complete = scheduler->run(count, task);

@@ -1,10 +1,15 @@
 // TGA writing: type 2 (raw) and type 10 (run-length), 24 or 32 bits.
 #include "core/FileWriter.h"
+#include "core/OrderedPieces.h"
 #include "core/PixelRows.h"
+#include "core/ScratchPool.h"
 #include "owncodecs/OwnCodecs.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace convertimg {
 
@@ -95,7 +100,41 @@ RleRowFn rleRowFor(PixelFormat rowFormat) {
     }
 }
 
-Status encode(const Image& image, const std::string& path, bool rle) {
+// Rows of about this many bytes are packed as one band.
+constexpr std::size_t kBandBytes = 256 * 1024;
+
+// Run-length packets of bands of rows, made by any of the scheduler's workers
+// (packets never cross a row) and written in order: the same bytes as row by row.
+Status packBands(const Image& image, PixelFormat rowFormat, bool bottomFirst, FileWriter& out,
+                 PieceScheduler& scheduler) {
+    const int bytes = channelsOf(rowFormat);
+    const RleRowFn packRow = rleRowFor(rowFormat);
+    const std::size_t bound = rleRowBound(image.width, bytes);
+    const int bandRows = static_cast<int>(std::clamp<std::size_t>(
+        kBandBytes / (static_cast<std::size_t>(image.width) * static_cast<std::size_t>(bytes)), 1,
+        static_cast<std::size_t>(image.height)));
+    const std::size_t bands = static_cast<std::size_t>((image.height + bandRows - 1) / bandRows);
+    ScratchPool<RowReader> readers([&] { return std::make_unique<RowReader>(image, rowFormat); });
+    const auto pack = [&](std::size_t k, std::vector<std::uint8_t>& band) -> Status {
+        const int first = static_cast<int>(k) * bandRows;
+        const int rows = std::min(bandRows, image.height - first);
+        band.resize(bound * static_cast<std::size_t>(rows));
+        const auto reader = readers.take();
+        std::uint8_t* end = band.data();
+        for (int i = first; i < first + rows; ++i)
+            end = packRow(reader->row(bottomFirst ? image.height - 1 - i : i), image.width, end);
+        band.resize(static_cast<std::size_t>(end - band.data()));
+        return Ok{};
+    };
+    const auto write = [&](std::size_t, std::vector<std::uint8_t>& band) -> Status {
+        out.bytes(band.data(), band.size());
+        return Ok{};
+    };
+    return makeInOrder<std::vector<std::uint8_t>>(bands >= 8 ? &scheduler : nullptr, bands, pack,
+                                                  write);
+}
+
+Status encode(const Image& image, const std::string& path, bool rle, PieceScheduler* scheduler) {
     if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Corrupt, "image vide");
     if (image.width > 65535 || image.height > 65535)
         return fail(ErrorCode::TooLarge, "un fichier TGA est limité à 65535 pixels de côté");
@@ -124,6 +163,9 @@ Status encode(const Image& image, const std::string& path, bool rle) {
     RowReader rows(image, swapsItself ? image.format : layout);
     if (!rle && rows.direct() && image.stride == rowBytes) {
         out.bytes(image.pixels.data(), rowBytes * static_cast<std::size_t>(image.height));
+    } else if (rle && scheduler) {
+        if (Status packed = packBands(image, rows.format(), bottomFirst, out, *scheduler); !packed)
+            return packed;
     } else {
         const RleRowFn packRow = rleRowFor(rows.format());
         const std::size_t bound = rleRowBound(image.width, bytes);
@@ -149,11 +191,11 @@ Status encode(const Image& image, const std::string& path, bool rle) {
 }  // namespace
 
 Status encodeTga(const Image& image, const EncodeOptions&, const std::string& path) {
-    return encode(image, path, false);
+    return encode(image, path, false, nullptr);
 }
 
-Status encodeTgaRle(const Image& image, const EncodeOptions&, const std::string& path) {
-    return encode(image, path, true);
+Status encodeTgaRle(const Image& image, const EncodeOptions& options, const std::string& path) {
+    return encode(image, path, true, options.pieces);
 }
 
 }  // namespace convertimg

@@ -300,6 +300,7 @@ struct OrderCase {
     std::size_t pieces;
     std::ptrdiff_t failingPiece;  // -1: none
     bool outOfMemory;
+    bool slowFirst = false;  // the others could run far ahead of it
 };
 
 void PrintTo(const OrderCase& c, std::ostream* out) {
@@ -315,8 +316,15 @@ TEST_P(InOrder, WritesPiecesInOrderUpToTheFirstFailure) {
     for (int i = 0; i < c.helpers; ++i) helpers.emplace_back([&] { scheduler.help(); });
     ASSERT_TRUE(eventually([&] { return c.helpers == 0 || scheduler.helpersIdle(); }));
     std::vector<std::size_t> written;
+    std::atomic<std::size_t> writtenCount = 0;
+    std::atomic<std::size_t> mostAhead = 0;
     const std::function<Status(std::size_t, std::size_t&)> make = [&](std::size_t k,
                                                                       std::size_t& piece) {
+        const std::size_t ahead = k - std::min(k, writtenCount.load());
+        for (std::size_t most = mostAhead;
+             ahead > most && !mostAhead.compare_exchange_weak(most, ahead);) {
+        }
+        if (c.slowFirst && k == 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
         // Later pieces are quicker, so that they are ready ahead of their turn.
         std::this_thread::sleep_for(std::chrono::microseconds(20 * ((c.pieces - k) % 7)));
         if (static_cast<std::ptrdiff_t>(k) == c.failingPiece) {
@@ -330,11 +338,13 @@ TEST_P(InOrder, WritesPiecesInOrderUpToTheFirstFailure) {
                                                                        std::size_t& piece) {
         EXPECT_EQ(piece, k * 10);
         written.push_back(k);
+        ++writtenCount;
         return Status(Ok{});
     };
     const Status done = makeInOrder<std::size_t>(&scheduler, c.pieces, make, write);
     scheduler.close();
     helpers.clear();
+    EXPECT_LT(mostAhead.load(), kPiecesAhead);
     // After a failure, pieces before it that were still being made are
     // dropped too: the output is discarded anyway.
     if (c.failingPiece < 0)
@@ -358,6 +368,7 @@ const OrderCase kOrderCases[] = {
     {"failure_midway", 4, 60, 17, false},
     {"first_piece_fails", 4, 10, 0, false},
     {"out_of_memory_on_a_worker", 4, 40, 25, true},
+    {"slow_first_piece", 8, 300, -1, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, InOrder, ::testing::ValuesIn(kOrderCases),

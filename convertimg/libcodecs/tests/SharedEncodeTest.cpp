@@ -1,8 +1,9 @@
-// Encoders that hand pieces of an image (strips, row bands, rows) to the run's
+// Encoders that hand pieces of an image (strips, bands of rows) to the run's
 // free workers write the same bytes as on one thread, lossless ones keep every
 // pixel and the others stay close: images of one strip or less, of a few
 // strips, of many, with odd widths, one row, every pixel layout.
 #include "libcodecs/LibCodecs.h"
+#include "owncodecs/OwnCodecs.h"
 #include "testsupport/Helpers.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/TestImages.h"
@@ -28,6 +29,7 @@ const Encoder kEncoders[] = {
     {"tiff", encodeTiff, decodeTiff},
     {"tifPck", encodeTiffPackBits, decodeTiff},
     {"tifLZW", encodeTiffLzw, decodeTiff},
+    {"tgaRle", encodeTgaRle, decodeTga, false, true, 65535},
     // Photographic content: a palette from the quantizer, bands of rows
     // mapped by every worker; dithered rows stay on one thread.
     {"gif", encodeGif, decodeGif, false, false, 65535},
