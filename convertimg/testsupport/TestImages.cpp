@@ -87,6 +87,15 @@ std::vector<std::uint8_t> toRgba(const Image& image) {
     return out;
 }
 
+std::vector<Rgba> pixelsOf(const Image& image) {
+    const std::vector<std::uint8_t> rgba = toRgba(image);
+    std::vector<Rgba> out;
+    out.reserve(rgba.size() / 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        out.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+    return out;
+}
+
 std::vector<std::uint8_t> flattenOnWhite(std::vector<std::uint8_t> rgba) {
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
         const int a = rgba[i + 3];

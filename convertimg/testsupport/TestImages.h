@@ -45,16 +45,9 @@ inline void PrintTo(const Rgba& c, std::ostream* out) {
     *out << '(' << int{c.r} << ' ' << int{c.g} << ' ' << int{c.b} << ' ' << int{c.a} << ')';
 }
 
-// Every pixel of an image, top row first, as RGBA.
-inline std::vector<Rgba> pixelsOf(const Image& image) {
-    std::vector<Rgba> out;
-    RowReader rows(image, PixelFormat::RGBA8);
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* p = rows.row(y);
-        for (int x = 0; x < image.width; ++x, p += 4) out.push_back({p[0], p[1], p[2], p[3]});
-    }
-    return out;
-}
+// Every pixel of an image, top row first, as RGBA (through toRgba, not the
+// converter's own row conversion).
+std::vector<Rgba> pixelsOf(const Image& image);
 
 // An image of the given layout whose pixels are the RGBA values given, top row first.
 inline Image makeImage(int width, int height, PixelFormat format, const std::vector<Rgba>& pixels,
