@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 namespace convertimg {
@@ -50,7 +51,7 @@ constexpr Variant kVariants[] = {
 };
 
 // The read formats: the first variant of each format makes its source file.
-constexpr const char* kReadFormats[] = {
+constexpr std::string_view kReadFormats[] = {
     "jpg", "png", "tiff", "gif", "bmp", "pcx", "tga",
 };
 
@@ -81,11 +82,11 @@ constexpr Picture kPictures[] = {
 constexpr double kJpegPsnr = 26.0;
 constexpr double kPalettePsnr = 30.0;
 
-const Variant& variantNamed(const std::string& name) {
+const Variant& variantNamed(std::string_view name) {
     for (const auto& v : kVariants) {
         if (name == v.name) return v;
     }
-    throw std::logic_error("no variant " + name);
+    throw std::logic_error("no variant " + std::string(name));
 }
 
 EncodeOptions matrixOptions() {
@@ -143,7 +144,7 @@ bool isGrayFormat(PixelFormat f) {
     return f == PixelFormat::Gray8 || f == PixelFormat::GrayAlpha8;
 }
 
-using MatrixParam = std::tuple<const char*, const Variant*, Picture>;
+using MatrixParam = std::tuple<std::string_view, const Variant*, Picture>;
 
 class FormatMatrix : public ::testing::TestWithParam<MatrixParam> {};
 
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(AllPairs, FormatMatrix,
                                             ::testing::ValuesIn(allVariants()),
                                             ::testing::ValuesIn(kPictures)),
                          [](const ::testing::TestParamInfo<MatrixParam>& info) {
-                             return std::string("from_") + std::get<0>(info.param) + "_to_" +
+                             return "from_" + std::string(std::get<0>(info.param)) + "_to_" +
                                     std::get<1>(info.param)->name + "_" +
                                     std::get<2>(info.param).name;
                          });
