@@ -1,5 +1,7 @@
 #include "testsupport/ProgramRun.h"
 
+#include "testsupport/TestFiles.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,8 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 extern char** environ;
 
@@ -35,11 +35,6 @@ std::vector<char*> environmentWithoutDisplay() {
             envp.push_back(*e);
     envp.push_back(nullptr);
     return envp;
-}
-
-std::string contentOf(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace

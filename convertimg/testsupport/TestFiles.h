@@ -10,6 +10,8 @@ namespace convertimg::test {
 
 // The whole file; throws when it cannot be read, so that a missing fixture fails loudly.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+// The whole file as text; empty when there is none (an output that never appeared).
+std::string contentOf(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 // A fresh folder under the test's HOME, removed at the end.

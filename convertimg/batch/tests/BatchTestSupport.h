@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Image.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@ class ScratchFolder : public ::testing::Test {
 void writeBmp(const fs::path& path, int width, int height, int seed);
 Image decodeFile(const fs::path& path);
 std::vector<std::string> namesIn(const fs::path& folder);  // sorted, hidden ones included
-std::string contentOf(const fs::path& path);
 void writeText(const fs::path& path, const std::string& text);
 
 }  // namespace convertimg::test
