@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/Progress.h"
+#include "core/StopRequest.h"
 
 #include <atomic>
 
@@ -21,8 +22,12 @@ class WindowProgressSink : public ProgressSink {
     void finished() override;
     bool cancelRequested() override;
 
-    // Any thread.
-    void requestCancel() { cancel_.store(true); }
+    // Any thread. The files in progress stop at their next row, as on a
+    // stop signal (core/StopRequest.h), and no new one starts.
+    void requestCancel() {
+        requestStop(0);  // first: whoever sees the cancel sees the stop
+        cancel_.store(true);
+    }
 
   private:
     template <typename F>

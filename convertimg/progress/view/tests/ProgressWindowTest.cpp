@@ -176,6 +176,7 @@ TEST_P(StoppingTheRun, EndsAfterTheFileInProgressNonZero) {
     EXPECT_EQ(w.tally().converted, 1);
     EXPECT_EQ(w.tally().notReached(), 3);
     EXPECT_EQ(end.title, "Conversion annulée");
+    withdrawStopRequest();  // "Annuler" stops the whole process's run
 }
 
 INSTANTIATE_TEST_SUITE_P(

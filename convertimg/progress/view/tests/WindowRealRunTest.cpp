@@ -52,7 +52,10 @@ class WindowRealRun : public testing::Test {
         fs::create_directories(root_ / "in");
         fs::create_directories(root_ / "out");
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override {
+        withdrawStopRequest();  // "Annuler" stops the whole process's run
+        fs::remove_all(root_);
+    }
 
     int run(WindowSession& session) {
         const std::string pattern = (root_ / "in" / "*.bmp").string();
@@ -154,6 +157,48 @@ TEST_F(WindowRealRun, AnnulerLeavesOnlyCompleteResultsAndExitsNonZero) {
         EXPECT_GE(fs::file_size(root_ / "out" / name), 18u + 64u * 64u * 3u) << name;
         EXPECT_EQ(fs::file_size(root_ / "out" / name), fs::file_size(root_ / "out" / names[0]));
     }
+}
+
+// "Annuler" while a file is being converted abandons that file too: it does
+// not wait for it to finish.
+class PressAnnulerOnStart : public ProgressSink {
+  public:
+    PressAnnulerOnStart(WindowProgressSink& window, ProgressWindow& w) : inner_(window), w_(w) {}
+    void started(int n, const std::string& folder) override { inner_.started(n, folder); }
+    void fileStarted(const std::string& s) override {
+        inner_.fileStarted(s);
+        QMetaObject::invokeMethod(
+            &w_, [this] { w_.findChild<QPushButton*>("cancel")->click(); }, Qt::QueuedConnection);
+        for (int i = 0; i < 10000 && !inner_.cancelRequested(); ++i)
+            std::this_thread::sleep_for(1ms);
+    }
+    void fileFinished(const FileReport& r) override { inner_.fileFinished(r); }
+    void finished() override { inner_.finished(); }
+    bool cancelRequested() override { return inner_.cancelRequested(); }
+
+  private:
+    WindowProgressSink& inner_;
+    ProgressWindow& w_;
+};
+
+TEST_F(WindowRealRun, AnnulerAbandonsTheFileInProgress) {
+    writeBmp(root_ / "in" / "seul.bmp", 64, 64);
+    PlainSink plain(stderr);
+    WindowSession session(plain, {0ms});
+    ProgressWindow& w = session.window();
+    QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] { w.close(); });
+    PressAnnulerOnStart pressing(session.sink(), w);
+
+    const std::string source = (root_ / "in" / "seul.bmp").string();
+    const std::string out = (root_ / "out").string();
+    const std::vector<std::string_view> args{"/tga", source, out};
+    auto line = parseCommandLine(args);
+    ASSERT_TRUE(line.ok());
+    EXPECT_EQ(session.run([&](ProgressSink&) { return runBatch(line.value(), pressing); }), 1);
+    EXPECT_EQ(w.tally().cancelled, 1);
+    EXPECT_EQ(w.tally().converted, 0);
+    EXPECT_EQ(w.windowTitle(), "Conversion annulée");
+    EXPECT_TRUE(results().empty());
 }
 
 }  // namespace
