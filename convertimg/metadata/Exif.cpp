@@ -8,11 +8,6 @@
 namespace convertimg::metadata {
 namespace {
 
-constexpr std::uint16_t kTagPixelWidth = 0xA002;
-constexpr std::uint16_t kTagPixelHeight = 0xA003;
-constexpr std::uint16_t kTagThumbnailOffset = 0x0201;
-constexpr std::uint16_t kTagThumbnailBytes = 0x0202;
-
 // Tags of a first directory that describe how pixels are stored (or a block
 // carried on its own): the writer of each file sets its own.
 constexpr std::uint16_t kLayoutTags[] = {

@@ -61,5 +61,9 @@ constexpr std::uint16_t kTagIptc = 33723;
 constexpr std::uint16_t kTagExifIfd = 0x8769;
 constexpr std::uint16_t kTagGpsIfd = 0x8825;
 constexpr std::uint16_t kTagInteropIfd = 0xA005;
+constexpr std::uint16_t kTagPixelWidth = 0xA002;  // in the EXIF directory
+constexpr std::uint16_t kTagPixelHeight = 0xA003;
+constexpr std::uint16_t kTagThumbnailOffset = 0x0201;  // in the thumbnail's directory
+constexpr std::uint16_t kTagThumbnailBytes = 0x0202;
 
 }  // namespace convertimg::metadata

@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::uint16_t kTagMake = 0x010F;
 constexpr std::uint16_t kTagMakerNote = 0x927C;
-constexpr std::uint16_t kTagPixelWidth = 0xA002;
-constexpr std::uint16_t kTagPixelHeight = 0xA003;
 constexpr std::uint16_t kTypeAscii = 2;
 
 TiffEntry text(std::uint16_t tag, std::string_view s) {
@@ -58,7 +56,8 @@ Camera cameraBlock(ByteOrder order) {
     c.ifd1 = static_cast<std::uint32_t>(c.block.size());
     const std::uint32_t thumbnailAt = c.ifd1 + 2 + 2 * 12 + 4;
     TiffDirectory ifd1;
-    ifd1.entries = {linkEntry(0x0201, thumbnailAt, order), linkEntry(0x0202, 10, order)};
+    ifd1.entries = {linkEntry(kTagThumbnailOffset, thumbnailAt, order),
+                    linkEntry(kTagThumbnailBytes, 10, order)};
     TiffWriter tail(order, c.ifd1);
     tail.add(ifd1, order);
     c.block.insert(c.block.end(), tail.bytes().begin(), tail.bytes().end());
