@@ -4,7 +4,6 @@
 
 #include "LibraryReasons.h"
 
-#include "ExifOrientation.h"
 #include "PngMetadata.h"
 #include "PngWhole.h"
 
@@ -12,7 +11,6 @@
 #include "core/IccProfile.h"
 #include "core/PixelRows.h"
 #include "core/StreamReader.h"
-#include "metadata/Exif.h"
 
 #include <algorithm>
 #include <memory>
@@ -170,12 +168,7 @@ Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limit
         attachIccProfile(image,
                          {reinterpret_cast<const std::uint8_t*>(iccp.profile), iccp.profile_len});
     }
-    // Shown turned as its EXIF says, like a JPEG: turned here, so that the
-    // orientation can say 1 wherever the picture goes.
-    Metadata found = detail::pngMetadata(ctx.get());
-    const int orientation = metadata::exifOrientation(found.exif);
-    if (orientation != 1) image = detail::orientUpright(image, orientation);
-    metadata::attachMetadata(image, std::move(found), orientation != 1);
+    withMetadata(image, pngMetadata(ctx.get()));
     return image;
 }
 

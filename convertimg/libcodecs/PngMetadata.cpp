@@ -1,12 +1,15 @@
 #include "PngMetadata.h"
 
+#include "ExifOrientation.h"
 #include "metadata/Blocks.h"
 #include "metadata/Exif.h"
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace convertimg::detail {
@@ -22,48 +25,143 @@ void appendText(std::vector<std::uint8_t>& out, std::string_view text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
+// Raw-profile texts are hexadecimal with line ends: twice the block and more.
+constexpr std::size_t kMaxProfileText = 3 * metadata::kMaxBlockBytes;
+
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// A zlib stream of unknown length inflated into a buffer grown up to `max`
+// bytes; nullopt when it is damaged or longer.
+std::optional<std::vector<std::uint8_t>> inflated(std::span<const std::uint8_t> zlib,
+                                                  std::size_t max) {
+    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
+        libdeflate_alloc_decompressor());
+    if (!inflater) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    for (std::size_t room = std::min(max, 4 * zlib.size() + 1024);;
+         room = std::min(max, 4 * room)) {
+        out.resize(room);
+        std::size_t produced = 0;
+        const auto r = libdeflate_zlib_decompress(inflater.get(), zlib.data(), zlib.size(),
+                                                  out.data(), out.size(), &produced);
+        if (r == LIBDEFLATE_SUCCESS) {
+            out.resize(produced);
+            return out;
+        }
+        if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room == max) return std::nullopt;
+    }
+}
+
 }  // namespace
 
-Metadata pngMetadata(spng_ctx* ctx) {
+void PngMetadataReader::text(std::string_view keyword, std::string_view text, bool international) {
     using namespace metadata;
-    Metadata m;
-    spng_exif exif{};
-    if (spng_get_exif(ctx, &exif) == 0 && exif.data && exif.length <= kMaxBlockBytes) {
-        const auto bytes = bytesOf(exif.data, exif.length);
-        m.exif.assign(bytes.begin(), bytes.end());
-    }
-    std::uint32_t count = 0;
-    if (spng_get_text(ctx, nullptr, &count) != 0 || count == 0) return m;
-    std::vector<spng_text> texts(count);
-    if (spng_get_text(ctx, texts.data(), &count) != 0) return m;
-    for (const spng_text& t : texts) {
-        if (!t.text) continue;
-        const std::string_view keyword(t.keyword, strnlen(t.keyword, sizeof t.keyword));
-        const std::string_view text(t.text, t.length);
-        if (keyword == kPngXmpKeyword && t.type == SPNG_ITXT) {
-            if (m.xmp.empty() && text.size() <= kMaxBlockBytes) {
-                const auto bytes = bytesOf(t.text, t.length);
-                m.xmp.assign(bytes.begin(), bytes.end());
-            }
-            continue;
+    if (keyword == kPngXmpKeyword && international) {
+        if (found_.xmp.empty() && text.size() <= kMaxBlockBytes) {
+            const auto bytes = bytesOf(text.data(), text.size());
+            found_.xmp.assign(bytes.begin(), bytes.end());
         }
-        if (!keyword.starts_with(kRawProfile)) continue;
-        const std::string_view kind = keyword.substr(kRawProfile.size());
-        std::vector<std::uint8_t>* block = kind == "exif" || kind == "APP1"   ? &m.exif
-                                           : kind == "xmp"                    ? &m.xmp
-                                           : kind == "iptc" || kind == "8bim" ? &m.iptc
-                                                                              : nullptr;
-        if (!block || !block->empty()) continue;
-        auto bytes = rawProfileBytes(text, kMaxBlockBytes);
-        if (!bytes) continue;
-        // Some writers keep the JPEG prefix, or Photoshop's resources around IPTC.
-        if (block == &m.exif && startsWith(*bytes, kJpegExifPrefix))
-            bytes->erase(bytes->begin(), bytes->begin() + kJpegExifPrefix.size());
-        if (block == &m.iptc && !bytes->empty() && (*bytes)[0] != 0x1C)
-            *bytes = iptcFromPhotoshop(*bytes);
-        *block = std::move(*bytes);
+        return;
     }
-    return m;
+    if (!keyword.starts_with(kRawProfile)) return;
+    const std::string_view kind = keyword.substr(kRawProfile.size());
+    std::vector<std::uint8_t>* block = kind == "exif" || kind == "APP1"   ? &found_.exif
+                                       : kind == "xmp"                    ? &found_.xmp
+                                       : kind == "iptc" || kind == "8bim" ? &found_.iptc
+                                                                          : nullptr;
+    if (!block || !block->empty()) return;
+    auto bytes = rawProfileBytes(text, kMaxBlockBytes);
+    if (!bytes) return;
+    // Some writers keep the JPEG prefix, or Photoshop's resources around IPTC.
+    if (block == &found_.exif && startsWith(*bytes, kJpegExifPrefix))
+        bytes->erase(bytes->begin(), bytes->begin() + kJpegExifPrefix.size());
+    if (block == &found_.iptc && !bytes->empty() && (*bytes)[0] != 0x1C)
+        *bytes = iptcFromPhotoshop(*bytes);
+    *block = std::move(*bytes);
+}
+
+void PngMetadataReader::exif(std::span<const std::uint8_t> block) {
+    if (found_.exif.empty() && block.size() <= metadata::kMaxBlockBytes)
+        found_.exif.assign(block.begin(), block.end());
+}
+
+bool PngMetadataReader::chunk(const char* type, std::span<const std::uint8_t> data) {
+    const auto zero = std::find(data.begin(), data.end(), 0);
+    if (std::memcmp(type, "eXIf", 4) == 0) {
+        exif(data);
+        return true;
+    }
+    if (zero == data.end() || zero == data.begin() || zero - data.begin() > 79) return false;
+    const std::string_view keyword(reinterpret_cast<const char*>(data.data()),
+                                   static_cast<std::size_t>(zero - data.begin()));
+    auto rest = data.subspan(keyword.size() + 1);
+    const auto chars = [](std::span<const std::uint8_t> b) {
+        return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+    };
+    if (std::memcmp(type, "tEXt", 4) == 0) {
+        text(keyword, chars(rest), false);
+        return true;
+    }
+    if (std::memcmp(type, "zTXt", 4) == 0) {
+        if (rest.empty() || rest[0] != 0) return false;  // deflate, the only method
+        if (!keyword.starts_with(kRawProfile)) return true;
+        const auto whole = inflated(rest.subspan(1), kMaxProfileText);
+        if (!whole) return false;
+        text(keyword, chars(*whole), false);
+        return true;
+    }
+    if (std::memcmp(type, "iTXt", 4) == 0) {
+        // Compression flag and method, language tag, translated keyword.
+        if (rest.size() < 2 || rest[0] > 1 || rest[1] != 0) return false;
+        const bool compressed = rest[0] == 1;
+        rest = rest.subspan(2);
+        for (int field = 0; field < 2; ++field) {
+            const auto end = std::find(rest.begin(), rest.end(), 0);
+            if (end == rest.end()) return false;
+            rest = rest.subspan(static_cast<std::size_t>(end - rest.begin()) + 1);
+        }
+        if (!compressed) {
+            text(keyword, chars(rest), true);
+            return true;
+        }
+        const auto whole = inflated(rest, metadata::kMaxBlockBytes);
+        if (!whole) return false;
+        text(keyword, chars(*whole), true);
+        return true;
+    }
+    return false;
+}
+
+bool PngMetadataReader::isMetadataChunk(const char* type) {
+    for (const char* t : {"eXIf", "tEXt", "zTXt", "iTXt"})
+        if (std::memcmp(type, t, 4) == 0) return true;
+    return false;
+}
+
+Metadata pngMetadata(spng_ctx* ctx) {
+    PngMetadataReader reader;
+    spng_exif exif{};
+    if (spng_get_exif(ctx, &exif) == 0 && exif.data) reader.exif(bytesOf(exif.data, exif.length));
+    std::uint32_t count = 0;
+    if (spng_get_text(ctx, nullptr, &count) == 0 && count > 0) {
+        std::vector<spng_text> texts(count);
+        if (spng_get_text(ctx, texts.data(), &count) == 0) {
+            for (const spng_text& t : texts) {
+                if (!t.text) continue;
+                reader.text(std::string_view(t.keyword, strnlen(t.keyword, sizeof t.keyword)),
+                            std::string_view(t.text, t.length), t.type == SPNG_ITXT);
+            }
+        }
+    }
+    return reader.take();
+}
+
+void withMetadata(Image& image, Metadata found) {
+    const int orientation = metadata::exifOrientation(found.exif);
+    if (orientation != 1) image = orientUpright(image, orientation);
+    metadata::attachMetadata(image, std::move(found), orientation != 1);
 }
 
 std::vector<PngChunk> pngMetadataChunks(const Metadata& metadata, int level) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/Image.h"
 #include "core/Metadata.h"
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include <spng.h>
@@ -11,9 +14,29 @@ namespace convertimg::detail {
 
 // The EXIF (eXIf, or the "Raw profile type exif" text that other programs
 // write), XMP (iTXt, or "Raw profile type xmp") and IPTC ("Raw profile type
-// iptc", or the Photoshop resources of "Raw profile type 8bim") of a PNG whose chunks libspng has
-// read. Malformed ones are left out.
+// iptc", or the Photoshop resources of "Raw profile type 8bim") of a PNG, the
+// first of each kind. Malformed blocks are left out.
+class PngMetadataReader {
+  public:
+    // A text chunk's keyword and (inflated) text; iTXt is `international`.
+    void text(std::string_view keyword, std::string_view text, bool international);
+    void exif(std::span<const std::uint8_t> block);
+    // A chunk as a reader of its own finds it (eXIf, tEXt, zTXt, iTXt); false
+    // when its layout is malformed, which libspng then judges.
+    bool chunk(const char* type, std::span<const std::uint8_t> data);
+    static bool isMetadataChunk(const char* type);
+    Metadata take() { return std::move(found_); }
+
+  private:
+    Metadata found_;
+};
+
+// The metadata of a PNG whose chunks libspng has read.
 Metadata pngMetadata(spng_ctx* ctx);
+
+// Gives a decoded PNG its metadata, the pixels turned first as its EXIF says
+// (as a JPEG's are), so that the orientation can say 1 wherever it goes.
+void withMetadata(Image& image, Metadata found);
 
 struct PngChunk {
     char type[5];

@@ -1,5 +1,6 @@
 #include "PngWhole.h"
 
+#include "PngMetadata.h"
 #include "PngUnfilter.h"
 #include "core/HeaderCheck.h"
 
@@ -36,7 +37,8 @@ bool typeIs(const Chunk& c, const char (&name)[5]) {
     return std::memcmp(c.type.data(), name, 4) == 0;
 }
 
-// The chunks libspng knows, which it checks more closely than we would.
+// The chunks libspng knows, which it checks more closely than we would
+// (metadata chunks aside, read here as libspng's path reads them).
 bool knownToLibspng(const Chunk& c) {
     static constexpr const char* kKnown[] = {
         "PLTE", "tRNS", "cHRM", "gAMA", "iCCP", "sBIT", "sRGB", "bKGD", "hIST", "pHYs", "sPLT",
@@ -55,9 +57,9 @@ bool crcMatches(const InputFile& file, const Chunk& c, const std::uint8_t* data)
     return crc == bigEndian(stored);
 }
 
-// A tEXt keyword and text as the PNG rules have them: Latin-1 letters, a
-// keyword of 1 to 79 without leading, trailing or doubled blanks.
-bool plainText(const std::vector<std::uint8_t>& data) {
+// A text chunk's keyword as the PNG rules have it: Latin-1 letters, 1 to 79
+// without leading, trailing or doubled blanks, then its terminating zero.
+bool plainKeyword(const std::vector<std::uint8_t>& data) {
     const auto end = std::find(data.begin(), data.end(), 0);
     if (end == data.end()) return false;
     const std::size_t keyword = static_cast<std::size_t>(end - data.begin());
@@ -68,6 +70,14 @@ bool plainText(const std::vector<std::uint8_t>& data) {
         if (ch < 32 || (ch > 126 && ch < 161)) return false;
         if (ch == ' ' && i > 0 && data[i - 1] == ' ') return false;
     }
+    return true;
+}
+
+// A tEXt keyword and text as the PNG rules have them: Latin-1 text too.
+bool plainText(const std::vector<std::uint8_t>& data) {
+    if (!plainKeyword(data)) return false;
+    const auto keyword =
+        static_cast<std::size_t>(std::find(data.begin(), data.end(), 0) - data.begin());
     for (std::size_t i = keyword + 1; i < data.size(); ++i) {
         const std::uint8_t ch = data[i];
         if ((ch < 32 && ch != '\n') || (ch > 126 && ch < 161)) return false;
@@ -121,6 +131,7 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
     // The chunks, up to IEND: the image data in one run, text checked.
     std::vector<Chunk> data;
     std::uint64_t dataBytes = 0, textBytes = 0;
+    PngMetadataReader metadata;
     for (std::uint64_t at = 33;;) {
         std::uint8_t field[8];
         if (!file.readExactly(at, field)) return std::nullopt;
@@ -139,21 +150,22 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
             if (c.length != 0 || data.empty() || !crcMatches(file, c, nullptr)) return std::nullopt;
             break;
         }
+        if (PngMetadataReader::isMetadataChunk(c.type.data())) {
+            if (c.length > kMaxChunkBytes) return std::nullopt;
+            std::vector<std::uint8_t> bytes(c.length);
+            if (!file.readExactly(c.offset, bytes)) return std::nullopt;
+            // One with a bad CRC is dropped, as libspng drops it.
+            if (!crcMatches(file, c, bytes.data())) continue;
+            textBytes += c.length;
+            if (textBytes > kMaxTextBytes) return std::nullopt;
+            const bool eXIf = typeIs(c, "eXIf");
+            if (!eXIf && !(typeIs(c, "tEXt") ? plainText(bytes) : plainKeyword(bytes)))
+                return std::nullopt;
+            if (!metadata.chunk(c.type.data(), bytes)) return std::nullopt;
+            continue;
+        }
         const bool ancillary = (c.type[0] & 0x20) != 0;
         if (!ancillary || knownToLibspng(c) || c.length > kMaxChunkBytes) return std::nullopt;
-        if (typeIs(c, "tEXt")) {
-            std::vector<std::uint8_t> text(c.length);
-            if (!file.readExactly(c.offset, text)) return std::nullopt;
-            // One with a bad CRC is dropped, as libspng drops it.
-            if (!crcMatches(file, c, text.data())) continue;
-            textBytes += c.length;
-            if (textBytes > kMaxTextBytes || !plainText(text)) return std::nullopt;
-            // Metadata that other programs keep as text is read by libspng's path.
-            static constexpr char kRawProfile[] = "Raw profile type ";
-            if (text.size() >= sizeof kRawProfile - 1 &&
-                std::equal(kRawProfile, kRawProfile + sizeof kRawProfile - 1, text.begin()))
-                return std::nullopt;
-        }
     }
 
     const int channels = channelsOf(format);
@@ -193,6 +205,7 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
             return std::nullopt;
     }
     image.pixels.resize(rowBytes * height);
+    withMetadata(image, metadata.take());
     return Result<Image>(std::move(image));
 }
 

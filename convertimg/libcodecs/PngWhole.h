@@ -8,7 +8,7 @@ namespace convertimg::detail {
 
 // The plain PNG, the kind nearly every writer makes: 8-bit gray, gray and
 // alpha, RGB or RGBA, not interlaced, no palette or transparency chunk, no
-// chunks beside the image data but text (not metadata) and unknown ancillary
+// chunks beside the image data but text, EXIF and unknown ancillary
 // ones. Its zlib stream is inflated whole by libdeflate into a buffer of the
 // known size and the rows unfiltered there in place: on photographs about
 // three times as fast as libspng's streaming (bench/results.md). Empty for

@@ -132,11 +132,13 @@ Made makePng(const Variant& v) {
     ihdr.insert(ihdr.end(), {8, static_cast<std::uint8_t>(v.colourType), 0, 0, 0});
     putChunk(f, "IHDR", ihdr);
     const std::string text = v.badKeyword   ? std::string(" Titre")
-                             : v.rawProfile ? std::string("Raw profile type exif")
+                             : v.rawProfile ? std::string("Raw profile type iptc")
                                             : std::string("Title");
+    // A raw profile holds one IPTC dataset (city "B") in hexadecimal.
+    const std::string body = v.rawProfile ? "\niptc\n       6\n1c025a000142\n" : "photo";
     Bytes textData(text.begin(), text.end());
     textData.push_back(0);
-    textData.insert(textData.end(), {'p', 'h', 'o', 't', 'o'});
+    textData.insert(textData.end(), body.begin(), body.end());
     if (v.textBefore) putChunk(f, "tEXt", textData, v.badTextCrc);
     if (v.unknownChunk) putChunk(f, "vpAg", {0, 0, 1, 0, 0, 0, 1, 0, 0});
     if (v.gamma) putChunk(f, "gAMA", {0, 0, 0xB1, 0x8F});
@@ -174,6 +176,10 @@ TEST_P(PngWhole, ReadsAsLibspngStreamingDoes) {
     ASSERT_EQ(image.width, v.width);
     ASSERT_EQ(image.height, v.height);
     EXPECT_EQ(image.format, streamed.value().format);
+    EXPECT_EQ(image.metadata.iptc, streamed.value().metadata.iptc);
+    if (v.rawProfile) {
+        EXPECT_EQ(image.metadata.iptc, Bytes({0x1C, 2, 0x5A, 0, 1, 'B'}));
+    }
     const std::size_t rowBytes =
         static_cast<std::size_t>(v.width) * static_cast<std::size_t>(channelsFor(v.colourType));
     for (int y = 0; y < v.height; ++y) {
@@ -326,7 +332,7 @@ const Variant kVariants[] = {
      .idatBytes = 1 << 20,
      .gamma = true,
      .readWhole = false},
-    {.name = "metadata_text_left_to_libspng",
+    {.name = "metadata_text_read_whole_as_libspng_reads_it",
      .width = 30,
      .height = 20,
      .colourType = 2,
@@ -334,7 +340,7 @@ const Variant kVariants[] = {
      .idatBytes = 1 << 20,
      .textAfter = true,
      .rawProfile = true,
-     .readWhole = false},
+     .readWhole = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, PngWhole, ::testing::ValuesIn(kVariants),
