@@ -1,14 +1,25 @@
 // PCX writing: version 5, 24 bits in three planes, run-length encoded.
 #include "core/FileWriter.h"
+#include "core/OrderedPieces.h"
 #include "core/PixelRows.h"
+#include "core/ScratchPool.h"
 #include "owncodecs/OwnCodecs.h"
 #include "owncodecs/PcxRle.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace convertimg {
 
-Status encodePcx(const Image& image, const EncodeOptions&, const std::string& path) {
+namespace {
+
+// Rows of about this many bytes are packed as one band.
+constexpr std::size_t kBandBytes = 256 * 1024;
+
+}  // namespace
+
+Status encodePcx(const Image& image, const EncodeOptions& options, const std::string& path) {
     if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Corrupt, "image vide");
     // A line's byte count is even and held in 16 bits: 65534 at most, so
     // 65534 pixels across; the last row's index is held in 16 bits too.
@@ -43,20 +54,44 @@ Status encodePcx(const Image& image, const EncodeOptions&, const std::string& pa
         image.format == PixelFormat::BGR8 ? PixelFormat::BGR8 : PixelFormat::RGB8;
     const int red = layout == PixelFormat::BGR8 ? 2 : 0;
     const int offsets[3] = {red, 1, 2 - red};
-    RowReader rows(image, layout);
-    std::vector<std::uint8_t> plane(bytesPerLine, 0);
-    std::vector<std::uint8_t> encoded;
-    encoded.reserve(bytesPerLine * 3 * 2);
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = rows.row(y);
-        encoded.clear();
-        for (int offset : offsets) {
-            const std::uint8_t* in = row + offset;
-            for (int x = 0; x < width; ++x, in += 3) plane[static_cast<std::size_t>(x)] = *in;
-            appendPcxRle(plane.data(), plane.size(), encoded);
+    // Bands of rows packed by any of the scheduler's workers (runs never
+    // cross a line) and written in order: the same bytes as row by row.
+    struct Packer {
+        Packer(const Image& image, PixelFormat layout, std::size_t bytesPerLine)
+            : rows(image, layout), plane(bytesPerLine, 0) {}
+        RowReader rows;
+        std::vector<std::uint8_t> plane;  // its padding byte stays 0
+    };
+    ScratchPool<Packer> packers(
+        [&] { return std::make_unique<Packer>(image, layout, bytesPerLine); });
+    const int bandRows = static_cast<int>(std::clamp<std::size_t>(
+        kBandBytes / (3 * bytesPerLine), 1, static_cast<std::size_t>(image.height)));
+    const std::size_t bands = static_cast<std::size_t>((image.height + bandRows - 1) / bandRows);
+    const auto pack = [&](std::size_t k, std::vector<std::uint8_t>& encoded) -> Status {
+        const int first = static_cast<int>(k) * bandRows;
+        const int last = std::min(image.height, first + bandRows);
+        const auto packer = packers.take();
+        encoded.reserve(bytesPerLine * 3 * 2 * static_cast<std::size_t>(last - first));
+        for (int y = first; y < last; ++y) {
+            const std::uint8_t* row = packer->rows.row(y);
+            for (int offset : offsets) {
+                const std::uint8_t* in = row + offset;
+                for (int x = 0; x < width; ++x, in += 3)
+                    packer->plane[static_cast<std::size_t>(x)] = *in;
+                appendPcxRle(packer->plane.data(), packer->plane.size(), encoded);
+            }
         }
+        return Ok{};
+    };
+    const auto write = [&](std::size_t, std::vector<std::uint8_t>& encoded) -> Status {
         out.bytes(encoded.data(), encoded.size());
-    }
+        return Ok{};
+    };
+    const bool split = options.pieces && bands >= 8;
+    if (Status packed = makeInOrder<std::vector<std::uint8_t>>(split ? options.pieces : nullptr,
+                                                               bands, pack, write);
+        !packed)
+        return packed;
     return out.finish();
 }
 

@@ -23,6 +23,7 @@ struct Encoder {
     bool dither = false;
     bool lossless = true;
     int maxSide = 1 << 30;
+    bool flattensAlpha = false;  // onto white: the format holds none
 };
 
 const Encoder kEncoders[] = {
@@ -30,6 +31,7 @@ const Encoder kEncoders[] = {
     {"tifPck", encodeTiffPackBits, decodeTiff},
     {"tifLZW", encodeTiffLzw, decodeTiff},
     {"tgaRle", encodeTgaRle, decodeTga, false, true, 65535},
+    {"pcx", encodePcx, decodePcx, false, true, 65534, true},
     // Photographic content: a palette from the quantizer, bands of rows
     // mapped by every worker; dithered rows stay on one thread.
     {"gif", encodeGif, decodeGif, false, false, 65535},
@@ -105,7 +107,8 @@ TEST_P(SharedEncode, HelpersWriteTheSameBytesAsOneThread) {
     EXPECT_TRUE(bytes == test::readFile(alone));
     const auto back = c.encoder.decode(MemoryFile(bytes), DecodeLimits{});
     ASSERT_TRUE(back) << message(back.error());
-    const auto expected = test::toRgba(image);
+    const auto expected =
+        c.encoder.flattensAlpha ? test::flattenOnWhite(test::toRgba(image)) : test::toRgba(image);
     const auto actual = test::toRgba(back.value());
     if (c.encoder.lossless)
         EXPECT_TRUE(actual == expected) << test::firstDifference(actual, expected);
