@@ -142,7 +142,12 @@ def check(pair, out_dir, src_dir, files):
         if pair.jpeg_quality is not None:
             res["quality"] = _jpeg_quality(out_dir / n)
         if pair.dither is not None:
-            res["dither"] = dither_share(ref, out_dir / n, f["width"], f["height"])
+            # A result that cannot be cropped (a peer that gave up on a large
+            # image) makes the run invalid, not the benchmark stop.
+            try:
+                res["dither"] = dither_share(ref, out_dir / n, f["width"], f["height"])
+            except RuntimeError:
+                res["dither"] = None
         return res
 
     with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:

@@ -75,8 +75,11 @@ void PixelBuffer::resize(std::size_t size) {
     release();
     if (size >= kReusedBytes) {
         if (Gate* g = std::exchange(gate, nullptr)) {
+            struct Restore {
+                Gate* g;
+                ~Restore() { gate = g; }
+            } restore{g};
             g->beforeLargeBlock(size);
-            gate = g;
         }
     }
     const Block block = allocateBlock(size);
