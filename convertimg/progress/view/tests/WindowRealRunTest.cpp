@@ -105,14 +105,27 @@ TEST_F(WindowRealRun, CountsAndFailureListFollowGoodAndBadFiles) {
     EXPECT_EQ(results(), (std::vector<std::string>{"a.tga", "b.tga"}));
 }
 
-// Hands each report on, and after the first one waits until "Annuler" was pressed.
-class PressAnnulerAfterFirst : public ProgressSink {
+// Hands every call on, and presses "Annuler" once, when the first file has
+// started or finished, then waits until the press is seen.
+class PressAnnuler : public ProgressSink {
   public:
-    PressAnnulerAfterFirst(WindowProgressSink& window, ProgressWindow& w) : inner_(window), w_(w) {}
+    enum class When { FirstStarted, FirstFinished };
+    PressAnnuler(WindowProgressSink& window, ProgressWindow& w, When when)
+        : inner_(window), w_(w), when_(when) {}
     void started(int n, const std::string& folder) override { inner_.started(n, folder); }
-    void fileStarted(const std::string& s) override { inner_.fileStarted(s); }
+    void fileStarted(const std::string& s) override {
+        inner_.fileStarted(s);
+        if (when_ == When::FirstStarted) press();
+    }
     void fileFinished(const FileReport& r) override {
         inner_.fileFinished(r);
+        if (when_ == When::FirstFinished) press();
+    }
+    void finished() override { inner_.finished(); }
+    bool cancelRequested() override { return inner_.cancelRequested(); }
+
+  private:
+    void press() {
         if (pressed_) return;
         pressed_ = true;
         QMetaObject::invokeMethod(
@@ -120,12 +133,10 @@ class PressAnnulerAfterFirst : public ProgressSink {
         for (int i = 0; i < 10000 && !inner_.cancelRequested(); ++i)
             std::this_thread::sleep_for(1ms);
     }
-    void finished() override { inner_.finished(); }
-    bool cancelRequested() override { return inner_.cancelRequested(); }
 
-  private:
     WindowProgressSink& inner_;
     ProgressWindow& w_;
+    const When when_;
     bool pressed_ = false;
 };
 
@@ -137,7 +148,7 @@ TEST_F(WindowRealRun, AnnulerLeavesOnlyCompleteResultsAndExitsNonZero) {
     WindowSession session(plain, {0ms});
     ProgressWindow& w = session.window();
     QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] { w.close(); });
-    PressAnnulerAfterFirst pressing(session.sink(), w);
+    PressAnnuler pressing(session.sink(), w, PressAnnuler::When::FirstFinished);
 
     const std::string pattern = (root_ / "in" / "*.bmp").string();
     const std::string out = (root_ / "out").string();
@@ -161,33 +172,13 @@ TEST_F(WindowRealRun, AnnulerLeavesOnlyCompleteResultsAndExitsNonZero) {
 
 // "Annuler" while a file is being converted abandons that file too: it does
 // not wait for it to finish.
-class PressAnnulerOnStart : public ProgressSink {
-  public:
-    PressAnnulerOnStart(WindowProgressSink& window, ProgressWindow& w) : inner_(window), w_(w) {}
-    void started(int n, const std::string& folder) override { inner_.started(n, folder); }
-    void fileStarted(const std::string& s) override {
-        inner_.fileStarted(s);
-        QMetaObject::invokeMethod(
-            &w_, [this] { w_.findChild<QPushButton*>("cancel")->click(); }, Qt::QueuedConnection);
-        for (int i = 0; i < 10000 && !inner_.cancelRequested(); ++i)
-            std::this_thread::sleep_for(1ms);
-    }
-    void fileFinished(const FileReport& r) override { inner_.fileFinished(r); }
-    void finished() override { inner_.finished(); }
-    bool cancelRequested() override { return inner_.cancelRequested(); }
-
-  private:
-    WindowProgressSink& inner_;
-    ProgressWindow& w_;
-};
-
 TEST_F(WindowRealRun, AnnulerAbandonsTheFileInProgress) {
     writeBmp(root_ / "in" / "seul.bmp", 64, 64);
     PlainSink plain(stderr);
     WindowSession session(plain, {0ms});
     ProgressWindow& w = session.window();
     QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] { w.close(); });
-    PressAnnulerOnStart pressing(session.sink(), w);
+    PressAnnuler pressing(session.sink(), w, PressAnnuler::When::FirstStarted);
 
     const std::string source = (root_ / "in" / "seul.bmp").string();
     const std::string out = (root_ / "out").string();
