@@ -68,7 +68,7 @@ Status addTiffMetadata(const std::string& path, const Metadata& metadata) {
     const auto view = TiffView::open(in);
     std::size_t budget = kDirectoryBudget;
     const auto own = view ? view->directory(view->firstDirectory(), budget) : std::nullopt;
-    if (!own) return fail(ErrorCode::WriteFailed, "métadonnées TIFF: en-tête relu illisible");
+    if (!own) return fail(ErrorCode::WriteFailed, "métadonnées TIFF : en-tête relu illisible");
     const ByteOrder order = view->order();
 
     TiffDirectory first;
