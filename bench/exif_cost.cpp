@@ -3,11 +3,15 @@
 //
 //   g++ -O2 -std=c++20 -I convertimg bench/exif_cost.cpp \
 //       build/convertimg/metadata/libconvertimg_metadata.a \
-//       build/convertimg/core/libconvertimg_core.a $(pkg-config --cflags --libs exiv2) -o /tmp/exif_cost
+//       build/convertimg/core/libconvertimg_core.a $(pkg-config --cflags --libs exiv2) -o
+//       /tmp/exif_cost
 //   /tmp/exif_cost time PHOTO.jpg...        # per block: ours and exiv2's decode, edit, encode
-//   /tmp/exif_cost hostile FILE...          # blocks (such as a fuzzing corpus): exceptions, crashes
+//   /tmp/exif_cost hostile FILE...          # blocks (such as a fuzzing corpus): exceptions,
+//   crashes
 #include "metadata/Exif.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,8 +19,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -55,7 +57,8 @@ template <typename F>
 double microseconds(F f, int rounds) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) f();
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+               .count() /
            rounds;
 }
 
@@ -72,10 +75,12 @@ int main(int argc, char** argv) {
             constexpr int kRounds = 2000;
             std::size_t sink = 0;
             const double ours = microseconds(
-                [&] { sink += convertimg::metadata::exifForPixels(block, 640, 480, false).size(); }, kRounds);
-            const double theirs = microseconds([&] { sink += exiv2Edit(block, 640, 480).size(); }, kRounds);
-            std::printf("%s: %zu bytes, ours %.1f us, exiv2 %.1f us (%zu)\n", argv[i], block.size(), ours,
-                        theirs, sink % 2);
+                [&] { sink += convertimg::metadata::exifForPixels(block, 640, 480, false).size(); },
+                kRounds);
+            const double theirs =
+                microseconds([&] { sink += exiv2Edit(block, 640, 480).size(); }, kRounds);
+            std::printf("%s: %zu bytes, ours %.1f us, exiv2 %.1f us (%zu)\n", argv[i], block.size(),
+                        ours, theirs, sink % 2);
         }
         return 0;
     }
@@ -102,7 +107,7 @@ int main(int argc, char** argv) {
         else if (WEXITSTATUS(status) == 1)
             ++thrown;
     }
-    std::printf("%d blocks: ours kept %d, dropped %d; exiv2 threw on %d, crashed on %d\n", argc - 2, kept,
-                dropped, thrown, crashed);
+    std::printf("%d blocks: ours kept %d, dropped %d; exiv2 threw on %d, crashed on %d\n", argc - 2,
+                kept, dropped, thrown, crashed);
     return 0;
 }

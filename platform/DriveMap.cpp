@@ -29,7 +29,7 @@ bool isSeparator(QChar c) {
 
 }  // namespace
 
-DriveMap::DriveMap(QString driveCRoot) : driveCRoot_(QDir::cleanPath(driveCRoot)) {}
+DriveMap::DriveMap(const QString& driveCRoot) : driveCRoot_(QDir::cleanPath(driveCRoot)) {}
 
 DriveMap DriveMap::forUser() {
     const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

@@ -13,7 +13,7 @@ namespace platform {
 // at the disk except forUser(), which creates drive C:.
 class DriveMap {
   public:
-    explicit DriveMap(QString driveCRoot);
+    explicit DriveMap(const QString& driveCRoot);
 
     // Drive C: in the user's data folder, created (mode 0700) with Windows/Temp.
     static DriveMap forUser();

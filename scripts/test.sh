@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the plain build (the installed form
-# among its tests), then the core and the converter under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the Debian package checked by lintian, then
-# each fuzz target for a short while. Exits non-zero on any failure.
+# among its tests), the formatting and clang-tidy checks, then the core and the
+# converter under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# Debian package checked by lintian, then each fuzz target for a short while. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,6 +12,9 @@ echo "== build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+
+echo "== style (clang-format, clang-tidy)"
+bash scripts/style.sh build
 
 echo "== sanitizers (address, undefined)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCONVIMG_SANITIZE=ON -DCONVIMG_GUI=OFF >/dev/null

@@ -10,7 +10,8 @@ namespace {
 inline std::uint64_t cost(const std::uint8_t* p, std::size_t n) {
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const int v = static_cast<std::int8_t>(p[i]);
+        // The byte is a signed residual here, on purpose.
+        const int v = static_cast<std::int8_t>(p[i]);  // NOLINT(bugprone-signed-char-misuse)
         sum += static_cast<std::uint64_t>(v < 0 ? -v : v);
     }
     return sum;

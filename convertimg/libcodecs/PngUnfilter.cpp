@@ -2,7 +2,6 @@
 
 #include "PngFilter.h"
 
-
 namespace convertimg::detail {
 namespace {
 

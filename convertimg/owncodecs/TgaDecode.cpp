@@ -145,7 +145,7 @@ Result<std::vector<Bgra>> readColourMap(const InputFile& file, const TgaHeader& 
     if (!file.readExactly(h.mapOffset(), stored))
         return fail(ErrorCode::Truncated, "palette TGA incomplète");
     for (int i = 0; i < entries; ++i)
-        map[static_cast<std::size_t>(h.mapFirst + i)] =
+        map[static_cast<std::size_t>(h.mapFirst) + static_cast<std::size_t>(i)] =
             fromBits(stored.data() + entryBytes * static_cast<std::size_t>(i), h.mapBits, true);
     return map;
 }

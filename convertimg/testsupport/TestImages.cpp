@@ -14,7 +14,8 @@ Image makePattern(int width, int height, PixelFormat format, bool bottomUp) {
     image.format = format;
     image.bottomUp = bottomUp;
     const int c = channelsOf(format);
-    image.stride = static_cast<std::size_t>(width * c + 3);  // padded rows
+    image.stride =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(c) + 3;  // padded rows
     image.pixels.assign(image.stride * static_cast<std::size_t>(height), 0xEE);
     // Gentle slopes (at most about 8 levels a pixel) keep JPEG's chroma subsampling honest.
     const auto ramp = [](int i, int n, int lo, int hi) {

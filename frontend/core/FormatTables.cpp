@@ -11,7 +11,7 @@ QString readPattern(const QString& filec) {
 }
 
 QString dialogNameFilter(const QString& filec) {
-    const QString filter = QStringLiteral("Images ") + filec;
+    QString filter = QStringLiteral("Images ") + filec;
     const qsizetype bar = filter.indexOf(u'|');
     if (bar < 0) {
         return filter;

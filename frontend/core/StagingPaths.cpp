@@ -7,7 +7,7 @@ QString folderOf(const QString& path) {
     if (cut < 0) {
         return {};
     }
-    const QString folder = path.left(cut);
+    QString folder = path.left(cut);
     if (folder.size() == 2 && folder.at(1) == u':') {
         return folder + u'\\';
     }

@@ -52,7 +52,7 @@ TEST_P(PieceSchedulerTest, EveryTaskRunsOnceBeforeRunReturns) {
             });
             bool all = true;
             for (auto& n : mine) all = all && n.load() == 1;
-            completeOnReturn[static_cast<std::size_t>(o)] = all;
+            completeOnReturn[static_cast<std::size_t>(o)] = all ? 1 : 0;
         });
     }
     owners.clear();  // joins

@@ -23,7 +23,8 @@ TEST(PixelBuffer, CopiesAndMovesKeepTheBytes) {
         EXPECT_TRUE(std::equal(a.begin(), a.end(), copy.begin()));
         PixelBuffer moved(std::move(a));
         EXPECT_EQ(moved.size(), size);
-        EXPECT_TRUE(a.empty());
+        // A moved-from buffer is left empty, which is what is checked here.
+        EXPECT_TRUE(a.empty());  // NOLINT(bugprone-use-after-move)
         copy = moved;
         EXPECT_TRUE(std::equal(moved.begin(), moved.end(), copy.begin()));
     }

@@ -127,8 +127,8 @@ const std::vector<std::string> kTags = {
 
 std::filesystem::path makeSource(const test::TempDir& dir, const Format& format, int orientation,
                                  bool thumbnail) {
-    const auto path = dir.file(std::string("source-") + format.name + "-" +
-                               std::to_string(orientation) + format.extension);
+    auto path = dir.file(std::string("source-") + format.name + "-" + std::to_string(orientation) +
+                         format.extension);
     EXPECT_TRUE(format.encode(test::makePattern(64, 48, PixelFormat::RGB8), {}, path.string()));
     const std::string turn = std::to_string(orientation);
     std::vector<std::string> argv = {"exiftool",

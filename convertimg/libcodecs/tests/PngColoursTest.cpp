@@ -31,7 +31,7 @@ Image imageOf(const std::vector<Rgba>& colours, int width, int height, PixelForm
     image.format = format;
     image.bottomUp = bottomUp;
     const int c = channelsOf(format);
-    image.stride = static_cast<std::size_t>(width * c + 5);
+    image.stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(c) + 5;
     image.pixels.assign(image.stride * static_cast<std::size_t>(height), 0xA5);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {

@@ -80,7 +80,9 @@ Image content(const Shape& s) {
     std::mt19937 random(11);
     for (int y = 0; y < image.height; y += 3) {
         std::uint8_t* row = image.row(y);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(s.width * image.channels()); ++i)
+        for (std::size_t i = 0;
+             i < static_cast<std::size_t>(s.width) * static_cast<std::size_t>(image.channels());
+             ++i)
             row[i] = static_cast<std::uint8_t>(random());
     }
     return image;

@@ -53,7 +53,7 @@ std::vector<std::uint8_t> tgaPixels(int bytes, bool top, bool right) {
         const int y = top ? sy : 1 - sy;
         for (int sx = 0; sx < 3; ++sx) {
             const int x = right ? 2 - sx : sx;
-            const Rgba& c = kSix[static_cast<std::size_t>(y * 3 + x)];
+            const Rgba& c = kSix[static_cast<std::size_t>(y) * 3 + static_cast<std::size_t>(x)];
             out.insert(out.end(), {c.b, c.g, c.r});
             if (bytes == 4) out.push_back(static_cast<std::uint8_t>(100 + y * 3 + x));
         }
@@ -91,7 +91,8 @@ std::vector<std::uint8_t> grayAlphaPixels(bool topFirst) {
     for (int sy = 0; sy < 2; ++sy) {
         const int y = topFirst ? sy : 1 - sy;
         for (int x = 0; x < 3; ++x) {
-            const Rgba& c = kGrayAlpha[static_cast<std::size_t>(y * 3 + x)];
+            const Rgba& c =
+                kGrayAlpha[static_cast<std::size_t>(y) * 3 + static_cast<std::size_t>(x)];
             out.insert(out.end(), {c.r, c.a});
         }
     }

@@ -119,7 +119,7 @@ QString WindowOnDrive::pictures(const QString& relative) const {
 }
 
 QString WindowOnDrive::makeFile(const QString& relative, const QByteArray& contents) {
-    const QString path = pictures(relative);
+    QString path = pictures(relative);
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();

@@ -38,7 +38,8 @@ class QtFilePickerTest : public ::testing::Test {
     // Runs `user` once the dialog is on screen, then picks with the filter. A
     // dialog still open long after is cancelled, so that a fault fails the test
     // instead of hanging it.
-    platform::PickedFile pickWhile(const QString& filter, std::function<void(QFileDialog&)> user) {
+    platform::PickedFile pickWhile(const QString& filter,
+                                   const std::function<void(QFileDialog&)>& user) {
         QTimer::singleShot(0, &picker.dialog(), [this, user] { user(picker.dialog()); });
         QTimer guard;
         guard.setSingleShot(true);
@@ -48,7 +49,7 @@ class QtFilePickerTest : public ::testing::Test {
             picker.dialog().reject();
         });
         guard.start(kGuardMs);
-        const platform::PickedFile picked = picker.pickFile(filter);
+        platform::PickedFile picked = picker.pickFile(filter);
         EXPECT_FALSE(guardFired) << "the dialog stayed open";
         return picked;
     }
