@@ -1,12 +1,8 @@
-// JPEG through libjpeg-turbo. libjpeg reports errors by calling error_exit,
-// which must not return: it longjmps back into `guarded`, whose steps hold no
-// object with a destructor, so nothing is skipped. Everything that owns memory
-// lives outside the steps.
+// JPEG read through libjpeg-turbo, the file a buffer at a time.
 #include "LibCodecs.h"
 
 #include "ExifOrientation.h"
-#include "LibraryReasons.h"
-#include "core/FileWriter.h"
+#include "JpegErrors.h"
 #include "core/HeaderCheck.h"
 #include "core/IccProfile.h"
 #include "core/PixelRows.h"
@@ -14,10 +10,7 @@
 #include "metadata/Exif.h"
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,13 +21,9 @@
 namespace convertimg {
 namespace {
 
-// Warnings that leave the pixels intact; every other warning means corrupt data.
-constexpr int kHarmlessWarnings[] = {
-    JWRN_EXTRANEOUS_DATA,  // junk between segments
-    JWRN_JFIF_MAJOR,       // a newer JFIF version
-    JWRN_ADOBE_XFORM,      // an unknown Adobe transform code
-    JWRN_BOGUS_ICC,        // a damaged ICC chunk: the profile is dropped
-};
+using detail::ErrorBridge;
+using detail::guarded;
+using detail::jpegError;
 
 // A progressive file can hold any number of scans; real ones hold a few dozen.
 constexpr int kMaxScans = 1000;
@@ -47,41 +36,9 @@ constexpr std::uint64_t kScanPixelsPerByte = 4096;
 constexpr std::uint64_t kMaxPixelsPerByte = 8 * 64;
 constexpr long kMaxMemory = 1L << 30;
 
-struct ErrorBridge {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    const char* reason;  // our own French reason, or null for libjpeg's message
-    int warnings;
-    // Scans times pixels the file may make the decoder go through; 0 when encoding.
-    std::uint64_t scanWork;
-    bool stopped;  // a stop request ended the work
-};
-
-ErrorBridge* bridgeOf(j_common_ptr cinfo) {
-    return reinterpret_cast<ErrorBridge*>(cinfo->err);
-}
-
-[[noreturn]] void onError(j_common_ptr cinfo) {
-    ErrorBridge* bridge = bridgeOf(cinfo);
-    (*cinfo->err->format_message)(cinfo, bridge->message);
-    std::longjmp(bridge->jump, 1);
-}
-
-void onMessage(j_common_ptr cinfo, int level) {
-    if (level >= 0) return;  // trace output
-    const int code = cinfo->err->msg_code;
-    if (std::find(std::begin(kHarmlessWarnings), std::end(kHarmlessWarnings), code) !=
-        std::end(kHarmlessWarnings)) {
-        return;
-    }
-    ++bridgeOf(cinfo)->warnings;
-    onError(cinfo);
-}
-
 void onProgress(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
-    ErrorBridge* bridge = bridgeOf(cinfo);
+    ErrorBridge* bridge = detail::bridgeOf(cinfo);
     if (stopRequested()) {
         bridge->stopped = true;
         std::longjmp(bridge->jump, 1);
@@ -94,42 +51,6 @@ void onProgress(j_common_ptr cinfo) {
         bridge->message[0] = '\0';
         std::longjmp(bridge->jump, 1);
     }
-}
-
-void initBridge(ErrorBridge& bridge) {
-    jpeg_std_error(&bridge.pub);
-    bridge.pub.error_exit = onError;
-    bridge.pub.emit_message = onMessage;
-    bridge.message[0] = '\0';
-    bridge.reason = nullptr;
-    bridge.warnings = 0;
-    bridge.scanWork = 0;
-    bridge.stopped = false;
-}
-
-template <typename Step>
-bool guarded(ErrorBridge& bridge, Step step) {
-    if (setjmp(bridge.jump) != 0) return false;
-    step();
-    return true;
-}
-
-// Variants that libjpeg-turbo's 8-bit decoder does not read.
-constexpr int kUnsupportedErrors[] = {JERR_BAD_PRECISION, JERR_ARITH_NOTIMPL, JERR_NOT_COMPILED};
-
-Error jpegError(const ErrorBridge& bridge, ErrorCode code, const char* doing) {
-    if (bridge.reason) return fail(code, bridge.reason);
-    if (std::find(std::begin(kUnsupportedErrors), std::end(kUnsupportedErrors),
-                  bridge.pub.msg_code) != std::end(kUnsupportedErrors)) {
-        code = ErrorCode::Unsupported;
-    }
-    if (bridge.pub.msg_code == JWRN_JPEG_EOF) code = ErrorCode::Truncated;
-    std::string detail = doing;
-    if (bridge.message[0] != '\0')
-        detail = detail::withReason(
-            doing, detail::jpegReason(bridge.pub.msg_code, bridge.pub.msg_parm.i[0],
-                                      bridge.pub.msg_parm.i[1]));
-    return fail(code, detail);
 }
 
 // libjpeg's source manager over our file, a buffer at a time. At the file's
@@ -195,63 +116,13 @@ struct Decompressor {
     jpeg_progress_mgr progress{};
     FileSource source;
     Decompressor() {
-        initBridge(bridge);
+        detail::initBridge(bridge);
         cinfo.err = &bridge.pub;
         progress.progress_monitor = onProgress;
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
-};
-
-// libjpeg's destination manager writing into the file writer's own buffer, a
-// piece at a time, so that no encoded file is held whole.
-struct FileDestination {
-    static constexpr std::size_t kPieceBytes = std::size_t{16} << 10;
-    jpeg_destination_mgr pub{};
-    FileWriter* out = nullptr;
-};
-
-FileDestination* destinationOf(j_compress_ptr cinfo) {
-    return reinterpret_cast<FileDestination*>(cinfo->dest);
-}
-
-void initDestination(j_compress_ptr cinfo) {
-    FileDestination* d = destinationOf(cinfo);
-    d->pub.next_output_byte = d->out->reserve(FileDestination::kPieceBytes);
-    d->pub.free_in_buffer = FileDestination::kPieceBytes;
-}
-
-boolean emptyOutput(j_compress_ptr cinfo) {
-    destinationOf(cinfo)->out->commit(FileDestination::kPieceBytes);  // errors kept by the writer
-    initDestination(cinfo);
-    return TRUE;
-}
-
-void termDestination(j_compress_ptr cinfo) {
-    FileDestination* d = destinationOf(cinfo);
-    d->out->commit(FileDestination::kPieceBytes - d->pub.free_in_buffer);
-}
-
-void attachDestination(j_compress_ptr cinfo, FileDestination& d, FileWriter& out) {
-    d.out = &out;
-    d.pub.init_destination = initDestination;
-    d.pub.empty_output_buffer = emptyOutput;
-    d.pub.term_destination = termDestination;
-    cinfo->dest = &d.pub;
-}
-
-struct Compressor {
-    jpeg_compress_struct cinfo{};
-    ErrorBridge bridge{};
-    FileDestination destination;
-    Compressor() {
-        initBridge(bridge);
-        cinfo.err = &bridge.pub;
-    }
-    ~Compressor() { jpeg_destroy_compress(&cinfo); }
-    Compressor(const Compressor&) = delete;
-    Compressor& operator=(const Compressor&) = delete;
 };
 
 struct FreeDeleter {
@@ -289,28 +160,6 @@ Metadata metadataOf(const jpeg_decompress_struct& cinfo) {
         }
     }
     return found;
-}
-
-// The APP1 and APP13 payloads that carry the image's metadata, made before
-// the guarded steps, which must hold no object with a destructor. A block is
-// written only where its marker can hold it whole.
-struct Marker {
-    int code;
-    std::vector<JOCTET> payload;
-};
-
-std::vector<Marker> metadataMarkers(const Metadata& meta) {
-    constexpr std::size_t kMaxMarkerBytes = 65533;
-    std::vector<Marker> markers;
-    const auto add = [&](int code, std::string_view prefix, std::span<const std::uint8_t> block) {
-        if (block.empty() || block.size() > kMaxMarkerBytes - prefix.size()) return;
-        Marker& m = markers.emplace_back(Marker{code, {prefix.begin(), prefix.end()}});
-        m.payload.insert(m.payload.end(), block.begin(), block.end());
-    };
-    add(JPEG_APP0 + 1, metadata::kJpegExifPrefix, meta.exif);
-    add(JPEG_APP0 + 1, metadata::kJpegXmpPrefix, meta.xmp);
-    if (!meta.iptc.empty()) add(JPEG_APP0 + 13, {}, metadata::photoshopWithIptc(meta.iptc));
-    return markers;
 }
 
 }  // namespace
@@ -392,84 +241,6 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
     if (orientation != 1) image = detail::orientUpright(image, orientation);
     metadata::attachMetadata(image, std::move(found), orientation != 1);
     return image;
-}
-
-Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::string& path) {
-    if (image.width <= 0 || image.height <= 0 || image.width > JPEG_MAX_DIMENSION ||
-        image.height > JPEG_MAX_DIMENSION) {
-        return fail(ErrorCode::Unsupported, "dimensions impossibles en JPEG (" +
-                                                std::to_string(image.width) + " x " +
-                                                std::to_string(image.height) + ")");
-    }
-    // Libjpeg-turbo takes gray, RGB and BGR rows as they are; alpha is flattened onto white.
-    J_COLOR_SPACE space = JCS_RGB;
-    PixelFormat rowFormat = image.format;
-    switch (image.format) {
-        case PixelFormat::Gray8:
-            space = JCS_GRAYSCALE;
-            break;
-        case PixelFormat::GrayAlpha8:
-            space = JCS_GRAYSCALE;
-            rowFormat = PixelFormat::Gray8;
-            break;
-        case PixelFormat::RGB8:
-            space = JCS_RGB;
-            break;
-        case PixelFormat::BGR8:
-            space = JCS_EXT_BGR;
-            break;
-        case PixelFormat::RGBA8:
-        case PixelFormat::BGRA8:
-            rowFormat = PixelFormat::RGB8;
-            break;
-    }
-    const bool convert = rowFormat != image.format;
-    std::vector<std::uint8_t> scratch(
-        convert ? static_cast<std::size_t>(image.width) * channelsOf(rowFormat) : 0);
-    const int quality = std::clamp(options.jpegQuality, 1, 100);
-
-    FileWriter out(path);
-    Compressor c;
-    j_compress_ptr cinfo = &c.cinfo;
-    const Image* in = &image;
-    const std::vector<Marker> metadataBlocks = metadataMarkers(image.metadata);
-    const std::vector<Marker>* markers = &metadataBlocks;
-    std::uint8_t* scratchBuf = scratch.data();
-    const bool ok = guarded(c.bridge, [&] {
-        jpeg_create_compress(cinfo);
-        attachDestination(cinfo, c.destination, out);
-        cinfo->image_width = static_cast<JDIMENSION>(in->width);
-        cinfo->image_height = static_cast<JDIMENSION>(in->height);
-        cinfo->input_components = channelsOf(rowFormat);
-        cinfo->in_color_space = space;
-        jpeg_set_defaults(cinfo);
-        jpeg_set_quality(cinfo, quality, TRUE);
-        jpeg_start_compress(cinfo, TRUE);
-        for (const Marker& m : *markers)
-            jpeg_write_marker(cinfo, m.code, m.payload.data(),
-                              static_cast<unsigned>(m.payload.size()));
-        if (!in->icc.empty()) {
-            jpeg_write_icc_profile(cinfo, in->icc.data(), static_cast<unsigned>(in->icc.size()));
-        }
-        while (cinfo->next_scanline < cinfo->image_height) {
-            if (stopRequested()) return;  // no end of image: the file is dropped
-            const int y = static_cast<int>(cinfo->next_scanline);
-            JSAMPROW row = const_cast<JSAMPROW>(in->row(y));
-            if (convert) {
-                convertRow(in->row(y), in->format, scratchBuf, rowFormat, in->width);
-                row = scratchBuf;
-            }
-            jpeg_write_scanlines(cinfo, &row, 1);
-        }
-        jpeg_finish_compress(cinfo);
-    });
-    if (!ok) {
-        out.finish();
-        return jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible");
-    }
-    if (cinfo->next_scanline < cinfo->image_height) return stoppedError();
-    return out.finish();
-    return Ok{};
 }
 
 }  // namespace convertimg
