@@ -1,11 +1,13 @@
 #include "core/PieceScheduler.h"
 
+#include "core/StopRequest.h"
+
 #include <utility>
 
 namespace convertimg {
 
 void PieceScheduler::runOne(Job& job, std::unique_lock<std::mutex>& lock) {
-    if (stopped_) {
+    if (stopped_ || stopRequested()) {
         job.done += job.count - job.next;
         job.next = job.count;
         job.skipped = true;

@@ -34,7 +34,8 @@ class PieceScheduler {
     void help();
     void close();
 
-    // Tasks not yet claimed are no longer handed out.
+    // Tasks not yet claimed are no longer handed out; nor are they once a
+    // stop of the whole run is requested (stopRequested()).
     void stop();
     bool stopped() const;
 

@@ -5,6 +5,7 @@
 #include "core/AdmissionGate.h"
 #include "core/OrderedPieces.h"
 #include "core/PieceScheduler.h"
+#include "core/StopRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -255,15 +256,24 @@ TEST(PieceScheduler, AdmissionsAreServedInTheOrderAsked) {
     EXPECT_EQ(heldWithSmall, 70u);
 }
 
+// Stopped by this scheduler's stop() or by a stop of the whole run (a
+// signal, "Annuler").
 TEST(PieceScheduler, AStopHandsOutNoMorePieces) {
-    PieceScheduler scheduler;
-    std::vector<int> ran(6);
-    EXPECT_FALSE(scheduler.run(6, [&](std::size_t i) {
-        ++ran[i];
-        if (i == 1) scheduler.stop();
-    }));
-    EXPECT_EQ(ran, (std::vector<int>{1, 1, 0, 0, 0, 0}));
-    EXPECT_FALSE(scheduler.run(3, [&](std::size_t) { ADD_FAILURE() << "ran after the stop"; }));
+    for (const bool wholeRun : {false, true}) {
+        PieceScheduler scheduler;
+        std::vector<int> ran(6);
+        EXPECT_FALSE(scheduler.run(6, [&](std::size_t i) {
+            ++ran[i];
+            if (i != 1) return;
+            if (wholeRun)
+                requestStop(0);
+            else
+                scheduler.stop();
+        })) << wholeRun;
+        EXPECT_EQ(ran, (std::vector<int>{1, 1, 0, 0, 0, 0})) << wholeRun;
+        EXPECT_FALSE(scheduler.run(3, [&](std::size_t) { ADD_FAILURE() << "ran after the stop"; }));
+        withdrawStopRequest();
+    }
 }
 
 // A thread's large blocks count against the budget from the first until the
