@@ -1,6 +1,6 @@
 // Our own PNG writer, so that libdeflate (several times faster than zlib at a
 // similar size) can compress whole strips, which libspng cannot hand it.
-#include "PngWrite.h"
+#include "PngEncode.h"
 
 #include "LibCodecs.h"
 

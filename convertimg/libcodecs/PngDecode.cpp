@@ -1,5 +1,5 @@
 // PNG decoding through libspng: one context per call, freed by its deleter on
-// every path. Writing is PngWrite.cpp.
+// every path. Writing is PngEncode.cpp.
 #include "LibCodecs.h"
 
 #include "LibraryReasons.h"

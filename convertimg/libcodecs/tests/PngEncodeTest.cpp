@@ -5,7 +5,7 @@
 #include "libcodecs/DeflateJoin.h"
 #include "libcodecs/LibCodecs.h"
 #include "libcodecs/PngFilter.h"
-#include "libcodecs/PngWrite.h"
+#include "libcodecs/PngEncode.h"
 #include "testsupport/Helpers.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/TestImages.h"
