@@ -8,7 +8,7 @@
 //   /tmp/exif_cost time PHOTO.jpg...        # per block: ours and exiv2's decode, edit, encode
 //   /tmp/exif_cost hostile FILE...          # blocks (such as a fuzzing corpus): exceptions,
 //   crashes
-#include "metadata/Exif.h"
+#include "convertimg/metadata/Exif.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

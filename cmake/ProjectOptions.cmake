@@ -2,6 +2,8 @@
 function(project_options target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  # Every include of ours is written from the repository's root: "convertimg/core/Image.h".
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(CONVIMG_SANITIZE)
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
                                             -fno-sanitize-recover=undefined)

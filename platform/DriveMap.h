@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "WindowsPath.h"
+#include "platform/WindowsPath.h"
 
 namespace platform {
 

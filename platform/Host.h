@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "WindowsPath.h"
+#include "platform/WindowsPath.h"
 
 // The host as the logic sees it. Every path crossing these interfaces is a
 // WindowsPath (C:\Windows\Temp\Tempo\A.BMP); only implementations turn them

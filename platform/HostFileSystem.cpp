@@ -1,4 +1,4 @@
-#include "HostFileSystem.h"
+#include "platform/HostFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
-#include "Wildcard.h"
+#include "platform/Wildcard.h"
 #include "shortnames/ShortNames.h"
 
 namespace platform {

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "DriveMap.h"
-#include "Host.h"
+#include "platform/DriveMap.h"
+#include "platform/Host.h"
 
 namespace shortnames {
 class ShortNames;

@@ -1,9 +1,9 @@
-#include "HostProcessStarter.h"
+#include "platform/HostProcessStarter.h"
 
 #include <QFileInfo>
 
-#include "PosixProcess.h"
-#include "Wildcard.h"
+#include "platform/PosixProcess.h"
+#include "platform/Wildcard.h"
 
 namespace platform {
 namespace {

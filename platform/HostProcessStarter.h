@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "Host.h"
-#include "HostFileSystem.h"
+#include "platform/Host.h"
+#include "platform/HostFileSystem.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "PosixProcess.h"
+#include "platform/PosixProcess.h"
 
 #include <poll.h>
 #include <sys/syscall.h>

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "Host.h"
+#include "platform/Host.h"
 
 namespace platform {
 

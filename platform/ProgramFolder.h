@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "DriveMap.h"
+#include "platform/DriveMap.h"
 
 namespace platform {
 

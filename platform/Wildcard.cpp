@@ -1,4 +1,4 @@
-#include "Wildcard.h"
+#include "platform/Wildcard.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "ShortNames.h"
+#include "shortnames/ShortNames.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,11 +1,11 @@
 // ConvertImg: parse the command line, run the batch with the right display,
 // exit with its status (2 for a command line it does not understand). The
 // usage and the version asked for go to standard output, with status 0.
-#include "batch/BatchRunner.h"
-#include "batch/CommandLine.h"
-#include "batch/PlainSink.h"
-#include "batch/StopSignal.h"
-#include "progress/run/RunWithProgress.h"
+#include "convertimg/batch/BatchRunner.h"
+#include "convertimg/batch/CommandLine.h"
+#include "convertimg/batch/PlainSink.h"
+#include "convertimg/batch/StopSignal.h"
+#include "convertimg/progress/run/RunWithProgress.h"
 
 #include <cstdio>
 #include <string>

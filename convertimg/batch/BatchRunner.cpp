@@ -1,16 +1,16 @@
-#include "batch/BatchRunner.h"
+#include "convertimg/batch/BatchRunner.h"
 
-#include "batch/ConvertFile.h"
-#include "batch/PendingResult.h"
-#include "batch/ResultPlan.h"
-#include "batch/StaleTemporaries.h"
-#include "batch/Wildcard.h"
-#include "batch/WorkOrder.h"
-#include "core/AdmissionGate.h"
-#include "core/AvailableMemory.h"
-#include "core/PieceScheduler.h"
-#include "core/PixelBuffer.h"
-#include "core/StopRequest.h"
+#include "convertimg/batch/ConvertFile.h"
+#include "convertimg/batch/PendingResult.h"
+#include "convertimg/batch/ResultPlan.h"
+#include "convertimg/batch/StaleTemporaries.h"
+#include "convertimg/batch/Wildcard.h"
+#include "convertimg/batch/WorkOrder.h"
+#include "convertimg/core/AdmissionGate.h"
+#include "convertimg/core/AvailableMemory.h"
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/PixelBuffer.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <fcntl.h>
 #include <unistd.h>

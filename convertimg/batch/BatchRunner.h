@@ -1,8 +1,8 @@
 #pragma once
 
-#include "batch/CommandLine.h"
-#include "batch/Progress.h"
-#include "core/Codec.h"
+#include "convertimg/batch/CommandLine.h"
+#include "convertimg/batch/Progress.h"
+#include "convertimg/core/Codec.h"
 
 #include <cstdint>
 

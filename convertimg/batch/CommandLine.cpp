@@ -1,4 +1,4 @@
-#include "batch/CommandLine.h"
+#include "convertimg/batch/CommandLine.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "batch/FormatRegistry.h"
-#include "core/Codec.h"
+#include "convertimg/batch/FormatRegistry.h"
+#include "convertimg/core/Codec.h"
 
 #include <span>
 #include <string>

@@ -1,8 +1,8 @@
-#include "batch/ConvertFile.h"
+#include "convertimg/batch/ConvertFile.h"
 
-#include "batch/DecodeFile.h"
-#include "batch/PendingResult.h"
-#include "core/StopRequest.h"
+#include "convertimg/batch/DecodeFile.h"
+#include "convertimg/batch/PendingResult.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <sys/stat.h>
 

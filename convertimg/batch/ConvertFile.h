@@ -1,8 +1,8 @@
 #pragma once
 
-#include "batch/FormatRegistry.h"
-#include "batch/Progress.h"
-#include "core/Codec.h"
+#include "convertimg/batch/FormatRegistry.h"
+#include "convertimg/batch/Progress.h"
+#include "convertimg/core/Codec.h"
 
 #include <string>
 

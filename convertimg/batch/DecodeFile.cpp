@@ -1,7 +1,7 @@
-#include "batch/DecodeFile.h"
+#include "convertimg/batch/DecodeFile.h"
 
-#include "batch/FormatRegistry.h"
-#include "batch/OpenedFile.h"
+#include "convertimg/batch/FormatRegistry.h"
+#include "convertimg/batch/OpenedFile.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Codec.h"
+#include "convertimg/core/Codec.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "batch/FormatRegistry.h"
+#include "convertimg/batch/FormatRegistry.h"
 
-#include "batch/PathNames.h"
-#include "libcodecs/LibCodecs.h"
-#include "owncodecs/OwnCodecs.h"
+#include "convertimg/batch/PathNames.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
 
 #include <array>
 #include <cstring>

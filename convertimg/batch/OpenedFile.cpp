@@ -1,4 +1,4 @@
-#include "batch/OpenedFile.h"
+#include "convertimg/batch/OpenedFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

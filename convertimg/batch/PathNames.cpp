@@ -1,4 +1,4 @@
-#include "batch/PathNames.h"
+#include "convertimg/batch/PathNames.h"
 
 namespace convertimg {
 

@@ -1,9 +1,9 @@
-#include "batch/PendingResult.h"
+#include "convertimg/batch/PendingResult.h"
 
-#include "batch/PathNames.h"
-#include "batch/TemporaryFiles.h"
-#include "batch/TemporaryName.h"
-#include "core/StopRequest.h"
+#include "convertimg/batch/PathNames.h"
+#include "convertimg/batch/TemporaryFiles.h"
+#include "convertimg/batch/TemporaryName.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Error.h"
+#include "convertimg/core/Error.h"
 
 #include <sys/types.h>
 

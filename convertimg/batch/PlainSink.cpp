@@ -1,7 +1,7 @@
-#include "batch/PlainSink.h"
+#include "convertimg/batch/PlainSink.h"
 
-#include "core/PrintableName.h"
-#include "core/StopRequest.h"
+#include "convertimg/core/PrintableName.h"
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 

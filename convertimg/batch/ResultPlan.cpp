@@ -1,6 +1,6 @@
-#include "batch/ResultPlan.h"
+#include "convertimg/batch/ResultPlan.h"
 
-#include "batch/PathNames.h"
+#include "convertimg/batch/PathNames.h"
 
 #include <sys/stat.h>
 

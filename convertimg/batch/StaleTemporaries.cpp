@@ -1,6 +1,6 @@
-#include "batch/StaleTemporaries.h"
+#include "convertimg/batch/StaleTemporaries.h"
 
-#include "batch/TemporaryName.h"
+#include "convertimg/batch/TemporaryName.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "batch/StopSignal.h"
+#include "convertimg/batch/StopSignal.h"
 
-#include "batch/TemporaryFiles.h"
-#include "core/StopRequest.h"
+#include "convertimg/batch/TemporaryFiles.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <signal.h>
 

@@ -1,4 +1,4 @@
-#include "batch/TemporaryFiles.h"
+#include "convertimg/batch/TemporaryFiles.h"
 
 #include <limits.h>
 #include <unistd.h>

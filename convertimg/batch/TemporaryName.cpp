@@ -1,7 +1,7 @@
-#include "batch/TemporaryName.h"
+#include "convertimg/batch/TemporaryName.h"
 
-#include "batch/FormatRegistry.h"
-#include "batch/PathNames.h"
+#include "convertimg/batch/FormatRegistry.h"
+#include "convertimg/batch/PathNames.h"
 
 namespace convertimg {
 

@@ -1,7 +1,7 @@
-#include "batch/Wildcard.h"
+#include "convertimg/batch/Wildcard.h"
 
-#include "batch/PathNames.h"
-#include "batch/TemporaryName.h"
+#include "convertimg/batch/PathNames.h"
+#include "convertimg/batch/TemporaryName.h"
 
 #include <dirent.h>
 

@@ -1,4 +1,4 @@
-#include "batch/WorkOrder.h"
+#include "convertimg/batch/WorkOrder.h"
 
 #include <sys/stat.h>
 

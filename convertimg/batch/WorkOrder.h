@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/ResultPlan.h"
+#include "convertimg/batch/ResultPlan.h"
 
 #include <cstddef>
 #include <vector>

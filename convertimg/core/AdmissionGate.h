@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/PieceScheduler.h"
-#include "core/PixelBuffer.h"
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/PixelBuffer.h"
 
 #include <cstddef>
 

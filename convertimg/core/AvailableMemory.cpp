@@ -1,4 +1,4 @@
-#include "core/AvailableMemory.h"
+#include "convertimg/core/AvailableMemory.h"
 
 #include <sys/resource.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Error.h"
-#include "Image.h"
-#include "InputFile.h"
-#include "StopRequest.h"
+#include "convertimg/core/Error.h"
+#include "convertimg/core/Image.h"
+#include "convertimg/core/InputFile.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "Error.h"
+#include "convertimg/core/Error.h"
 
 #include <cerrno>
 

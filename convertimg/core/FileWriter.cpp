@@ -1,6 +1,6 @@
-#include "FileWriter.h"
+#include "convertimg/core/FileWriter.h"
 
-#include "StopRequest.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <fcntl.h>
 #include <unistd.h>

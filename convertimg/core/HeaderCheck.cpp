@@ -1,4 +1,4 @@
-#include "HeaderCheck.h"
+#include "convertimg/core/HeaderCheck.h"
 
 #include <climits>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Codec.h"
+#include "convertimg/core/Codec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "IccProfile.h"
+#include "convertimg/core/IccProfile.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Metadata.h"
-#include "PixelBuffer.h"
+#include "convertimg/core/Metadata.h"
+#include "convertimg/core/PixelBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

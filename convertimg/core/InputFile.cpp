@@ -1,4 +1,4 @@
-#include "core/InputFile.h"
+#include "convertimg/core/InputFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Error.h"
-#include "core/PieceScheduler.h"
+#include "convertimg/core/Error.h"
+#include "convertimg/core/PieceScheduler.h"
 
 #include <condition_variable>
 #include <cstddef>

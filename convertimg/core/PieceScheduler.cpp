@@ -1,6 +1,6 @@
-#include "core/PieceScheduler.h"
+#include "convertimg/core/PieceScheduler.h"
 
-#include "core/StopRequest.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <utility>
 

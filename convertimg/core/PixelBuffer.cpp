@@ -1,4 +1,4 @@
-#include "core/PixelBuffer.h"
+#include "convertimg/core/PixelBuffer.h"
 
 #include <cstdlib>
 #include <cstring>

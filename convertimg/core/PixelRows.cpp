@@ -1,4 +1,4 @@
-#include "PixelRows.h"
+#include "convertimg/core/PixelRows.h"
 
 #include <algorithm>
 #include <array>

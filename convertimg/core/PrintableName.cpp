@@ -1,4 +1,4 @@
-#include "core/PrintableName.h"
+#include "convertimg/core/PrintableName.h"
 
 #include <cstdint>
 

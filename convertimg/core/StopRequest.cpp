@@ -1,4 +1,4 @@
-#include "core/StopRequest.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "core/StreamReader.h"
+#include "convertimg/core/StreamReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "FuzzDecoder.h"
-#include "libcodecs/LibCodecs.h"
+#include "convertimg/fuzz/FuzzDecoder.h"
+#include "convertimg/libcodecs/LibCodecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return convertimg::fuzz::decodeOnce(&convertimg::decodeJpeg, data, size);

@@ -1,9 +1,9 @@
 // The metadata parsers on their own, past the decoders' own checks: the input
 // is taken as an EXIF block, as a TIFF file's first directory, as a PNG raw
 // profile and as Photoshop resources around IPTC.
-#include "core/InputFile.h"
-#include "metadata/Blocks.h"
-#include "metadata/Exif.h"
+#include "convertimg/core/InputFile.h"
+#include "convertimg/metadata/Blocks.h"
+#include "convertimg/metadata/Exif.h"
 
 #include <string_view>
 

@@ -1,5 +1,5 @@
-#include "FuzzDecoder.h"
-#include "libcodecs/LibCodecs.h"
+#include "convertimg/fuzz/FuzzDecoder.h"
+#include "convertimg/libcodecs/LibCodecs.h"
 
 #include <vector>
 

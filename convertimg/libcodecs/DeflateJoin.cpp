@@ -1,4 +1,4 @@
-#include "DeflateJoin.h"
+#include "convertimg/libcodecs/DeflateJoin.h"
 
 #include <array>
 #include <bit>

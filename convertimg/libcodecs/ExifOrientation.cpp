@@ -1,7 +1,7 @@
-#include "ExifOrientation.h"
+#include "convertimg/libcodecs/ExifOrientation.h"
 
-#include "core/PixelRows.h"
-#include "metadata/Exif.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/metadata/Exif.h"
 
 #include <cstring>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Image.h"
+#include "convertimg/core/Image.h"
 
 #include <cstdint>
 #include <span>

@@ -1,12 +1,12 @@
 // GIF reading through giflib: the first frame, drawn on its logical screen as
 // a viewer shows it (the rest of the screen transparent).
-#include "LibCodecs.h"
+#include "convertimg/libcodecs/LibCodecs.h"
 
-#include "LibraryReasons.h"
+#include "convertimg/libcodecs/LibraryReasons.h"
 
-#include "core/HeaderCheck.h"
-#include "core/PixelRows.h"
-#include "core/StreamReader.h"
+#include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/StreamReader.h"
 
 #include <algorithm>
 #include <cstring>

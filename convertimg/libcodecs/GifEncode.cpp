@@ -3,15 +3,15 @@
 // and are mapped to it (with Floyd-Steinberg when asked) a row at a time, each
 // row handed to giflib as soon as it is mapped. Nothing of the size of the
 // image is held beside the image itself.
-#include "LibCodecs.h"
+#include "convertimg/libcodecs/LibCodecs.h"
 
-#include "ExactColours.h"
-#include "GifWriter.h"
-#include "PaletteMap.h"
-#include "PaletteRefine.h"
-#include "core/OrderedPieces.h"
-#include "core/PixelRows.h"
-#include "core/ScratchPool.h"
+#include "convertimg/core/OrderedPieces.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/ScratchPool.h"
+#include "convertimg/libcodecs/ExactColours.h"
+#include "convertimg/libcodecs/GifWriter.h"
+#include "convertimg/libcodecs/PaletteMap.h"
+#include "convertimg/libcodecs/PaletteRefine.h"
 
 #include <algorithm>
 #include <array>

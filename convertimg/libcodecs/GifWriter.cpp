@@ -1,9 +1,9 @@
 // giflib's own encoder, fed a row at a time: a file-wide index buffer (1 byte a
 // pixel) and the copy of it an encoder of whole frames keeps are no longer
 // held on every worker.
-#include "GifWriter.h"
+#include "convertimg/libcodecs/GifWriter.h"
 
-#include "core/StopRequest.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <gif_lib.h>
 

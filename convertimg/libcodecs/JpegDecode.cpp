@@ -1,13 +1,13 @@
 // JPEG read through libjpeg-turbo, the file a buffer at a time.
-#include "LibCodecs.h"
+#include "convertimg/libcodecs/LibCodecs.h"
 
-#include "ExifOrientation.h"
-#include "JpegErrors.h"
-#include "core/HeaderCheck.h"
-#include "core/IccProfile.h"
-#include "core/PixelRows.h"
-#include "metadata/Blocks.h"
-#include "metadata/Exif.h"
+#include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/IccProfile.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/libcodecs/ExifOrientation.h"
+#include "convertimg/libcodecs/JpegErrors.h"
+#include "convertimg/metadata/Blocks.h"
+#include "convertimg/metadata/Exif.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // JPEG written through libjpeg-turbo into the file writer's buffer.
-#include "LibCodecs.h"
+#include "convertimg/libcodecs/LibCodecs.h"
 
-#include "JpegErrors.h"
-#include "core/FileWriter.h"
-#include "core/PixelRows.h"
-#include "metadata/Blocks.h"
+#include "convertimg/core/FileWriter.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/libcodecs/JpegErrors.h"
+#include "convertimg/metadata/Blocks.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
-#include "JpegErrors.h"
+#include "convertimg/libcodecs/JpegErrors.h"
 
-#include "LibraryReasons.h"
+#include "convertimg/libcodecs/LibraryReasons.h"
 
 #include <algorithm>
 #include <iterator>

@@ -4,7 +4,7 @@
 // skipped. Everything that owns memory lives outside the steps.
 #pragma once
 
-#include "core/Error.h"
+#include "convertimg/core/Error.h"
 
 #include <csetjmp>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "LibraryReasons.h"
+#include "convertimg/libcodecs/LibraryReasons.h"
 
 #include <gif_lib.h>
 #include <jpeglib.h>

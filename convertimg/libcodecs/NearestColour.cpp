@@ -1,4 +1,4 @@
-#include "NearestColour.h"
+#include "convertimg/libcodecs/NearestColour.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NearestColour.h"
+#include "convertimg/libcodecs/NearestColour.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "PaletteRefine.h"
+#include "convertimg/libcodecs/PaletteRefine.h"
 
-#include "NearestColour.h"
+#include "convertimg/libcodecs/NearestColour.h"
 
 #include <cstddef>
 

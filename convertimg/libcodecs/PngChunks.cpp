@@ -1,4 +1,4 @@
-#include "PngChunks.h"
+#include "convertimg/libcodecs/PngChunks.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Error.h"
-#include "core/FileWriter.h"
+#include "convertimg/core/Error.h"
+#include "convertimg/core/FileWriter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,16 +1,16 @@
 // PNG decoding through libspng: one context per call, freed by its deleter on
 // every path. Writing is PngEncode.cpp.
-#include "LibCodecs.h"
+#include "convertimg/libcodecs/LibCodecs.h"
 
-#include "LibraryReasons.h"
+#include "convertimg/libcodecs/LibraryReasons.h"
 
-#include "PngMetadata.h"
-#include "PngWhole.h"
+#include "convertimg/libcodecs/PngMetadata.h"
+#include "convertimg/libcodecs/PngWhole.h"
 
-#include "core/HeaderCheck.h"
-#include "core/IccProfile.h"
-#include "core/PixelRows.h"
-#include "core/StreamReader.h"
+#include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/IccProfile.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/StreamReader.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,17 +1,17 @@
 // Our own PNG writer, so that libdeflate (several times faster than zlib at a
 // similar size) can compress whole strips, which libspng cannot hand it.
-#include "PngEncode.h"
+#include "convertimg/libcodecs/PngEncode.h"
 
-#include "LibCodecs.h"
+#include "convertimg/libcodecs/LibCodecs.h"
 
-#include "DeflateJoin.h"
-#include "PngChunks.h"
-#include "PngColours.h"
-#include "PngMetadata.h"
-#include "PngStrips.h"
-#include "core/FileWriter.h"
-#include "core/OrderedPieces.h"
-#include "core/ScratchPool.h"
+#include "convertimg/core/FileWriter.h"
+#include "convertimg/core/OrderedPieces.h"
+#include "convertimg/core/ScratchPool.h"
+#include "convertimg/libcodecs/DeflateJoin.h"
+#include "convertimg/libcodecs/PngChunks.h"
+#include "convertimg/libcodecs/PngColours.h"
+#include "convertimg/libcodecs/PngMetadata.h"
+#include "convertimg/libcodecs/PngStrips.h"
 
 #include <array>
 #include <optional>

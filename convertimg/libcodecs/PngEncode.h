@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Error.h"
-#include "core/Image.h"
+#include "convertimg/core/Error.h"
+#include "convertimg/core/Image.h"
 
 #include <string>
 

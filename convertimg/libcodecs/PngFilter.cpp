@@ -1,4 +1,4 @@
-#include "PngFilter.h"
+#include "convertimg/libcodecs/PngFilter.h"
 
 #include <cstdlib>
 #include <cstring>

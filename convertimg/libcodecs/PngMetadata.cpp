@@ -1,8 +1,8 @@
-#include "PngMetadata.h"
+#include "convertimg/libcodecs/PngMetadata.h"
 
-#include "ExifOrientation.h"
-#include "metadata/Blocks.h"
-#include "metadata/Exif.h"
+#include "convertimg/libcodecs/ExifOrientation.h"
+#include "convertimg/metadata/Blocks.h"
+#include "convertimg/metadata/Exif.h"
 
 #include <libdeflate.h>
 

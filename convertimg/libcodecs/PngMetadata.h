@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Image.h"
-#include "core/Metadata.h"
+#include "convertimg/core/Image.h"
+#include "convertimg/core/Metadata.h"
 
 #include <cstdint>
 #include <span>

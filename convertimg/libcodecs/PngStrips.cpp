@@ -1,7 +1,7 @@
-#include "PngStrips.h"
+#include "convertimg/libcodecs/PngStrips.h"
 
-#include "DeflateJoin.h"
-#include "PngFilter.h"
+#include "convertimg/libcodecs/DeflateJoin.h"
+#include "convertimg/libcodecs/PngFilter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PngColours.h"
-#include "core/Image.h"
-#include "core/PixelRows.h"
+#include "convertimg/core/Image.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/libcodecs/PngColours.h"
 
 #include <cstddef>
 #include <cstdint>

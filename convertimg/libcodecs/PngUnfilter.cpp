@@ -1,6 +1,6 @@
-#include "PngUnfilter.h"
+#include "convertimg/libcodecs/PngUnfilter.h"
 
-#include "PngFilter.h"
+#include "convertimg/libcodecs/PngFilter.h"
 
 namespace convertimg::detail {
 namespace {

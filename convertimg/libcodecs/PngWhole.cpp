@@ -1,8 +1,8 @@
-#include "PngWhole.h"
+#include "convertimg/libcodecs/PngWhole.h"
 
-#include "PngMetadata.h"
-#include "PngUnfilter.h"
-#include "core/HeaderCheck.h"
+#include "convertimg/core/HeaderCheck.h"
+#include "convertimg/libcodecs/PngMetadata.h"
+#include "convertimg/libcodecs/PngUnfilter.h"
 
 #include <algorithm>
 #include <array>

@@ -1,13 +1,13 @@
 // TIFF reading: plain 8-bit strips are read as stored (exact, alpha kept
 // straight); every other layout goes through libtiff's RGBA interface.
-#include "LibCodecs.h"
+#include "convertimg/libcodecs/LibCodecs.h"
 
-#include "LibraryReasons.h"
-#include "TiffHandle.h"
-#include "core/HeaderCheck.h"
-#include "core/IccProfile.h"
-#include "core/PixelRows.h"
-#include "metadata/Exif.h"
+#include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/IccProfile.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/libcodecs/LibraryReasons.h"
+#include "convertimg/libcodecs/TiffHandle.h"
+#include "convertimg/metadata/Exif.h"
 
 #include <algorithm>
 #include <string>

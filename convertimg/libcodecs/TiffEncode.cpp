@@ -3,12 +3,12 @@
 // predictor, which every current reader takes and which makes photographs
 // much smaller. Strips of about 64 KiB: 256 KiB ones made files 0.6 % smaller
 // on the bench's photographs, but each worker holds a strip or two in buffers.
-#include "LibCodecs.h"
+#include "convertimg/libcodecs/LibCodecs.h"
 
-#include "TiffHandle.h"
-#include "TiffStrips.h"
-#include "core/PixelRows.h"
-#include "metadata/TiffFileMetadata.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/libcodecs/TiffHandle.h"
+#include "convertimg/libcodecs/TiffStrips.h"
+#include "convertimg/metadata/TiffFileMetadata.h"
 
 #include <cerrno>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "TiffHandle.h"
+#include "convertimg/libcodecs/TiffHandle.h"
 
-#include "LibraryReasons.h"
+#include "convertimg/libcodecs/LibraryReasons.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Error.h"
-#include "core/InputFile.h"
+#include "convertimg/core/Error.h"
+#include "convertimg/core/InputFile.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "TiffStrips.h"
+#include "convertimg/libcodecs/TiffStrips.h"
 
-#include "core/OrderedPieces.h"
-#include "core/PixelRows.h"
-#include "core/ScratchPool.h"
-#include "core/StopRequest.h"
+#include "convertimg/core/OrderedPieces.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/ScratchPool.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <algorithm>
 #include <cerrno>

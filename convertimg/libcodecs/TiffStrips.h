@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TiffHandle.h"
-#include "core/Error.h"
-#include "core/Image.h"
+#include "convertimg/core/Error.h"
+#include "convertimg/core/Image.h"
+#include "convertimg/libcodecs/TiffHandle.h"
 
 namespace convertimg {
 class PieceScheduler;

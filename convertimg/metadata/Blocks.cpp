@@ -1,4 +1,4 @@
-#include "Blocks.h"
+#include "convertimg/metadata/Blocks.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "Exif.h"
+#include "convertimg/metadata/Exif.h"
 
-#include "Blocks.h"
+#include "convertimg/metadata/Blocks.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TiffStructure.h"
-#include "core/Image.h"
-#include "core/InputFile.h"
-#include "core/Metadata.h"
+#include "convertimg/core/Image.h"
+#include "convertimg/core/InputFile.h"
+#include "convertimg/core/Metadata.h"
+#include "convertimg/metadata/TiffStructure.h"
 
 #include <cstdint>
 #include <optional>

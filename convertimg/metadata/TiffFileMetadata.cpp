@@ -1,7 +1,7 @@
-#include "TiffFileMetadata.h"
+#include "convertimg/metadata/TiffFileMetadata.h"
 
-#include "Exif.h"
-#include "TiffStructure.h"
+#include "convertimg/metadata/Exif.h"
+#include "convertimg/metadata/TiffStructure.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Error.h"
-#include "core/Metadata.h"
+#include "convertimg/core/Error.h"
+#include "convertimg/core/Metadata.h"
 
 #include <string>
 

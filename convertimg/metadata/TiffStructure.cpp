@@ -1,4 +1,4 @@
-#include "TiffStructure.h"
+#include "convertimg/metadata/TiffStructure.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
 // BMP reading: Windows and OS/2 headers, 1 to 32 bits, bit fields; run-length
 // data in BmpRle.cpp.
-#include "core/HeaderCheck.h"
-#include "core/PixelRows.h"
-#include "core/StreamReader.h"
-#include "owncodecs/BmpHeader.h"
-#include "owncodecs/BmpRle.h"
-#include "owncodecs/OwnCodecs.h"
+#include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/StreamReader.h"
+#include "convertimg/owncodecs/BmpHeader.h"
+#include "convertimg/owncodecs/BmpRle.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
 
 #include <algorithm>
 #include <array>

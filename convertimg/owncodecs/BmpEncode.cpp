@@ -1,7 +1,7 @@
 // BMP writing: 24-bit BGR, bottom-up, the layout every reader knows.
-#include "core/FileWriter.h"
-#include "core/PixelRows.h"
-#include "owncodecs/OwnCodecs.h"
+#include "convertimg/core/FileWriter.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
 
 #include <cstdint>
 #include <limits>

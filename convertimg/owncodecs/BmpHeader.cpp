@@ -1,6 +1,6 @@
-#include "owncodecs/BmpHeader.h"
+#include "convertimg/owncodecs/BmpHeader.h"
 
-#include "core/ByteReader.h"
+#include "convertimg/core/ByteReader.h"
 
 #include <algorithm>
 #include <cstring>

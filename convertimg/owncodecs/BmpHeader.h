@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Error.h"
-#include "core/HeaderCheck.h"
-#include "core/InputFile.h"
+#include "convertimg/core/Error.h"
+#include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/InputFile.h"
 
 #include <array>
 #include <cstddef>

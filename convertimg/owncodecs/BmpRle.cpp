@@ -1,6 +1,6 @@
-#include "owncodecs/BmpRle.h"
+#include "convertimg/owncodecs/BmpRle.h"
 
-#include "core/PixelRows.h"
+#include "convertimg/core/PixelRows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
 // PCX reading: 1-bit, 2-bit CGA, 4-bit planes or packed, 8-bit with its VGA
 // palette, 24 and 32 bits in planes.
-#include "core/ByteReader.h"
-#include "core/HeaderCheck.h"
-#include "core/PixelRows.h"
-#include "core/StreamReader.h"
-#include "owncodecs/OwnCodecs.h"
+#include "convertimg/core/ByteReader.h"
+#include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/StreamReader.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 // PCX writing: version 5, 24 bits in three planes, run-length encoded.
-#include "core/FileWriter.h"
-#include "core/OrderedPieces.h"
-#include "core/PixelRows.h"
-#include "core/ScratchPool.h"
-#include "owncodecs/OwnCodecs.h"
-#include "owncodecs/PcxRle.h"
+#include "convertimg/core/FileWriter.h"
+#include "convertimg/core/OrderedPieces.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/ScratchPool.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/owncodecs/PcxRle.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,10 +1,10 @@
 // TGA reading: colour-mapped, true-colour and gray (with or without alpha),
 // raw or run-length (types 1, 2, 3, 9, 10, 11), 8 to 32 bits, all four origins.
-#include "core/ByteReader.h"
-#include "core/HeaderCheck.h"
-#include "core/PixelRows.h"
-#include "core/StreamReader.h"
-#include "owncodecs/OwnCodecs.h"
+#include "convertimg/core/ByteReader.h"
+#include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/StreamReader.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 // TGA writing: type 2 (raw) and type 10 (run-length), 24 or 32 bits.
-#include "core/FileWriter.h"
-#include "core/OrderedPieces.h"
-#include "core/PixelRows.h"
-#include "core/ScratchPool.h"
-#include "owncodecs/OwnCodecs.h"
+#include "convertimg/core/FileWriter.h"
+#include "convertimg/core/OrderedPieces.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/ScratchPool.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "testsupport/BadFile.h"
+#include "convertimg/testsupport/BadFile.h"
 
 namespace convertimg {
 

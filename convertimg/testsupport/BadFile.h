@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Codec.h"
-#include "core/Error.h"
+#include "convertimg/core/Codec.h"
+#include "convertimg/core/Error.h"
 
 #include <ostream>
 #include <string>

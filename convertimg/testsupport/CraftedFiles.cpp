@@ -1,4 +1,4 @@
-#include "testsupport/CraftedFiles.h"
+#include "convertimg/testsupport/CraftedFiles.h"
 
 namespace convertimg::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "testsupport/TestImages.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "testsupport/FrenchText.h"
+#include "convertimg/testsupport/FrenchText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PieceScheduler.h"
+#include "convertimg/core/PieceScheduler.h"
 
 #include <thread>
 #include <vector>

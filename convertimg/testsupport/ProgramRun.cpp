@@ -1,6 +1,6 @@
-#include "testsupport/ProgramRun.h"
+#include "convertimg/testsupport/ProgramRun.h"
 
-#include "testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/InputFile.h"
+#include "convertimg/core/InputFile.h"
 
 namespace convertimg::test {
 

@@ -1,4 +1,4 @@
-#include "testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "testsupport/TestImages.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <algorithm>
 #include <cmath>

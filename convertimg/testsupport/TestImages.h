@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Codec.h"
-#include "core/Image.h"
-#include "core/PixelRows.h"
+#include "convertimg/core/Codec.h"
+#include "convertimg/core/Image.h"
+#include "convertimg/core/PixelRows.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -62,7 +62,8 @@ inline Image makeImage(int width, int height, PixelFormat format, const std::vec
     for (int y = 0; y < height; ++y) {
         std::vector<std::uint8_t> rgba;
         for (int x = 0; x < width; ++x) {
-            const Rgba& c = pixels[static_cast<std::size_t>(y * width + x)];
+            const Rgba& c = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x)];
             rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
         }
         convertRow(rgba.data(), PixelFormat::RGBA8, image.row(y), format, width);

@@ -1,4 +1,4 @@
-#include "AboutToggle.h"
+#include "infowindows/core/AboutToggle.h"
 
 namespace infowindows {
 

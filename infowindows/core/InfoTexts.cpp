@@ -1,4 +1,4 @@
-#include "InfoTexts.h"
+#include "infowindows/core/InfoTexts.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "PrintedPage.h"
+#include "infowindows/core/PrintedPage.h"
 
 namespace infowindows {
 

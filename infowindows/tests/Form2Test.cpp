@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "WidgetTestSupport.h"
 #include "infowindows/core/InfoTexts.h"
+#include "infowindows/tests/WidgetTestSupport.h"
 #include "infowindows/view/Form2.h"
 #include "infowindows/view/Form3.h"
 #include "infowindows/view/InfoWindowInstances.h"

@@ -3,9 +3,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "WidgetTestSupport.h"
 #include "infowindows/core/InfoTexts.h"
 #include "infowindows/core/PrintedPage.h"
+#include "infowindows/tests/WidgetTestSupport.h"
 #include "infowindows/view/Form3.h"
 
 namespace infowindows {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "WidgetTestSupport.h"
+#include "infowindows/tests/WidgetTestSupport.h"
 #include "infowindows/view/Form2.h"
 #include "infowindows/view/Form3.h"
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "WidgetTestSupport.h"
+#include "infowindows/tests/WidgetTestSupport.h"
 #include "infowindows/view/Form2.h"
 #include "infowindows/view/Form3.h"
 

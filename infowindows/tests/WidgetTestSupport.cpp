@@ -1,4 +1,4 @@
-#include "WidgetTestSupport.h"
+#include "infowindows/tests/WidgetTestSupport.h"
 
 #include <QtGui/qrgb.h>
 #include <QApplication>

@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "TempTree.h"
+#include "platform/tests/TempTree.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "TempTree.h"
+#include "platform/tests/TempTree.h"
 #include "shortnames/ShortNames.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QThread>
 #include <functional>
 
-#include "TempTree.h"
+#include "platform/tests/TempTree.h"
 #include "shortnames/ShortNames.h"
 
 namespace {

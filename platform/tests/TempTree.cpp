@@ -1,4 +1,4 @@
-#include "TempTree.h"
+#include "platform/tests/TempTree.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
-#include "BatchTestSupport.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
 
-#include "batch/DecodeFile.h"
-#include "batch/FormatRegistry.h"
-#include "owncodecs/OwnCodecs.h"
+#include "convertimg/batch/DecodeFile.h"
+#include "convertimg/batch/FormatRegistry.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
 
 #include <algorithm>
 #include <fstream>

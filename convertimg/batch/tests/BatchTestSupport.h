@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Image.h"
-#include "testsupport/TestFiles.h"
+#include "convertimg/core/Image.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 

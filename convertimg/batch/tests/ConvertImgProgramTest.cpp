@@ -1,9 +1,9 @@
 // The ConvertImg program driven as the window drives it, in a scratch folder.
-#include "BatchTestSupport.h"
-#include "batch/CommandLine.h"
-#include "testsupport/CraftedFiles.h"
-#include "testsupport/ProgramRun.h"
-#include "testsupport/TestFiles.h"
+#include "convertimg/batch/CommandLine.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
+#include "convertimg/testsupport/CraftedFiles.h"
+#include "convertimg/testsupport/ProgramRun.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 #include <cstring>
 #include <functional>

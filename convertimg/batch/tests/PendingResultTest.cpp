@@ -1,9 +1,9 @@
 // The one owner of a result being written: it appears whole or not at all, a
 // result that appeared meanwhile is never replaced without /R, and nothing is
 // left after a failed or abandoned write.
-#include "BatchTestSupport.h"
-#include "batch/PendingResult.h"
-#include "batch/TemporaryName.h"
+#include "convertimg/batch/PendingResult.h"
+#include "convertimg/batch/TemporaryName.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

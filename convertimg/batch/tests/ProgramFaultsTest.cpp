@@ -2,9 +2,9 @@
 // size limit, a full disk, what a killed run leaves behind, and names that
 // match a pattern without being files. Whatever happens, no temporary file
 // stays and every result there is complete.
-#include "BatchTestSupport.h"
-#include "batch/TemporaryName.h"
-#include "testsupport/ProgramRun.h"
+#include "convertimg/batch/TemporaryName.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
+#include "convertimg/testsupport/ProgramRun.h"
 
 #include <fcntl.h>
 #include <sched.h>

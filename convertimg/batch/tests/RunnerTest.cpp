@@ -1,8 +1,8 @@
 // The batch runner called directly: the sink's calls, cancellation, the pool.
-#include "BatchTestSupport.h"
-#include "batch/BatchRunner.h"
-#include "batch/Wildcard.h"
-#include "core/PixelRows.h"
+#include "convertimg/batch/BatchRunner.h"
+#include "convertimg/batch/Wildcard.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
+#include "convertimg/core/PixelRows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The memory a run may plan with: the process's own limits count.
-#include "core/AvailableMemory.h"
+#include "convertimg/core/AvailableMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // returns only when all of its tasks are done; a worker that would wait (for
 // its own last pieces, for memory) runs other images' pieces; memory admits
 // images in order within the budget; a stop hands out no more pieces.
-#include "core/AdmissionGate.h"
-#include "core/OrderedPieces.h"
-#include "core/PieceScheduler.h"
-#include "core/StopRequest.h"
+#include "convertimg/core/AdmissionGate.h"
+#include "convertimg/core/OrderedPieces.h"
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <gtest/gtest.h>
 

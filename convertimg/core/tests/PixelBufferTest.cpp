@@ -1,6 +1,6 @@
 // Pixel buffers: copies and moves keep their bytes, and a thread's freed large
 // block serves its next image when it is big enough, and only then.
-#include "core/PixelBuffer.h"
+#include "convertimg/core/PixelBuffer.h"
 
 #include <gtest/gtest.h>
 

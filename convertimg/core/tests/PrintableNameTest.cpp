@@ -1,6 +1,6 @@
 // Names reach terminals and windows: nothing in them may act as a control
 // sequence, and what is shown is always valid UTF-8.
-#include "core/PrintableName.h"
+#include "convertimg/core/PrintableName.h"
 
 #include <gtest/gtest.h>
 

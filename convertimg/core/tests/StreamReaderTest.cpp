@@ -1,7 +1,7 @@
 // The stream reader gives the file's bytes in order whatever the mix of peeks
 // and reads, across its buffer's refills, and stops where the file ends.
-#include "core/StreamReader.h"
-#include "testsupport/ShrunkFile.h"
+#include "convertimg/core/StreamReader.h"
+#include "convertimg/testsupport/ShrunkFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // System errors reach the person as French reasons, never as a bare number.
-#include "core/Error.h"
+#include "convertimg/core/Error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Every input the fuzzers once crashed, hung or leaked on, replayed through its
 // decoder (under the sanitizers in the sanitizer build): it decodes to a
 // consistent image or is refused with a reason, never worse.
-#include "libcodecs/LibCodecs.h"
-#include "owncodecs/OwnCodecs.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Crafted files that claim far more than they hold: each decoder refuses them
 // before it allocates, and the program leaves the result folder empty.
-#include "libcodecs/LibCodecs.h"
-#include "owncodecs/OwnCodecs.h"
-#include "testsupport/BadFile.h"
-#include "testsupport/FrenchText.h"
-#include "testsupport/ProgramRun.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/testsupport/BadFile.h"
+#include "convertimg/testsupport/FrenchText.h"
+#include "convertimg/testsupport/ProgramRun.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Small damaged files in testdata/bad: each refused with the right kind of
 // error and a French reason, without crash or unbounded allocation.
-#include "libcodecs/LibCodecs.h"
-#include "testsupport/BadFile.h"
-#include "testsupport/FrenchText.h"
-#include "testsupport/ShrunkFile.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/testsupport/BadFile.h"
+#include "convertimg/testsupport/FrenchText.h"
+#include "convertimg/testsupport/ShrunkFile.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

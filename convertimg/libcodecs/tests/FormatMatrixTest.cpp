@@ -1,9 +1,9 @@
 // Every read format against every write variant: a generated image is written
 // and read in the read format, then written in the write variant and read back.
-#include "libcodecs/LibCodecs.h"
-#include "owncodecs/OwnCodecs.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

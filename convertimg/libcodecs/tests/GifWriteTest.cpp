@@ -1,11 +1,11 @@
 // GIF writing: colours kept exactly up to 256, a close palette beyond, holes
 // where alpha is under 128, every shape down to one pixel wide, and no file
 // left behind when writing fails.
-#include "core/InputFile.h"
-#include "core/PixelRows.h"
-#include "libcodecs/LibCodecs.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/core/InputFile.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

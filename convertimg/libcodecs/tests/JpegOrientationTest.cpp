@@ -1,9 +1,9 @@
 // EXIF orientation: a JPEG carrying orientation 1..8 (either byte order) is
 // decoded upright, as a viewer shows it.
-#include "libcodecs/ExifOrientation.h"
-#include "libcodecs/LibCodecs.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/libcodecs/ExifOrientation.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

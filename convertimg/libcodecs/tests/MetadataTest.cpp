@@ -1,15 +1,15 @@
 // EXIF, XMP and IPTC carried through every conversion among JPEG, PNG and
 // TIFF, checked with exiftool as the reference reader on fixtures that
 // exiftool itself writes into small files made by our encoders.
-#include "core/InputFile.h"
-#include "libcodecs/LibCodecs.h"
-#include "metadata/Blocks.h"
-#include "metadata/Exif.h"
-#include "metadata/TiffStructure.h"
-#include "owncodecs/OwnCodecs.h"
-#include "testsupport/ProgramRun.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/core/InputFile.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/metadata/Blocks.h"
+#include "convertimg/metadata/Exif.h"
+#include "convertimg/metadata/TiffStructure.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/testsupport/ProgramRun.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

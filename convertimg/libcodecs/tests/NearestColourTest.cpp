@@ -1,7 +1,7 @@
 // The nearest-colour search against a comparison with every entry, and the
 // palette refinement that uses it.
-#include "libcodecs/NearestColour.h"
-#include "libcodecs/PaletteRefine.h"
+#include "convertimg/libcodecs/NearestColour.h"
+#include "convertimg/libcodecs/PaletteRefine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Images of few colours go out as palette or low-depth gray PNGs. libpng, which
 // shares no code with the writer, reads each file back; the header must say the
 // layout that was chosen.
-#include "PngReference.h"
-#include "libcodecs/LibCodecs.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/libcodecs/tests/PngReference.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Our PNG writer: rows filtered by choice, strips deflated apart and joined into
 // one zlib stream. Checked against readers that share none of its code: zlib
 // for the joined deflate stream, libpng for the files.
-#include "PngReference.h"
-#include "libcodecs/DeflateJoin.h"
-#include "libcodecs/LibCodecs.h"
-#include "libcodecs/PngFilter.h"
-#include "libcodecs/PngEncode.h"
-#include "testsupport/Helpers.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/libcodecs/DeflateJoin.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/libcodecs/PngEncode.h"
+#include "convertimg/libcodecs/PngFilter.h"
+#include "convertimg/libcodecs/tests/PngReference.h"
+#include "convertimg/testsupport/Helpers.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>

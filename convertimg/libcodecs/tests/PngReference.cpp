@@ -1,4 +1,4 @@
-#include "PngReference.h"
+#include "convertimg/libcodecs/tests/PngReference.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // Every PngSuite file decodes to libpng's pixels, or is refused when its name
 // starts with "x" (the suite's corrupt files).
-#include "PngReference.h"
-#include "libcodecs/LibCodecs.h"
-#include "testsupport/FrenchText.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/libcodecs/tests/PngReference.h"
+#include "convertimg/testsupport/FrenchText.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

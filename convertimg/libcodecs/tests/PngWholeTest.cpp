@@ -4,8 +4,8 @@
 // chunks; anything doubtful (a bad checksum, a stream that ends early or runs
 // on, an unknown filter, data interrupted, a chunk libspng checks itself) is
 // left to libspng.
-#include "libcodecs/LibCodecs.h"
-#include "libcodecs/PngWhole.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/libcodecs/PngWhole.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

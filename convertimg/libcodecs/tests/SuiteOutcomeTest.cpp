@@ -1,9 +1,9 @@
 // The GIF, JPEG and TIFF suites: each file ends as its table says (decoded,
 // refused with a clear error, or either), and the tables cover every file.
-#include "libcodecs/LibCodecs.h"
-#include "testsupport/FrenchText.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/testsupport/FrenchText.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

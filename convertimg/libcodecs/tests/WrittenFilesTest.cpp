@@ -1,10 +1,10 @@
 // What the encoders write, as independent readers see it (GraphicsMagick and
 // libtiff's tiffinfo), and the encoder options and ICC profiles.
-#include "libcodecs/LibCodecs.h"
-#include "owncodecs/OwnCodecs.h"
-#include "testsupport/ProgramRun.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/testsupport/ProgramRun.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

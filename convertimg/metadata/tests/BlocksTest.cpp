@@ -1,6 +1,6 @@
 // The wrappings around IPTC (Photoshop resources, IIM datasets) and the PNG
 // raw-profile text that other programs write.
-#include "metadata/Blocks.h"
+#include "convertimg/metadata/Blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The EXIF block made true to new pixels, and refused whole when damaged.
-#include "metadata/Exif.h"
-#include "metadata/TiffStructure.h"
+#include "convertimg/metadata/Exif.h"
+#include "convertimg/metadata/TiffStructure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The small bad files of testdata/bad: each refused with its error, no crash.
-#include "owncodecs/OwnCodecs.h"
-#include "testsupport/BadFile.h"
-#include "testsupport/TestFiles.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/testsupport/BadFile.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // and GraphicsMagick (TGA) decode to
 // the picture they were made from, and our files decode in GraphicsMagick to
 // the pixels we wrote, with the compression their headers claim.
-#include "owncodecs/OwnCodecs.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Each writer's file read back by our own reader gives the pixels written:
 // alpha kept by TGA, flattened onto white by BMP and PCX; every source layout.
-#include "owncodecs/OwnCodecs.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The writers at the largest size their headers hold and one pixel over: the
 // largest reads back whole through our own reader, one over is refused before
 // anything is written.
-#include "owncodecs/OwnCodecs.h"
-#include "testsupport/TestFiles.h"
-#include "testsupport/TestImages.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 

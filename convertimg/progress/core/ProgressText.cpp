@@ -1,6 +1,6 @@
-#include "progress/core/ProgressText.h"
+#include "convertimg/progress/core/ProgressText.h"
 
-#include "core/PrintableName.h"
+#include "convertimg/core/PrintableName.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "progress/core/RunTally.h"
+#include "convertimg/progress/core/RunTally.h"
 
 #include <chrono>
 #include <string>

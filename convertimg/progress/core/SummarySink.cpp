@@ -1,6 +1,6 @@
-#include "progress/core/SummarySink.h"
+#include "convertimg/progress/core/SummarySink.h"
 
-#include "progress/core/ProgressText.h"
+#include "convertimg/progress/core/ProgressText.h"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "batch/Progress.h"
-#include "progress/core/RunTally.h"
+#include "convertimg/batch/Progress.h"
+#include "convertimg/progress/core/RunTally.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "progress/core/TerminalProgressSink.h"
+#include "convertimg/progress/core/TerminalProgressSink.h"
 
-#include "progress/core/ProgressText.h"
+#include "convertimg/progress/core/ProgressText.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

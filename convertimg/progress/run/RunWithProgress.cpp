@@ -1,11 +1,11 @@
-#include "progress/run/RunWithProgress.h"
+#include "convertimg/progress/run/RunWithProgress.h"
 
-#include "progress/core/SummarySink.h"
-#include "progress/core/TerminalProgressSink.h"
+#include "convertimg/progress/core/SummarySink.h"
+#include "convertimg/progress/core/TerminalProgressSink.h"
 
 #ifdef CONVERTIMG_PROGRESS_WINDOW
-#include "progress/view/DisplayProbe.h"
-#include "progress/view/WindowSession.h"
+#include "convertimg/progress/view/DisplayProbe.h"
+#include "convertimg/progress/view/WindowSession.h"
 #endif
 
 #include <unistd.h>

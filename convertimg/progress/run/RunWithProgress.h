@@ -1,7 +1,7 @@
 #pragma once
 
-#include "batch/Progress.h"
-#include "progress/core/BatchRun.h"
+#include "convertimg/batch/Progress.h"
+#include "convertimg/progress/core/BatchRun.h"
 
 namespace convertimg {
 

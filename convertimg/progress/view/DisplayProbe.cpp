@@ -1,4 +1,4 @@
-#include "progress/view/DisplayProbe.h"
+#include "convertimg/progress/view/DisplayProbe.h"
 
 #include <QDir>
 #include <QLibraryInfo>

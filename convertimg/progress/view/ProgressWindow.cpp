@@ -1,7 +1,7 @@
-#include "progress/view/ProgressWindow.h"
+#include "convertimg/progress/view/ProgressWindow.h"
 
-#include "core/PrintableName.h"
-#include "progress/core/ProgressText.h"
+#include "convertimg/core/PrintableName.h"
+#include "convertimg/progress/core/ProgressText.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

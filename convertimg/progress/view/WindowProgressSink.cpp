@@ -1,6 +1,6 @@
-#include "progress/view/WindowProgressSink.h"
+#include "convertimg/progress/view/WindowProgressSink.h"
 
-#include "progress/view/ProgressWindow.h"
+#include "convertimg/progress/view/ProgressWindow.h"
 
 #include <QMetaObject>
 

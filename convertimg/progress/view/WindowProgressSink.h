@@ -1,7 +1,7 @@
 #pragma once
 
-#include "batch/Progress.h"
-#include "core/StopRequest.h"
+#include "convertimg/batch/Progress.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "progress/view/WindowSession.h"
+#include "convertimg/progress/view/WindowSession.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "batch/Progress.h"
-#include "progress/core/BatchRun.h"
-#include "progress/view/ProgressWindow.h"
-#include "progress/view/WindowProgressSink.h"
+#include "convertimg/batch/Progress.h"
+#include "convertimg/progress/core/BatchRun.h"
+#include "convertimg/progress/view/ProgressWindow.h"
+#include "convertimg/progress/view/WindowProgressSink.h"
 
 namespace convertimg {
 

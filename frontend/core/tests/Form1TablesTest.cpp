@@ -1,8 +1,8 @@
 // Every button of the read and write groups to the value the run works with.
 #include <gtest/gtest.h>
 
-#include "PlainControls.h"
 #include "frontend/core/Form1Logic.h"
+#include "frontend/core/tests/PlainControls.h"
 
 namespace frontend {
 namespace {

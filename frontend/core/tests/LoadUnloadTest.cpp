@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "WindowOnDrive.h"
+#include "frontend/core/tests/WindowOnDrive.h"
 
 namespace frontend::testing {
 namespace {

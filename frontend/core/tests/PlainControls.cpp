@@ -1,4 +1,4 @@
-#include "PlainControls.h"
+#include "frontend/core/tests/PlainControls.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "WindowOnDrive.h"
+#include "frontend/core/tests/WindowOnDrive.h"
 
 namespace frontend::testing {
 namespace {

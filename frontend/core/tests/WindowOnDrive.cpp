@@ -1,4 +1,4 @@
-#include "WindowOnDrive.h"
+#include "frontend/core/tests/WindowOnDrive.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

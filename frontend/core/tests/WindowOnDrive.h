@@ -9,8 +9,8 @@
 #include <optional>
 #include <ostream>
 
-#include "PlainControls.h"
 #include "frontend/core/Form1Logic.h"
+#include "frontend/core/tests/PlainControls.h"
 #include "platform/DriveMap.h"
 #include "platform/HostFileSystem.h"
 #include "platform/HostProcessStarter.h"

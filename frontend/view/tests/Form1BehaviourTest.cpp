@@ -13,8 +13,8 @@
 #include <QTest>
 #include <vector>
 
-#include "Form1Fixture.h"
 #include "frontend/view/ProgramEnd.h"
+#include "frontend/view/tests/Form1Fixture.h"
 
 namespace frontend::view::testing {
 namespace {

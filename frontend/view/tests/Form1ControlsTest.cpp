@@ -11,7 +11,7 @@
 #include <QSet>
 #include <QSlider>
 
-#include "Form1Fixture.h"
+#include "frontend/view/tests/Form1Fixture.h"
 
 namespace frontend::view::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "Form1Fixture.h"
+#include "frontend/view/tests/Form1Fixture.h"
 
 #include <QTest>
 #include <cmath>

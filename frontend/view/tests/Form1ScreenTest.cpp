@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "Form1Fixture.h"
+#include "frontend/view/tests/Form1Fixture.h"
 
 namespace frontend::view::testing {
 namespace {

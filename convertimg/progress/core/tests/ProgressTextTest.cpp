@@ -1,4 +1,4 @@
-#include "progress/core/ProgressText.h"
+#include "convertimg/progress/core/ProgressText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/Progress.h"
+#include "convertimg/batch/Progress.h"
 
 #include <unistd.h>
 

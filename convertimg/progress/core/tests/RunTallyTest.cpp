@@ -1,4 +1,4 @@
-#include "progress/core/RunTally.h"
+#include "convertimg/progress/core/RunTally.h"
 
 #include <gtest/gtest.h>
 

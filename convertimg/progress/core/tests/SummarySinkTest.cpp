@@ -1,6 +1,6 @@
-#include "progress/core/SummarySink.h"
+#include "convertimg/progress/core/SummarySink.h"
 
-#include "progress/core/tests/RecordingSink.h"
+#include "convertimg/progress/core/tests/RecordingSink.h"
 
 #include <gtest/gtest.h>
 

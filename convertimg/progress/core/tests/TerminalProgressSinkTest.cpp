@@ -1,7 +1,7 @@
-#include "progress/core/TerminalProgressSink.h"
+#include "convertimg/progress/core/TerminalProgressSink.h"
 
-#include "progress/core/ProgressText.h"
-#include "progress/core/tests/RecordingSink.h"
+#include "convertimg/progress/core/ProgressText.h"
+#include "convertimg/progress/core/tests/RecordingSink.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>

@@ -1,6 +1,6 @@
 // The real ConvertImg, started as a person or the main window would start it:
 // on a pseudo-terminal, with stderr a pipe and no display, and with a display.
-#include "progress/core/ProgressText.h"
+#include "convertimg/progress/core/ProgressText.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

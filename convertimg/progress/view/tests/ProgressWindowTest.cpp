@@ -1,7 +1,7 @@
-#include "progress/view/ProgressWindow.h"
-#include "progress/view/WindowSession.h"
+#include "convertimg/progress/view/ProgressWindow.h"
+#include "convertimg/progress/view/WindowSession.h"
 
-#include "progress/core/tests/RecordingSink.h"
+#include "convertimg/progress/core/tests/RecordingSink.h"
 
 #include <gtest/gtest.h>
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
 // The window over the real batch runner: real files, real results.
-#include "progress/view/WindowSession.h"
+#include "convertimg/progress/view/WindowSession.h"
 
-#include "batch/BatchRunner.h"
-#include "batch/CommandLine.h"
-#include "batch/PlainSink.h"
+#include "convertimg/batch/BatchRunner.h"
+#include "convertimg/batch/CommandLine.h"
+#include "convertimg/batch/PlainSink.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
