@@ -304,7 +304,7 @@ wm_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 CASE=setup
-until_true "$WINDOW_WAIT" wm_running || fail "the window manager did not start"
+until_true "$WM_WAIT" wm_running || fail "the window manager did not start"
 
 failed=()
 for name in "${CASES[@]}"; do

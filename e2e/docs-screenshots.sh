@@ -21,7 +21,7 @@ trap 'kill_case_processes; kill "$WM_PID" 2>/dev/null; rm -rf "$CASE_DIR"' EXIT
 wm_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
-until_true "$WINDOW_WAIT" wm_running || fail "the window manager did not start"
+until_true "$WM_WAIT" wm_running || fail "the window manager did not start"
 
 # The window manager's frame around a client window: its parent.
 frame_of() {

@@ -2,6 +2,7 @@
 # Sourced by desktop-test.sh, which sets BIN, CENTRE, ARTEFACTS, CASE, CASE_DIR.
 
 WINDOW_WAIT=20     # seconds for a window to appear or go
+WM_WAIT=60         # seconds for the window manager to start (slow on a loaded machine)
 CONVERTER_WAIT=90  # seconds for a whole conversion, progress window included
 MAIN_TITLE="^Conversion d'images\$"
 DIALOG_TITLE='^(Open|Ouvrir)$'
