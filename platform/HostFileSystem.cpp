@@ -143,18 +143,25 @@ bool HostFileSystem::copyFile(const WindowsPath& from, const WindowsPath& to,
     // A.BMP can both be staged.
     const QString& name = place->pattern;
     const QString destination = joinHost(*folder, name);
-    QStringList replacedVariants;
-    for (const QString& entry : entriesOf(*folder)) {
-        const bool variant = entry != name && variants == CaseVariants::Replace &&
-                             entry.compare(name, Qt::CaseInsensitive) == 0;
-        if (entry != name && !variant) {
-            continue;
+    // What the copy replaces. Only case variants need the folder listed; a
+    // folder staged file by file would otherwise be read once for every file.
+    QStringList present;
+    if (variants == CaseVariants::Replace) {
+        for (const QString& entry : entriesOf(*folder)) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+                present << entry;
+            }
         }
+    } else if (const QFileInfo exact(destination); exact.exists() || exact.isSymLink()) {
+        present << name;
+    }
+    QStringList replacedVariants;
+    for (const QString& entry : present) {
         const QFileInfo existing(joinHost(*folder, entry));
         if (!existing.isFile() || isReadOnly(existing)) {
             return false;
         }
-        if (variant) {
+        if (entry != name) {
             replacedVariants << existing.filePath();
         }
     }

@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <utility>
 
 namespace convertimg {
@@ -29,26 +28,17 @@ mode_t resultFileMode() {
 
 namespace {
 
-// Fills the template's six X with letters and digits, as mkstemps does.
-void randomise(std::string& path) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::size_t at = path.size() - 4 - 6;  // before ".tmp"
-    for (std::size_t i = 0; i < 6; ++i) path[at + i] = kAlphabet[random() % (sizeof kAlphabet - 1)];
-}
-
 constexpr int kNameAttempts = 100;
 
 }  // namespace
 
 Result<PendingResult> PendingResult::create(const std::string& finalPath, mode_t mode) {
-    std::string path = temporaryTemplate(finalPath);
+    std::string path;
     int fd = -1;
     int slot = -1;
     int err = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0 && err == EEXIST; ++attempt) {
-        randomise(path);
+        path = drawTemporaryName(finalPath);
         // In the signal handler's table before the file exists, so that no
         // moment is left where it exists unknown to the handler.
         slot = rememberTemporaryFile(path.c_str());

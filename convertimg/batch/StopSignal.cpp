@@ -5,24 +5,14 @@
 
 #include <signal.h>
 
-#include <atomic>
-
 namespace convertimg {
 
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Counted, not read from the stop request: two signals may arrive at once on
-// two threads, and only one of them is the first.
-std::atomic<int> gSignalsSeen{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
 extern "C" void onStopSignal(int signalNumber) {
-    if (gSignalsSeen.fetch_add(1) == 0) {
-        requestStop(signalNumber);
-        return;
-    }
+    if (requestStop(signalNumber)) return;
     // The person insists: nothing will finish, so nothing is left half-written.
     removeTemporaryFiles();
     ::signal(signalNumber, SIG_DFL);

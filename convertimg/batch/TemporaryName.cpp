@@ -3,6 +3,8 @@
 #include "convertimg/batch/FormatRegistry.h"
 #include "convertimg/batch/PathNames.h"
 
+#include <random>
+
 namespace convertimg {
 
 namespace {
@@ -10,21 +12,27 @@ namespace {
 constexpr std::size_t kMaxNameInTemp = 200;
 constexpr std::string_view kSuffix = ".tmp";
 constexpr std::size_t kRandom = 6;
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 bool isRandomPart(std::string_view text) {
-    for (const char c : text)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
-    return true;
+    return text.find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
+std::string randomPart() {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string part(kRandom, ' ');
+    for (char& c : part) c = kAlphabet[random() % kAlphabet.size()];
+    return part;
 }
 }  // namespace
 
-std::string temporaryTemplate(const std::string& resultPath) {
+std::string drawTemporaryName(const std::string& resultPath) {
     const std::string folder = folderOf(resultPath);
     std::string_view name = fileNameOf(resultPath);
     if (name.size() > kMaxNameInTemp) name.remove_prefix(name.size() - kMaxNameInTemp);
-    return (folder == "/" ? "/" : folder + "/") + "." + std::string(name) + "." +
-           std::string(kRandom, 'X') + std::string(kSuffix);
+    return (folder == "/" ? "/" : folder + "/") + "." + std::string(name) + "." + randomPart() +
+           std::string(kSuffix);
 }
 
 bool isTemporaryName(std::string_view name) {

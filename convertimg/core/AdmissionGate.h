@@ -21,25 +21,20 @@ class AdmissionGate final : public PixelBuffer::Gate {
     ~AdmissionGate() { PixelBuffer::setThreadGate(previous_); }
 
     // The file in hand is done and its blocks are freed.
-    void fileDone() {
-        admission_.release();
-        admitted_ = false;
-    }
+    void fileDone() { admission_.release(); }
 
     void beforeLargeBlock(std::size_t bytes) override {
-        if (admitted_) {
+        if (admission_) {
             admission_.add(bytes);
             return;
         }
         admission_ = scheduler_.admit(bytes);
-        admitted_ = true;
     }
 
   private:
     PieceScheduler& scheduler_;
     PixelBuffer::Gate* previous_;
     PieceScheduler::Admission admission_;
-    bool admitted_ = false;
 };
 
 }  // namespace convertimg

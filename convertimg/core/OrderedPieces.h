@@ -2,6 +2,7 @@
 
 #include "convertimg/core/Error.h"
 #include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/StopRequest.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -78,7 +79,7 @@ Status makeInOrder(PieceScheduler* scheduler, std::size_t count,
     };
     const bool complete = scheduler->run(count, task);
     if (error) return *error;
-    if (!complete) return fail(ErrorCode::Cancelled);
+    if (!complete) return stoppedError();
     return Ok{};
 }
 

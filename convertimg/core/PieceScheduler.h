@@ -46,6 +46,8 @@ class PieceScheduler {
         Admission(Admission&& other) noexcept;
         Admission& operator=(Admission&& other) noexcept;
         ~Admission() { release(); }
+        // True from admit() until release().
+        explicit operator bool() const { return owner_ != nullptr; }
         // More bytes for the same image, taken without waiting.
         void add(std::uint64_t bytes);
         void release();

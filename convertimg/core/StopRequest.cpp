@@ -11,10 +11,11 @@ std::atomic<int> gSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 }  // namespace
 
-void requestStop(int signalNumber) noexcept {
+bool requestStop(int signalNumber) noexcept {
     int none = 0;
-    if (signalNumber != 0) gSignal.compare_exchange_strong(none, signalNumber);
+    const bool first = signalNumber != 0 && gSignal.compare_exchange_strong(none, signalNumber);
     gStop.store(true);
+    return first;
 }
 
 bool stopRequested() noexcept {

@@ -9,8 +9,9 @@ namespace convertimg {
 // pieces, so that a stop never waits for a large file to finish.
 
 // Safe to call from a signal handler. signalNumber is 0 for a stop that no
-// signal asked; the first request's number is kept.
-void requestStop(int signalNumber) noexcept;
+// signal asked; the first signal's number is kept, and true says this call
+// was that first signal (two may arrive at once on two threads).
+bool requestStop(int signalNumber) noexcept;
 bool stopRequested() noexcept;
 // The signal of the first request, 0 when none asked.
 int stopSignal() noexcept;

@@ -8,6 +8,7 @@
 #include <spng.h>
 
 #include <regex>
+#include <vector>
 
 namespace convertimg::detail {
 
@@ -240,11 +241,17 @@ std::string gifReason(int code) {
 }
 
 std::string tiffReason(std::string_view text) {
+    // Compiled once: libtiff may report many times in one file.
+    static const std::vector<std::regex> patterns = [] {
+        std::vector<std::regex> compiled;
+        for (const TiffPattern& entry : kTiffTexts) compiled.emplace_back(entry.english);
+        return compiled;
+    }();
     const std::string english(text);
-    for (const TiffPattern& entry : kTiffTexts) {
-        const std::regex pattern(entry.english);
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
         std::smatch found;
-        if (std::regex_search(english, found, pattern)) return found.format(entry.french);
+        if (std::regex_search(english, found, patterns[i]))
+            return found.format(kTiffTexts[i].french);
     }
     return {};
 }

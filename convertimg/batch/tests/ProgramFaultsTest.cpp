@@ -247,6 +247,22 @@ TEST_F(ProgramFaults, APatternReportsFoldersAndBrokenLinks) {
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"good.png"}));
 }
 
+// A named pipe that matches is refused at once, without waiting for a writer
+// that never comes, and the files beside it are converted.
+TEST_F(ProgramFaults, APatternRefusesANamedPipeWithoutWaiting) {
+    writeBmp(in / "good.bmp", 4, 4, 1);
+    ASSERT_EQ(::mkfifo((in / "pipe.bmp").c_str(), 0600), 0);
+    const ProgramRun r = runWithoutDisplay({CONVERTIMG_EXE, "/png", pattern("*.bmp"), out.string()},
+                                           root / "err.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errorLines(),
+              (std::vector<std::string>{
+                  "Échec de la conversion de " + (in / "pipe.bmp").string() +
+                      " : lecture impossible : ce n'est pas un fichier ordinaire",
+                  "Terminé : 1 converti, 0 ignoré, 1 échec. Résultats dans " + out.string()}));
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"good.png"}));
+}
+
 // Writes that fail part way, as on a full disk: the failure names the result
 // (never our temporary file) with the system's reason in French, and nothing
 // of it is left. A file size limit makes the failure without a full disk.
