@@ -66,4 +66,10 @@ Image orientUpright(const Image& image, int orientation) {
     return out;
 }
 
+void withMetadata(Image& image, Metadata found) {
+    const int orientation = metadata::exifOrientation(found.exif);
+    if (orientation != 1) image = orientUpright(image, orientation);
+    metadata::attachMetadata(image, std::move(found), orientation != 1);
+}
+
 }  // namespace convertimg::detail

@@ -15,4 +15,8 @@ int exifOrientation(std::span<const std::uint8_t> app1);
 // (5..8 swap width and height). The result is top-down and tightly packed.
 Image orientUpright(const Image& image, int orientation);
 
+// Gives a decoded image the metadata of its file, the pixels turned first as
+// its EXIF says, so that the orientation can say 1 wherever it goes.
+void withMetadata(Image& image, Metadata found);
+
 }  // namespace convertimg::detail

@@ -203,7 +203,6 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
     const bool inverted = cmyk && cinfo->saw_Adobe_marker;
     // The saved markers live in the image pool, which jpeg_finish_decompress frees.
     Metadata found = metadataOf(*cinfo);
-    const int orientation = metadata::exifOrientation(found.exif);
 
     JOCTET* iccData = nullptr;
     unsigned int iccSize = 0;
@@ -238,8 +237,7 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
         return fail(ErrorCode::Truncated, "données JPEG incomplètes");
     }
 
-    if (orientation != 1) image = detail::orientUpright(image, orientation);
-    metadata::attachMetadata(image, std::move(found), orientation != 1);
+    detail::withMetadata(image, std::move(found));
     return image;
 }
 

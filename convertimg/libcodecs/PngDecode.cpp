@@ -4,6 +4,7 @@
 
 #include "convertimg/libcodecs/LibraryReasons.h"
 
+#include "convertimg/libcodecs/ExifOrientation.h"
 #include "convertimg/libcodecs/PngMetadata.h"
 #include "convertimg/libcodecs/PngWhole.h"
 

@@ -158,12 +158,6 @@ Metadata pngMetadata(spng_ctx* ctx) {
     return reader.take();
 }
 
-void withMetadata(Image& image, Metadata found) {
-    const int orientation = metadata::exifOrientation(found.exif);
-    if (orientation != 1) image = orientUpright(image, orientation);
-    metadata::attachMetadata(image, std::move(found), orientation != 1);
-}
-
 std::vector<PngChunk> pngMetadataChunks(const Metadata& metadata, int level) {
     std::vector<PngChunk> chunks;
     if (!metadata.exif.empty()) chunks.push_back({"eXIf", metadata.exif});

@@ -34,10 +34,6 @@ class PngMetadataReader {
 // The metadata of a PNG whose chunks libspng has read.
 Metadata pngMetadata(spng_ctx* ctx);
 
-// Gives a decoded PNG its metadata, the pixels turned first as its EXIF says
-// (as a JPEG's are), so that the orientation can say 1 wherever it goes.
-void withMetadata(Image& image, Metadata found);
-
 struct PngChunk {
     char type[5];
     std::vector<std::uint8_t> data;

@@ -1,6 +1,7 @@
 #include "convertimg/libcodecs/PngWhole.h"
 
 #include "convertimg/core/HeaderCheck.h"
+#include "convertimg/libcodecs/ExifOrientation.h"
 #include "convertimg/libcodecs/PngMetadata.h"
 #include "convertimg/libcodecs/PngUnfilter.h"
 
