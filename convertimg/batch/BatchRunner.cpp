@@ -104,6 +104,8 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
     std::atomic<unsigned> converting = workers;
     EncodeOptions encode = line.encode;
     encode.pieces = &scheduler;
+    DecodeLimits limits = options.limits;
+    limits.pieces = &scheduler;
     auto convertFiles = [&] {
         AdmissionGate gate(scheduler);
         for (std::ptrdiff_t i; (i = reporter.take(plan)) >= 0;) {
@@ -113,8 +115,8 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
                     FileReport{file.source, file.result, Outcome::Failed, file.refusal});
                 continue;
             }
-            FileReport report = convertFile(FileJob{file.source, file.result, line.format, encode,
-                                                    line.replace, options.limits});
+            FileReport report = convertFile(
+                FileJob{file.source, file.result, line.format, encode, line.replace, limits});
             gate.fileDone();
             reporter.finish(report);
         }

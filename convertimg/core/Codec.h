@@ -17,11 +17,13 @@ namespace convertimg {
 // by the clock: a file that is only slow to read is still converted. Decoders
 // and encoders also stop at their next row, strip, scan or piece once a stop
 // was requested (core/StopRequest.h).
+class PieceScheduler;
+
 struct DecodeLimits {
     std::uint64_t maxPixels = std::uint64_t{1} << 28;
+    // The run's workers, which a decoder may hand pieces of its work.
+    PieceScheduler* pieces = nullptr;
 };
-
-class PieceScheduler;
 
 struct EncodeOptions {
     int jpegQuality = 75;  // 0..100, read by the JPEG encoder only
