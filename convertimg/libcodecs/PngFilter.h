@@ -7,13 +7,15 @@
 namespace convertimg::detail {
 
 // The Paeth predictor of a byte from its left (a), upper (b) and upper-left (c)
-// neighbours: the one nearest to a + b - c, ties going to a, then b.
+// neighbours: the one nearest to a + b - c, ties going to a, then b. Written
+// without branches: on a photograph the choice is close to random, and
+// mispredicted branches made unfiltering half as slow again.
 inline std::uint8_t paeth(int a, int b, int c) {
     const int pa = std::abs(b - c);
     const int pb = std::abs(a - c);
     const int pc = std::abs(a + b - 2 * c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
+    const int bOrC = pb <= pc ? b : c;
+    return static_cast<std::uint8_t>((pa <= pb) & (pa <= pc) ? a : bOrC);
 }
 
 // PNG row filter types (None, Sub, Up, Average, Paeth).
