@@ -205,6 +205,25 @@ TEST(GivenNameFor, AnswersTheMostRecentRowForAnIssuedPath) {
     EXPECT_EQ(names.sLongNames, before.sLongNames);
 }
 
+// Upper case lengthens a name (ß gives SS): the short name is cut from the
+// upper-cased name, the given name kept as it was typed.
+TEST(GivenNameFor, NameThatUpperCaseLengthensIsKeptAsTyped) {
+    ShortNames names;
+    names.sPath = QStringLiteral("C:\\Fotos\\Straße am Fluß.jpg");
+    names.MakeShortPath();
+    EXPECT_EQ(names.sPath, QStringLiteral("C:\\FOTOS\\STRASS~1.JPG"));
+    EXPECT_EQ(names.sLongNames.value(1), QStringLiteral("STRASSEAMFLUSS.JPG"));
+    EXPECT_EQ(names.givenNameFor(QStringLiteral("C:\\FOTOS\\STRASS~1.JPG")),
+              QStringLiteral("Straße am Fluß.jpg"));
+
+    // Twelve characters as typed, fourteen in upper case: too long to stay.
+    names.sPath = QStringLiteral("C:\\Fotos\\Maßstäbe.bmp");
+    names.MakeShortPath();
+    EXPECT_EQ(names.sPath, QStringLiteral("C:\\FOTOS\\MASSST~1.BMP"));
+    EXPECT_EQ(names.givenNameFor(QStringLiteral("C:\\FOTOS\\MASSST~1.BMP")),
+              QStringLiteral("Maßstäbe.bmp"));
+}
+
 TEST(GivenNameFor, EmptyTablesKnowNothing) {
     const ShortNames names;
     EXPECT_EQ(names.givenNameFor(kTempo + "PHOTOG~1.JPG"), std::nullopt);
