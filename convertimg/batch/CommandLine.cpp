@@ -21,12 +21,32 @@ bool parseQuality(std::string_view text, int& quality) {
     return true;
 }
 
+// The switches beside the write formats' tokens, by name after the slash;
+// a valued one is its name and then its value ("/Fact=80").
+enum class Switch { Silent, Replace, Dither, Quality };
+struct SwitchName {
+    std::string_view name;
+    bool valued;
+    Switch which;
+};
+constexpr SwitchName kSwitches[] = {
+    {"S", false, Switch::Silent},
+    {"R", false, Switch::Replace},
+    {"Dither", false, Switch::Dither},
+    {"Fact=", true, Switch::Quality},
+};
+
+const SwitchName* findSwitch(std::string_view name) {
+    for (const SwitchName& s : kSwitches)
+        if (s.valued ? name.starts_with(s.name) : name == s.name) return &s;
+    return nullptr;
+}
+
 // One of our options, by its form alone ("/Fact=" whatever its value).
 bool isOption(std::string_view arg) {
     if (arg.size() < 2 || arg[0] != '/') return false;
     const std::string_view name = arg.substr(1);
-    return findWriteFormat(name) || name == "S" || name == "R" || name == "Dither" ||
-           name.starts_with("Fact=");
+    return findWriteFormat(name) || findSwitch(name);
 }
 
 // Looks like an option the user meant but we do not know ("/Q", "/dither",
@@ -42,15 +62,24 @@ Status applyOption(std::string_view arg, CommandLine& line, bool& qualityGiven) 
     if (const WriteFormat* format = findWriteFormat(name)) {
         if (line.format) return bad("format d'écriture donné deux fois : " + std::string(arg));
         line.format = format;
-    } else if (name == "R") {
-        line.replace = true;
-    } else if (name == "Dither") {
-        line.encode.dither = true;
-    } else if (name.starts_with("Fact=")) {
-        if (qualityGiven) return bad("qualité donnée deux fois : " + std::string(arg));
-        if (!parseQuality(name.substr(5), line.encode.jpegQuality))
-            return bad("qualité hors de 0 à 100 : " + std::string(arg));
-        qualityGiven = true;
+        return Ok{};
+    }
+    const SwitchName& given = *findSwitch(name);
+    switch (given.which) {
+        case Switch::Silent:  // the converter never asks anything
+            break;
+        case Switch::Replace:
+            line.replace = true;
+            break;
+        case Switch::Dither:
+            line.encode.dither = true;
+            break;
+        case Switch::Quality:
+            if (qualityGiven) return bad("qualité donnée deux fois : " + std::string(arg));
+            if (!parseQuality(name.substr(given.name.size()), line.encode.jpegQuality))
+                return bad("qualité hors de 0 à 100 : " + std::string(arg));
+            qualityGiven = true;
+            break;
     }
     return Ok{};
 }

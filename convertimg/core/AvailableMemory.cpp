@@ -41,10 +41,13 @@ std::optional<std::uint64_t> groupValue(const char* path) {
     }
 }
 
-std::uint64_t headroom(int resource, std::uint64_t used) {
+// What a resource limit of the process leaves, its use (`usedKey` in
+// /proc/self/status) read only when there is a limit.
+std::uint64_t headroom(int resource, std::string_view usedKey) {
     rlimit limit{};
     if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoBound;
     const auto cap = static_cast<std::uint64_t>(limit.rlim_cur);
+    const std::uint64_t used = kibField("/proc/self/status", usedKey).value_or(0);
     return cap > used ? cap - used : 0;
 }
 
@@ -57,10 +60,8 @@ std::uint64_t availableMemory() {
         const std::uint64_t used = groupValue("/sys/fs/cgroup/memory.current").value_or(0);
         least = std::min(least, *groupMax > used ? *groupMax - used : 0);
     }
-    const std::uint64_t mapped = kibField("/proc/self/status", "VmSize:").value_or(0);
-    const std::uint64_t data = kibField("/proc/self/status", "VmData:").value_or(0);
-    least = std::min(least, headroom(RLIMIT_AS, mapped));
-    least = std::min(least, headroom(RLIMIT_DATA, data));
+    least = std::min(least, headroom(RLIMIT_AS, "VmSize:"));
+    least = std::min(least, headroom(RLIMIT_DATA, "VmData:"));
     return least;
 }
 
