@@ -177,8 +177,9 @@ def main():
             # open at once, and 8 MB a core for the codecs' pieces.
             limit = ((len(files) + 0.5) * largest * 3 + 8e6 * args.jobs) / 1e6
         else:
-            # (cores + 1) decoded 8-bit RGB images of the largest file.
-            limit = (args.jobs + 1) * largest * 3 / 1e6
+            # (cores + 1) decoded 8-bit RGB images of the largest file, and
+            # 8 MB a worker for the codecs' own state.
+            limit = ((args.jobs + 1) * largest * 3 + 8e6 * args.jobs) / 1e6
         print(f"{set_name}: {len(files)} files", flush=True)
         results = []
         for pair in chosen:
