@@ -118,6 +118,16 @@ void PieceScheduler::give(std::uint64_t bytes) {
     changed_.notify_all();
 }
 
+bool runPieces(PieceScheduler* scheduler, std::size_t count,
+               const std::function<void(std::size_t)>& task) {
+    if (scheduler) return scheduler->run(count, task);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (stopRequested()) return false;
+        task(k);
+    }
+    return true;
+}
+
 PieceScheduler::Admission::Admission(Admission&& other) noexcept
     : owner_(std::exchange(other.owner_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
 

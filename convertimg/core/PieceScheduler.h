@@ -93,4 +93,10 @@ class PieceScheduler {
     std::uint64_t serving_ = 0;
 };
 
+// task(0) ... task(count - 1): shared with the scheduler's workers when one is
+// given, otherwise in order on the calling thread. False when a stop left
+// some unrun. Tasks must not throw.
+bool runPieces(PieceScheduler* scheduler, std::size_t count,
+               const std::function<void(std::size_t)>& task);
+
 }  // namespace convertimg

@@ -5,10 +5,12 @@
 #include "convertimg/libcodecs/LibraryReasons.h"
 
 #include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/StreamReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -140,6 +142,12 @@ bool coversScreen(const GifFileType* gif, const FirstFrame& frame) {
            frame.height >= gif->SHeight;
 }
 
+// True when the frame is the screen exactly: its rows are the image's.
+bool fillsScreen(const GifFileType* gif, const FirstFrame& frame) {
+    return gif->Image.Left == 0 && gif->Image.Top == 0 && frame.width == gif->SWidth &&
+           frame.height == gif->SHeight;
+}
+
 // The frame drawn where it overlaps the screen, leaving the rest as it is.
 // Sets usedTransparency when a pixel had the transparent index.
 Status drawFrame(GifFileType* gif, const FirstFrame& frame, Image& image, bool& usedTransparency) {
@@ -177,11 +185,119 @@ Status drawFrame(GifFileType* gif, const FirstFrame& frame, Image& image, bool& 
     return Ok{};
 }
 
-Image withoutAlpha(const Image& image) {
-    Image rgb = uninitialisedImage(image.width, image.height, PixelFormat::RGB8);
-    for (int y = 0; y < image.height; ++y) {
-        convertRow(image.row(y), image.format, rgb.row(y), rgb.format, image.width);
+// Bands of about this many pixels are turned into colours by one worker.
+constexpr std::size_t kBandPixels = std::size_t{1} << 18;
+
+int rowsPerBand(int width) {
+    return static_cast<int>(
+        std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(width)));
+}
+
+std::size_t bandCount(int height, int rows) {
+    return static_cast<std::size_t>((height + rows - 1) / rows);
+}
+
+// The frame's colours by index as R, G, B, A bytes: the transparent index
+// clear, indices past the palette marked as such.
+struct Palette {
+    std::array<std::array<std::uint8_t, 4>, 256> rgba{};
+    std::array<bool, 256> valid{};
+    int transparent = NO_TRANSPARENT_COLOR;
+};
+
+Palette paletteOf(const FirstFrame& frame) {
+    Palette palette;
+    palette.transparent = frame.transparent;
+    const int count = std::clamp(frame.colours->ColorCount, 0, 256);
+    for (int i = 0; i < count; ++i) {
+        const GifColorType& c = frame.colours->Colors[i];
+        palette.rgba[static_cast<std::size_t>(i)] = {c.Red, c.Green, c.Blue, 255};
+        palette.valid[static_cast<std::size_t>(i)] = true;
     }
+    if (frame.transparent >= 0 && frame.transparent < 256) {
+        palette.rgba[static_cast<std::size_t>(frame.transparent)] = {0, 0, 0, 0};
+        palette.valid[static_cast<std::size_t>(frame.transparent)] = true;
+    }
+    return palette;
+}
+
+// What a band of rows met: an index past the palette (the first one), the
+// transparent index.
+struct BandOutcome {
+    int badIndex = -1;
+    bool transparent = false;
+};
+
+// The frame's indices sit at the end of each row, where the pixels' other
+// channels leave room (see readIndicesInPlace); read left to right, each
+// index is taken before its pixel overwrites it.
+template <int Channels>
+BandOutcome expandRows(Image& image, int first, int end, const Palette& palette) {
+    BandOutcome outcome;
+    const int width = image.width;
+    for (int y = first; y < end; ++y) {
+        std::uint8_t* row = image.row(y);
+        const std::uint8_t* indices = row + static_cast<std::size_t>(Channels - 1) * width;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t index = indices[x];
+            if (!palette.valid[index]) {
+                outcome.badIndex = index;
+                return outcome;
+            }
+            if (index == palette.transparent) outcome.transparent = true;
+            std::memcpy(row + static_cast<std::size_t>(Channels) * x, palette.rgba[index].data(),
+                        Channels);
+        }
+    }
+    return outcome;
+}
+
+// LZW decoding, the one step that cannot be shared: each row's indices go to
+// the end of the image's own row, left for expandInPlace to turn into pixels.
+Status readIndicesInPlace(GifFileType* gif, Image& image) {
+    const std::size_t offset =
+        static_cast<std::size_t>(image.channels() - 1) * static_cast<std::size_t>(image.width);
+    for (int y : rowOrder(image.height, gif->Image.Interlace)) {
+        if (stopRequested()) return stoppedError();
+        if (DGifGetLine(gif, image.row(y) + offset, image.width) == GIF_ERROR)
+            return gifError(gif->Error, "données GIF");
+    }
+    return Ok{};
+}
+
+// The indices read in place turned into colours, band by band on the run's
+// workers. Sets usedTransparency when a pixel had the transparent index.
+Status expandInPlace(Image& image, const FirstFrame& frame, PieceScheduler* scheduler,
+                     bool& usedTransparency) {
+    const Palette palette = paletteOf(frame);
+    const int rows = rowsPerBand(image.width);
+    std::vector<BandOutcome> outcomes(bandCount(image.height, rows));
+    const bool complete = runPieces(scheduler, outcomes.size(), [&](std::size_t k) {
+        const int first = static_cast<int>(k) * rows;
+        const int end = std::min(image.height, first + rows);
+        outcomes[k] = image.format == PixelFormat::RGB8 ? expandRows<3>(image, first, end, palette)
+                                                        : expandRows<4>(image, first, end, palette);
+    });
+    if (!complete) return stoppedError();
+    for (const BandOutcome& outcome : outcomes) {
+        if (outcome.badIndex >= 0)
+            return fail(
+                ErrorCode::Corrupt,
+                "indice de couleur " + std::to_string(outcome.badIndex) + " hors de la palette");
+        usedTransparency = usedTransparency || outcome.transparent;
+    }
+    return Ok{};
+}
+
+Result<Image> withoutAlpha(const Image& image, PieceScheduler* scheduler) {
+    Image rgb = uninitialisedImage(image.width, image.height, PixelFormat::RGB8);
+    const int rows = rowsPerBand(image.width);
+    const bool complete = runPieces(scheduler, bandCount(image.height, rows), [&](std::size_t k) {
+        const int first = static_cast<int>(k) * rows;
+        for (int y = first; y < std::min(image.height, first + rows); ++y)
+            convertRow(image.row(y), image.format, rgb.row(y), rgb.format, image.width);
+    });
+    if (!complete) return stoppedError();
     return rgb;
 }
 
@@ -216,11 +332,19 @@ Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
     // Otherwise the screen starts transparent.
     const bool covers = coversScreen(gif.get(), frame);
     const bool opaque = covers && frame.transparent == NO_TRANSPARENT_COLOR;
+    bool usedTransparency = false;
+    if (fillsScreen(gif.get(), frame)) {
+        Image image = uninitialisedImage(sw, sh, opaque ? PixelFormat::RGB8 : PixelFormat::RGBA8);
+        if (auto ok = readIndicesInPlace(gif.get(), image); !ok) return ok.error();
+        if (auto ok = expandInPlace(image, frame, limits.pieces, usedTransparency); !ok)
+            return ok.error();
+        if (!opaque && !usedTransparency) return withoutAlpha(image, limits.pieces);
+        return image;
+    }
     Image image = opaque ? uninitialisedImage(sw, sh, PixelFormat::RGB8)
                          : blankImage(sw, sh, PixelFormat::RGBA8);
-    bool usedTransparency = false;
     if (auto ok = drawFrame(gif.get(), frame, image, usedTransparency); !ok) return ok.error();
-    if (!opaque && covers && !usedTransparency) return withoutAlpha(image);
+    if (!opaque && covers && !usedTransparency) return withoutAlpha(image, limits.pieces);
     return image;
 }
 

@@ -4,6 +4,7 @@
 #include "convertimg/libcodecs/PngColours.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <type_traits>
 
@@ -74,32 +75,78 @@ int PngColours::slotOf(std::uint32_t colour) const {
     return static_cast<int>(slot);
 }
 
-std::optional<PngColours> PngColours::of(const Image& image) {
+namespace {
+
+// Bands of about this many pixels are scanned by one worker.
+constexpr std::size_t kBandPixels = std::size_t{1} << 20;
+
+// The distinct colours of a band of rows in the order they first appear, as
+// long as there are at most 256.
+struct BandColours {
+    std::vector<std::uint32_t> colours;
+    bool tooMany = false;
+};
+
+}  // namespace
+
+bool PngColours::add(std::uint32_t colour, std::vector<std::uint32_t>& colours) {
+    const int slot = slotOf(colour);
+    if (slots_[static_cast<std::size_t>(slot)] != 0) return true;
+    if (colours.size() == 256) return false;
+    slots_[static_cast<std::size_t>(slot)] = std::uint64_t{1} << 32 | colour;
+    colours.push_back(colour);
+    return true;
+}
+
+std::optional<PngColours> PngColours::of(const Image& image, PieceScheduler* scheduler) {
+    // Bands are scanned on their own, then their colours are merged in band
+    // order: the palette lists colours as a scan of the whole image meets
+    // them, however many workers there are. A photograph's bands stop at
+    // their 257th colour, and the others as soon as one has.
+    const int rows = static_cast<int>(
+        std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(image.width)));
+    std::vector<BandColours> bands(static_cast<std::size_t>((image.height + rows - 1) / rows));
+    for (BandColours& band : bands) band.colours.reserve(256);
+    std::atomic<bool> anyTooMany = false;
+    const auto scan = [&](std::size_t k) {
+        BandColours& band = bands[k];
+        PngColours seen;
+        withFormat(image.format, [&](auto format) {
+            constexpr PixelFormat F = decltype(format)::value;
+            const int bpp = channelsOf(F);
+            const int first = static_cast<int>(k) * rows;
+            const int end = std::min(image.height, first + rows);
+            for (int y = first; y < end && !band.tooMany; ++y) {
+                if (anyTooMany.load(std::memory_order_relaxed)) {
+                    band.tooMany = true;
+                    break;
+                }
+                const std::uint8_t* p = image.row(y);
+                std::uint32_t last = colourAt<F>(p) ^ 1;  // differs from the first pixel
+                for (int x = 0; x < image.width; ++x, p += bpp) {
+                    const std::uint32_t c = colourAt<F>(p);
+                    if (c == last) continue;
+                    last = c;
+                    if (!seen.add(c, band.colours)) {
+                        band.tooMany = true;
+                        anyTooMany = true;
+                        break;
+                    }
+                }
+            }
+        });
+    };
+    if (!runPieces(scheduler, bands.size(), scan)) return std::nullopt;
+
     PngColours result;
     std::vector<std::uint32_t> colours;
     colours.reserve(256);
     bool tooMany = false;
-    withFormat(image.format, [&](auto format) {
-        constexpr PixelFormat F = decltype(format)::value;
-        const int bpp = channelsOf(F);
-        for (int y = 0; y < image.height && !tooMany; ++y) {
-            const std::uint8_t* p = image.row(y);
-            std::uint32_t last = colourAt<F>(p) ^ 1;  // differs from the first pixel
-            for (int x = 0; x < image.width; ++x, p += bpp) {
-                const std::uint32_t c = colourAt<F>(p);
-                if (c == last) continue;
-                last = c;
-                const int slot = result.slotOf(c);
-                if (result.slots_[static_cast<std::size_t>(slot)] != 0) continue;
-                if (colours.size() == 256) {
-                    tooMany = true;
-                    break;
-                }
-                result.slots_[static_cast<std::size_t>(slot)] = std::uint64_t{1} << 32 | c;
-                colours.push_back(c);
-            }
-        }
-    });
+    for (const BandColours& band : bands) {
+        tooMany = tooMany || band.tooMany;
+        for (std::size_t i = 0; i < band.colours.size() && !tooMany; ++i)
+            tooMany = !result.add(band.colours[i], colours);
+    }
     if (tooMany) return std::nullopt;
 
     result.gray_ = std::all_of(colours.begin(), colours.end(), [](std::uint32_t c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convertimg/core/Image.h"
+#include "convertimg/core/PieceScheduler.h"
 
 #include <array>
 #include <cstdint>
@@ -14,9 +15,10 @@ namespace convertimg::detail {
 // each at the fewest bits per pixel (1, 2, 4 or 8) that hold them.
 class PngColours {
   public:
-    // Scans the image; empty when it has more than 256 colours. Stops at the
-    // 257th colour, so a photograph costs a few rows.
-    static std::optional<PngColours> of(const Image& image);
+    // Scans the image, in bands on the scheduler's workers when given; empty
+    // when it has more than 256 colours. Stops at the 257th colour, so a
+    // photograph costs a few rows. The same answer whatever the workers.
+    static std::optional<PngColours> of(const Image& image, PieceScheduler* scheduler = nullptr);
 
     bool gray() const { return gray_; }
     int bitDepth() const { return bitDepth_; }
@@ -40,6 +42,9 @@ class PngColours {
     std::vector<std::uint8_t> trns_;
 
     int slotOf(std::uint32_t colour) const;
+    // Keeps `colour` and lists it in `colours` unless it is kept already; false
+    // when it is new and 256 are listed.
+    bool add(std::uint32_t colour, std::vector<std::uint32_t>& colours);
     std::uint8_t sampleOf(std::uint32_t colour) const {
         return static_cast<std::uint8_t>((slots_[static_cast<std::size_t>(slotOf(colour))] >> 32) -
                                          1);

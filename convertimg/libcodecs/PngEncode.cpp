@@ -7,6 +7,7 @@
 #include "convertimg/core/FileWriter.h"
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/ScratchPool.h"
+#include "convertimg/core/StopRequest.h"
 #include "convertimg/libcodecs/DeflateJoin.h"
 #include "convertimg/libcodecs/PngChunks.h"
 #include "convertimg/libcodecs/PngColours.h"
@@ -80,7 +81,8 @@ Status writePng(const Image& image, const std::string& path, int level, PieceSch
     // readers see colour), at 8 bits.
     std::optional<PngColours> colours;
     if (image.format != PixelFormat::Gray8 && image.format != PixelFormat::GrayAlpha8)
-        colours = PngColours::of(image);
+        colours = PngColours::of(image, scheduler);
+    if (stopRequested()) return stoppedError();  // the count may have been cut short
     if (colours) {
         layout.colorType = colours->gray() ? 0 : 3;
         layout.bitDepth = static_cast<std::uint8_t>(colours->bitDepth());

@@ -3,12 +3,14 @@
 // layout that was chosen.
 #include "convertimg/libcodecs/LibCodecs.h"
 #include "convertimg/libcodecs/tests/PngReference.h"
+#include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,21 @@ std::vector<std::string> chunkTypes(const std::vector<std::uint8_t>& file) {
     return types;
 }
 
+// The data of the first chunk of that type, empty when there is none.
+std::vector<std::uint8_t> chunkData(const std::vector<std::uint8_t>& file,
+                                    const std::string& type) {
+    for (std::size_t at = 8; at + 8 <= file.size();) {
+        const std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
+                                   std::size_t{file[at + 2]} << 8 | file[at + 3];
+        if (std::string(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                        file.begin() + static_cast<std::ptrdiff_t>(at + 8)) == type)
+            return {file.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                    file.begin() + static_cast<std::ptrdiff_t>(at + 8 + length)};
+        at += 12 + length;
+    }
+    return {};
+}
+
 struct ColoursCase {
     const char* name;
     std::vector<Rgba> colours;
@@ -167,6 +184,79 @@ std::vector<ColoursCase> coloursCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, PngColoursTest, ::testing::ValuesIn(coloursCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Colours are counted in bands of rows on every worker (bands of 2^20 pixels:
+// four here), then merged. Each band below brings colours of its own, so
+// that a merge in another order, or one that lost a band's excess, shows.
+struct BandsCase {
+    const char* name;
+    int colours;  // of spread(colours)
+    int perBand;  // a band's rows use entries [band * step, band * step + perBand)
+    int step;
+    int colourType;  // as IHDR says
+};
+
+void PrintTo(const BandsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PngColoursBands : public ::testing::TestWithParam<BandsCase> {};
+
+TEST_P(PngColoursBands, HelpersWriteTheBytesOfOneThread) {
+    const BandsCase& c = GetParam();
+    constexpr int kWidth = 2000;
+    constexpr int kHeight = 1600;
+    const std::vector<Rgba> colours = spread(c.colours);
+    Image image = imageOf({colours[0]}, kWidth, kHeight, PixelFormat::RGB8, false);
+    const int bandRows = (1 << 20) / kWidth;
+    for (int y = 0; y < kHeight; ++y) {
+        const int first = y / bandRows * c.step;
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgba& k =
+                colours[static_cast<std::size_t>(first + (x / 2 + y * 3 + x * y) % c.perBand)];
+            std::copy_n(k.begin(), 3, image.row(y) + 3 * x);
+        }
+    }
+    TempDir dir;
+    const auto alone = dir.file("alone.png");
+    ASSERT_TRUE(encodePng(image, EncodeOptions{}, alone.string()));
+    const auto helped = dir.file("helped.png");
+    {
+        test::SchedulerWithHelpers helpers(6);
+        EncodeOptions options;
+        options.pieces = helpers.get();
+        ASSERT_TRUE(encodePng(image, options, helped.string()));
+    }
+    const std::vector<std::uint8_t> bytes = readFile(helped);
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes[25], c.colourType);
+    EXPECT_TRUE(bytes == readFile(alone));
+    if (c.colourType == 3) {
+        // PLTE lists the colours in the order a scan of rows meets them.
+        std::vector<std::uint8_t> scanOrder;
+        std::set<std::uint32_t> seen;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint8_t* p = image.row(y) + 3 * x;
+                if (seen.insert(p[0] | p[1] << 8 | p[2] << 16).second)
+                    scanOrder.insert(scanOrder.end(), p, p + 3);
+            }
+        }
+        EXPECT_TRUE(chunkData(bytes, "PLTE") == scanOrder);
+    }
+    const auto reference = decodeWithLibpng(bytes);
+    ASSERT_TRUE(reference.has_value()) << "libpng refused the file";
+    EXPECT_TRUE(reference->rgba == test::toRgba(image));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, PngColoursBands,
+                         ::testing::Values(
+                             // Later bands add colours: the palette lists them in scan order.
+                             BandsCase{"new_colours_in_every_band", 256, 100, 52, 3},
+                             // Each band holds at most 256, all of them together 257.
+                             BandsCase{"just_over_256_across_bands", 257, 254, 1, 2},
+                             BandsCase{"over_256_in_every_band", 257, 257, 0, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
