@@ -329,7 +329,9 @@ Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
 
     // A frame that covers the screen with no transparent index is drawn as RGB
     // straight away, every pixel drawn: no RGBA copy to hold beside it.
-    // Otherwise the screen starts transparent.
+    // Otherwise the screen starts transparent. A frame that is the screen (the
+    // usual case) is read as indices into the image's rows, then coloured in
+    // bands by every worker.
     const bool covers = coversScreen(gif.get(), frame);
     const bool opaque = covers && frame.transparent == NO_TRANSPARENT_COLOR;
     bool usedTransparency = false;
