@@ -213,8 +213,8 @@ TEST_P(PngColoursBands, HelpersWriteTheBytesOfOneThread) {
     for (int y = 0; y < kHeight; ++y) {
         const int first = y / bandRows * c.step;
         for (int x = 0; x < kWidth; ++x) {
-            const Rgba& k =
-                colours[static_cast<std::size_t>(first + (x / 2 + y * 3 + x * y) % c.perBand)];
+            const int entry = first + (x / 2 + y * 3 + x * y) % c.perBand;
+            const Rgba& k = colours[static_cast<std::size_t>(entry)];
             std::copy_n(k.begin(), 3, image.row(y) + 3 * x);
         }
     }
