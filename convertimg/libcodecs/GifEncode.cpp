@@ -1,8 +1,9 @@
 // GIF writing: images of at most 256 colours keep their colours exactly;
-// others get a palette from libimagequant, refined on the image's own pixels,
-// and are mapped to it (with Floyd-Steinberg when asked) a row at a time, each
-// row handed to giflib as soon as it is mapped. Nothing of the size of the
-// image is held beside the image itself.
+// others get a palette from libimagequant, made from a sample of the pixels
+// and refined on the image's own, and are mapped to it (with Floyd-Steinberg
+// when asked) in bands of rows by the run's free workers, each band handed to
+// giflib, whose LZW is serial, as soon as those above it are written. Nothing
+// of the size of the image is held beside the image itself.
 #include "convertimg/libcodecs/LibCodecs.h"
 
 #include "convertimg/core/OrderedPieces.h"
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <libimagequant.h>
 
 namespace convertimg {
@@ -31,6 +33,10 @@ namespace {
 // The fastest speed: the refinement below makes up its quality for less time
 // (bench/results.md).
 constexpr int kQuantizerSpeed = 10;
+// Pixels libimagequant makes the palette from, at the most: a sample of one
+// in 9 to 64 of a photograph's pixels gave the same PSNR after refinement, in
+// a fraction of the time (bench/results.md).
+constexpr std::uint64_t kQuantizerSample = 2'000'000;
 // Two k-means passes over every fourth pixel each way: more gained little.
 constexpr int kRefinePasses = 2;
 constexpr int kRefineStep = 4;
@@ -83,17 +89,60 @@ class RgbaRows {
         thresholdedRow(image_, toRgba_, y, row_.data());
         return row_.data();
     }
-    // For libimagequant, which asks for rows into its own buffer, maybe from
-    // several threads: nothing shared is written.
-    static void intoLiq(liq_color rowOut[], int y, int, void* self) {
-        const auto* rows = static_cast<const RgbaRows*>(self);
-        thresholdedRow(rows->image_, rows->toRgba_, y, reinterpret_cast<std::uint8_t*>(rowOut));
-    }
 
   private:
     const Image& image_;
     const RowConvertFn toRgba_;
     std::vector<std::uint8_t> row_;
+};
+
+// Every `step`-th pixel of every `step`-th row, the columns shifting by one
+// from one sampled row to the next, as RgbaRows gives them: what
+// libimagequant makes the palette from.
+class SampledRows {
+  public:
+    explicit SampledRows(const Image& image)
+        : image_(image),
+          toRgba_(image.format == PixelFormat::RGBA8
+                      ? nullptr
+                      : rowConverter(image.format, PixelFormat::RGBA8)) {
+        const auto sampled = [&](int s) {
+            return static_cast<std::uint64_t>(std::max(1, image.width / s)) *
+                   static_cast<std::uint64_t>(std::max(1, image.height / s));
+        };
+        while (sampled(step_) > kQuantizerSample) ++step_;
+    }
+    int width() const { return std::max(1, image_.width / step_); }
+    int height() const { return std::max(1, image_.height / step_); }
+
+    // For libimagequant, which asks for rows into its own buffer, maybe from
+    // several threads: nothing shared is written.
+    static void intoLiq(liq_color rowOut[], int y, int width, void* self) {
+        const auto* rows = static_cast<const SampledRows*>(self);
+        const Image& image = rows->image_;
+        const int sourceY = y * rows->step_;
+        const std::uint8_t* source = image.row(sourceY);
+        const auto channels = static_cast<std::size_t>(image.channels());
+        auto* out = reinterpret_cast<std::uint8_t*>(rowOut);
+        for (int x = 0; x < width; ++x, out += 4) {
+            const int sourceX = std::min(image.width - 1, x * rows->step_ + y % rows->step_);
+            const std::uint8_t* p = source + channels * static_cast<std::size_t>(sourceX);
+            if (rows->toRgba_)
+                rows->toRgba_(p, out, 1);
+            else
+                std::memcpy(out, p, 4);
+            if (out[3] < kAlphaThreshold) {
+                out[0] = out[1] = out[2] = out[3] = 0;
+            } else {
+                out[3] = 255;
+            }
+        }
+    }
+
+  private:
+    const Image& image_;
+    const RowConvertFn toRgba_;
+    int step_ = 1;
 };
 
 // The image's own colours when there are at most 256 of them; a photograph
@@ -109,13 +158,42 @@ std::optional<detail::ExactColours> exactColours(const Image& image, RgbaRows& r
     return colours;
 }
 
-Result<Palette> quantized(const Image& source, RgbaRows& rows) {
+// libimagequant's OpenMP threads gained little on the quantizing and then
+// spun on the cores that our workers map rows on (bench/results.md), so it
+// runs on the calling thread alone. OpenMP's calls are looked up in the
+// runtime libimagequant brought in, if any, so that no second one is linked.
+class OneOpenMpThread {
+  public:
+    OneOpenMpThread() {
+        using SetFn = void (*)(int);
+        using GetFn = int (*)();
+        static const auto set = reinterpret_cast<SetFn>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+        static const auto get = reinterpret_cast<GetFn>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
+        if (!set || !get) return;
+        set_ = set;
+        before_ = get();
+        set_(1);
+    }
+    ~OneOpenMpThread() {
+        if (set_) set_(before_);
+    }
+    OneOpenMpThread(const OneOpenMpThread&) = delete;
+    OneOpenMpThread& operator=(const OneOpenMpThread&) = delete;
+
+  private:
+    void (*set_)(int) = nullptr;
+    int before_ = 1;
+};
+
+Result<Palette> quantized(const Image& source) {
+    const OneOpenMpThread alone;
     std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
     if (!attr) return fail(ErrorCode::OutOfMemory, "quantification des couleurs");
     liq_set_speed(attr.get(), kQuantizerSpeed);
     liq_set_max_colors(attr.get(), 256);
+    SampledRows sample(source);
     std::unique_ptr<liq_image, ImageDeleter> image(liq_image_create_custom(
-        attr.get(), &RgbaRows::intoLiq, &rows, source.width, source.height, 0));
+        attr.get(), &SampledRows::intoLiq, &sample, sample.width(), sample.height(), 0));
     if (!image) return fail(ErrorCode::OutOfMemory, "quantification des couleurs");
     liq_result* raw = nullptr;
     if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) {
@@ -151,33 +229,36 @@ Status writeRows(detail::GifWriter& writer, int width, int height, RgbaRows& row
 struct RowMapper {
     RowMapper(const Image& image, const Palette& palette, bool dither)
         : rows(image),
-          mapper(palette.rgb, palette.transparent, palette.seeThrough, dither, image.width) {}
+          mapper(palette.rgb, palette.transparent, palette.seeThrough, dither, image.width),
+          discarded(dither ? static_cast<std::size_t>(image.width) : 0) {}
     RgbaRows rows;
     detail::PaletteMapper mapper;
+    std::vector<std::uint8_t> discarded;  // the indices of rows dithered for their error only
 };
 
 // Indices of this many bytes go to the writer at a time.
 constexpr std::size_t kBandBytes = 64 * 1024;
+// A dithered band starts with the error of this many rows above it, dithered
+// again from none: it then carries on as if dithered from the top, with no
+// seam to see, for the same PSNR (bench/results.md).
+constexpr int kLeadInRows = 8;
+// Dithered bands are this many lead-ins long at the least, so that lead-ins
+// cost at most an eighth more.
+constexpr int kLeadInsABand = 8;
 
-// Without dither rows are independent: bands of them are mapped by any of the
-// scheduler's workers, each with its own colour search, and handed to the
-// writer in order, whose LZW stays serial. Dithered rows take their error from
-// the row above and are mapped in order on this thread (rows that followed
-// the row above on other threads wrote the same bytes, but took longer here:
-// bench/results.md).
+// Bands of rows are mapped by any of the scheduler's workers, each with its
+// own colour search, and handed to the writer in order, whose LZW stays
+// serial. Rows without dither are independent; a dithered band takes the
+// error of the rows above it from its own lead-in. The bands are the same
+// whoever maps them, and so are the bytes written.
 Status writeMapped(detail::GifWriter& writer, const Image& image, const Palette& palette,
                    bool dither, PieceScheduler* scheduler) {
     const int width = image.width, height = image.height;
-    if (dither) {
-        RowMapper one(image, palette, true);
-        return writeRows(
-            writer, width, height, one.rows,
-            [&](const std::uint8_t* rgba, std::uint8_t* out) { one.mapper.mapRow(rgba, out); });
-    }
     ScratchPool<RowMapper> mappers(
-        [&] { return std::make_unique<RowMapper>(image, palette, false); });
-    const int bandRows =
-        static_cast<int>(std::max<std::size_t>(1, kBandBytes / static_cast<std::size_t>(width)));
+        [&] { return std::make_unique<RowMapper>(image, palette, dither); });
+    const int bandRows = std::max(
+        static_cast<int>(std::max<std::size_t>(1, kBandBytes / static_cast<std::size_t>(width))),
+        dither ? kLeadInRows * kLeadInsABand : 1);
     const std::size_t bands = static_cast<std::size_t>((height + bandRows - 1) / bandRows);
     const auto map = [&](std::size_t k, std::vector<std::uint8_t>& band) -> Status {
         const int first = static_cast<int>(k) * bandRows;
@@ -185,9 +266,18 @@ Status writeMapped(detail::GifWriter& writer, const Image& image, const Palette&
         band.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));
         const auto worker = mappers.take();
         if (!worker.get()) return fail(ErrorCode::OutOfMemory);
-        for (int i = 0; i < rows; ++i)
-            worker->mapper.mapRowAlone(worker->rows(first + i),
-                                       band.data() + static_cast<std::size_t>(width) * i);
+        if (dither) {
+            worker->mapper.restart();
+            for (int y = std::max(0, first - kLeadInRows); y < first; ++y)
+                worker->mapper.mapRow(worker->rows(y), worker->discarded.data());
+            for (int i = 0; i < rows; ++i)
+                worker->mapper.mapRow(worker->rows(first + i),
+                                      band.data() + static_cast<std::size_t>(width) * i);
+        } else {
+            for (int i = 0; i < rows; ++i)
+                worker->mapper.mapRowAlone(worker->rows(first + i),
+                                           band.data() + static_cast<std::size_t>(width) * i);
+        }
         return Ok{};
     };
     const auto put = [&](std::size_t k, std::vector<std::uint8_t>& band) -> Status {
@@ -229,11 +319,17 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
                          });
     }
 
-    Result<Palette> found = quantized(image, rows);
+    Result<Palette> found = quantized(image);
     if (!found) return found.error();
     Palette& palette = found.value();
-    detail::refinePalette(std::ref(rows), width, height, palette.rgb, palette.seeThrough,
-                          kRefinePasses, kRefineStep);
+    const detail::RgbaRowsFor rowsFor = [&image] {
+        return [own = std::make_shared<RgbaRows>(image)](int y) { return (*own)(y); };
+    };
+    if (Status refined =
+            detail::refinePalette(rowsFor, width, height, palette.rgb, palette.seeThrough,
+                                  kRefinePasses, kRefineStep, options.pieces);
+        !refined)
+        return refined;
     Result<detail::GifWriter> writer =
         detail::GifWriter::open(path, width, height, palette.rgb, palette.transparent);
     if (!writer) return writer.error();

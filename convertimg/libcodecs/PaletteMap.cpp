@@ -40,6 +40,10 @@ void PaletteMapper::mapRow(const std::uint8_t* rgba, std::uint8_t* indices) {
     }
 }
 
+void PaletteMapper::restart() {
+    std::fill(nextRow_.begin(), nextRow_.end(), 0);
+}
+
 void PaletteMapper::nearestRow(const std::uint8_t* p, std::uint8_t* out) {
     std::uint32_t last = 0xFFFFFFFF;  // neighbours often share a colour
     std::uint8_t lastIndex = 0;

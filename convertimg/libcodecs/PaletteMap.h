@@ -23,6 +23,8 @@ class PaletteMapper {
 
     // The next row: `width` pixels in, one index each out.
     void mapRow(const std::uint8_t* rgba, std::uint8_t* indices);
+    // The next row starts afresh, with no error carried from above.
+    void restart();
     // Any row, without dither: such rows do not depend on each other.
     void mapRowAlone(const std::uint8_t* rgba, std::uint8_t* indices) { nearestRow(rgba, indices); }
 

@@ -4,6 +4,7 @@
 #include "convertimg/core/InputFile.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
 
@@ -158,6 +159,66 @@ TEST_P(GifWrite, DecodesToTheColoursWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Images, GifWrite, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Bands of rows mapped by the run's free workers, dithered or not, give the
+// bytes one thread writes, whether the caller maps them all through the
+// scheduler or shares them with one helper or many.
+TEST(GifWriteShared, BandsOnAnyNumberOfWorkersWriteTheSameBytes) {
+    for (const bool dither : {false, true}) {
+        const GifCase c{"", 1200, 900, PixelFormat::RGB8, Paint::Photo, 0, false, dither, false, 0};
+        const Image image = paint(c);
+        test::TempDir dir;
+        EncodeOptions options;
+        options.dither = dither;
+        const auto alone = dir.file("alone.gif");
+        ASSERT_TRUE(encodeGif(image, options, alone.string()));
+        const std::vector<std::uint8_t> expected = test::readFile(alone);
+        for (const int helpers : {0, 1, 6}) {
+            test::SchedulerWithHelpers workers(helpers);
+            options.pieces = workers.get();
+            const auto shared = dir.file("shared.gif");
+            ASSERT_TRUE(encodeGif(image, options, shared.string()));
+            EXPECT_TRUE(test::readFile(shared) == expected)
+                << (dither ? "dithered, " : "") << helpers << " helpers";
+        }
+    }
+}
+
+// Dithered bands start with the error of rows dithered again above them: no
+// row of a smooth photograph is left with less grain than the rows around it,
+// as the first row of a band dithered afresh would be.
+TEST(GifWriteDither, NoRowShowsABandsSeam) {
+    const GifCase c{"", 1000, 1500, PixelFormat::RGB8, Paint::Photo, 0, false, true, false, 0};
+    const Image image = paint(c);
+    test::TempDir dir;
+    const std::string path = dir.file("out.gif").string();
+    EncodeOptions options;
+    options.dither = true;
+    ASSERT_TRUE(encodeGif(image, options, path));
+    Result<Image> back = decodeGif(MemoryFile(test::readFile(path)), DecodeLimits{});
+    ASSERT_TRUE(back) << message(back.error());
+    const std::vector<std::uint8_t> expected = test::toRgba(image);
+    const std::vector<std::uint8_t> actual = test::toRgba(back.value());
+    const std::size_t rowBytes = 4 * static_cast<std::size_t>(c.width);
+    std::vector<double> rowError(static_cast<std::size_t>(c.height));
+    for (std::size_t y = 0; y < rowError.size(); ++y) {
+        for (std::size_t i = y * rowBytes; i < (y + 1) * rowBytes; ++i) {
+            const double d = static_cast<double>(actual[i]) - static_cast<double>(expected[i]);
+            rowError[y] += d * d;
+        }
+    }
+    constexpr std::size_t kAround = 8;
+    int seams = 0;
+    for (std::size_t y = kAround; y + kAround < rowError.size(); ++y) {
+        double around = 0;
+        for (std::size_t k = y - kAround; k <= y + kAround; ++k)
+            if (k != y) around += rowError[k];
+        around /= 2 * kAround;
+        if (rowError[y] < 0.85 * around && seams++ < 3)
+            ADD_FAILURE() << "row " << y << ": " << rowError[y] << " against " << around;
+    }
+    EXPECT_EQ(seams, 0);
+}
 
 TEST(GifWriteFailure, AFolderThatDoesNotExistGivesTheFrenchReason) {
     test::TempDir dir;

@@ -2,6 +2,7 @@
 // palette refinement that uses it.
 #include "convertimg/libcodecs/NearestColour.h"
 #include "convertimg/libcodecs/PaletteRefine.h"
+#include "convertimg/testsupport/Helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -124,8 +125,10 @@ TEST(NearestColourTest, NoOpaqueEntryGivesZero) {
 struct Rows {
     int width;
     std::vector<std::uint8_t> rgba;
-    detail::RgbaRow reader() const {
-        return [this](int y) { return rgba.data() + 4 * static_cast<std::size_t>(width) * y; };
+    detail::RgbaRowsFor reader() const {
+        return [this]() -> detail::RgbaRow {
+            return [this](int y) { return rgba.data() + 4 * static_cast<std::size_t>(width) * y; };
+        };
     }
 };
 
@@ -155,7 +158,7 @@ TEST(PaletteRefine, MovesEntriesToTheMeanOfTheirPixels) {
     std::vector<std::uint8_t> palette = {20, 25, 30, 180, 110, 10, 0, 0, 255, 40, 40, 40};
     SeeThrough seeThrough{};
     seeThrough[3] = true;
-    detail::refinePalette(rows.reader(), rows.width, 16, palette, seeThrough, 1, 1);
+    ASSERT_TRUE(detail::refinePalette(rows.reader(), rows.width, 16, palette, seeThrough, 1, 1));
     EXPECT_EQ(palette, (std::vector<std::uint8_t>{40, 40, 40, 200, 100, 0, 0, 0, 255, 40, 40, 40}));
 }
 
@@ -167,11 +170,43 @@ TEST(PaletteRefine, SkipsHolesAndSamplesEveryStepthPixel) {
             rows.rgba[i] = rows.rgba[i + 1] = rows.rgba[i + 2] = rows.rgba[i + 3] = 0;
     }
     std::vector<std::uint8_t> palette = {20, 25, 30, 180, 110, 10};
-    detail::refinePalette(rows.reader(), rows.width, 16, palette, SeeThrough{}, 3, 2);
+    ASSERT_TRUE(detail::refinePalette(rows.reader(), rows.width, 16, palette, SeeThrough{}, 3, 2));
     // Every second pixel of every second row, the columns shifting by one from
     // one sampled row to the next: both colours of each checkerboard are
     // sampled alike, so the means stay at the clusters' centres.
     EXPECT_EQ(palette, (std::vector<std::uint8_t>{40, 40, 40, 200, 100, 0}));
+}
+
+// Bands of rows summed by several threads, whose pixels are many, move the
+// entries exactly as one thread does.
+TEST(PaletteRefine, BandsOnManyThreadsGiveTheSamePalette) {
+    constexpr int kWidth = 300, kHeight = 700;
+    Rows rows{kWidth, {}};
+    std::mt19937 random(5);
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        const auto v = static_cast<std::uint8_t>(random());
+        rows.rgba.insert(rows.rgba.end(), {v, static_cast<std::uint8_t>(v / 2 + random() % 64),
+                                           static_cast<std::uint8_t>(random()),
+                                           static_cast<std::uint8_t>(i % 13 == 0 ? 0 : 255)});
+    }
+    std::vector<std::uint8_t> start;
+    for (int i = 0; i < 64; ++i)
+        start.insert(start.end(),
+                     {static_cast<std::uint8_t>(4 * i), static_cast<std::uint8_t>(255 - 3 * i),
+                      static_cast<std::uint8_t>(i * 37)});
+    SeeThrough seeThrough{};
+    seeThrough[7] = true;
+
+    std::vector<std::uint8_t> alone = start;
+    ASSERT_TRUE(detail::refinePalette(rows.reader(), kWidth, kHeight, alone, seeThrough, 2, 2));
+    ASSERT_NE(alone, start);
+    for (const int helpers : {0, 1, 6}) {
+        std::vector<std::uint8_t> shared = start;
+        test::SchedulerWithHelpers workers(helpers);
+        ASSERT_TRUE(detail::refinePalette(rows.reader(), kWidth, kHeight, shared, seeThrough, 2, 2,
+                                          workers.get()));
+        EXPECT_EQ(shared, alone) << helpers << " helpers";
+    }
 }
 
 }  // namespace

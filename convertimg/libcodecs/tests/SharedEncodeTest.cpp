@@ -33,7 +33,7 @@ const Encoder kEncoders[] = {
     {"tgaRle", encodeTgaRle, decodeTga, false, true, 65535},
     {"pcx", encodePcx, decodePcx, false, true, 65534, true},
     // Photographic content: a palette from the quantizer, bands of rows
-    // mapped by every worker; dithered rows stay on one thread.
+    // mapped by every worker, dithered ones after a lead-in of their own.
     {"gif", encodeGif, decodeGif, false, false, 65535},
     {"gif_dither", encodeGif, decodeGif, true, false, 65535},
 };
