@@ -1,7 +1,10 @@
 // GIF reading through giflib: the first frame, drawn on its logical screen as
-// a viewer shows it (the rest of the screen transparent).
+// a viewer shows it (the rest of the screen transparent). A frame that is the
+// screen has its LZW data read by our own decoder (GifLzw), twice as fast.
+#include "convertimg/libcodecs/GifDecode.h"
 #include "convertimg/libcodecs/LibCodecs.h"
 
+#include "convertimg/libcodecs/GifLzw.h"
 #include "convertimg/libcodecs/LibraryReasons.h"
 
 #include "convertimg/core/HeaderCheck.h"
@@ -13,6 +16,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,11 @@ Error gifError(int code, const char* doing) {
             break;
     }
     return fail(kind, detail::withReason(doing, detail::gifReason(code)));
+}
+
+Error indexPastPalette(int index) {
+    return fail(ErrorCode::Corrupt,
+                "indice de couleur " + std::to_string(index) + " hors de la palette");
 }
 
 // Rows of an interlaced frame come in four passes.
@@ -173,8 +182,7 @@ Status drawFrame(GifFileType* gif, const FirstFrame& frame, Image& image, bool& 
                 continue;
             }
             if (index >= frame.colours->ColorCount) {
-                return fail(ErrorCode::Corrupt,
-                            "indice de couleur " + std::to_string(index) + " hors de la palette");
+                return indexPastPalette(index);
             }
             const GifColorType& c = frame.colours->Colors[index];
             std::uint8_t* p = row + channels * static_cast<std::size_t>(sx);
@@ -221,73 +229,11 @@ Palette paletteOf(const FirstFrame& frame) {
     return palette;
 }
 
-// What a band of rows met: an index past the palette (the first one), the
-// transparent index.
+// What a band of rows met.
 struct BandOutcome {
-    int badIndex = -1;
+    bool indexPastPalette = false;
     bool transparent = false;
 };
-
-// The frame's indices sit at the end of each row, where the pixels' other
-// channels leave room (see readIndicesInPlace); read left to right, each
-// index is taken before its pixel overwrites it.
-template <int Channels>
-BandOutcome expandRows(Image& image, int first, int end, const Palette& palette) {
-    BandOutcome outcome;
-    const int width = image.width;
-    for (int y = first; y < end; ++y) {
-        std::uint8_t* row = image.row(y);
-        const std::uint8_t* indices = row + static_cast<std::size_t>(Channels - 1) * width;
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t index = indices[x];
-            if (!palette.valid[index]) {
-                outcome.badIndex = index;
-                return outcome;
-            }
-            if (index == palette.transparent) outcome.transparent = true;
-            std::memcpy(row + static_cast<std::size_t>(Channels) * x, palette.rgba[index].data(),
-                        Channels);
-        }
-    }
-    return outcome;
-}
-
-// LZW decoding, the one step that cannot be shared: each row's indices go to
-// the end of the image's own row, left for expandInPlace to turn into pixels.
-Status readIndicesInPlace(GifFileType* gif, Image& image) {
-    const std::size_t offset =
-        static_cast<std::size_t>(image.channels() - 1) * static_cast<std::size_t>(image.width);
-    for (int y : rowOrder(image.height, gif->Image.Interlace)) {
-        if (stopRequested()) return stoppedError();
-        if (DGifGetLine(gif, image.row(y) + offset, image.width) == GIF_ERROR)
-            return gifError(gif->Error, "données GIF");
-    }
-    return Ok{};
-}
-
-// The indices read in place turned into colours, band by band on the run's
-// workers. Sets usedTransparency when a pixel had the transparent index.
-Status expandInPlace(Image& image, const FirstFrame& frame, PieceScheduler* scheduler,
-                     bool& usedTransparency) {
-    const Palette palette = paletteOf(frame);
-    const int rows = rowsPerBand(image.width);
-    std::vector<BandOutcome> outcomes(bandCount(image.height, rows));
-    const bool complete = runPieces(scheduler, outcomes.size(), [&](std::size_t k) {
-        const int first = static_cast<int>(k) * rows;
-        const int end = std::min(image.height, first + rows);
-        outcomes[k] = image.format == PixelFormat::RGB8 ? expandRows<3>(image, first, end, palette)
-                                                        : expandRows<4>(image, first, end, palette);
-    });
-    if (!complete) return stoppedError();
-    for (const BandOutcome& outcome : outcomes) {
-        if (outcome.badIndex >= 0)
-            return fail(
-                ErrorCode::Corrupt,
-                "indice de couleur " + std::to_string(outcome.badIndex) + " hors de la palette");
-        usedTransparency = usedTransparency || outcome.transparent;
-    }
-    return Ok{};
-}
 
 Result<Image> withoutAlpha(const Image& image, PieceScheduler* scheduler) {
     Image rgb = uninitialisedImage(image.width, image.height, PixelFormat::RGB8);
@@ -301,9 +247,86 @@ Result<Image> withoutAlpha(const Image& image, PieceScheduler* scheduler) {
     return rgb;
 }
 
-}  // namespace
+// Rows [first, end) of the image from the frame's indices, stored in the
+// file's row order.
+template <int Channels>
+BandOutcome colourRows(Image& image, int first, int end, const std::uint8_t* indices,
+                       const std::vector<int>& storedRow, const Palette& palette) {
+    BandOutcome outcome;
+    const auto width = static_cast<std::size_t>(image.width);
+    for (int y = first; y < end; ++y) {
+        std::uint8_t* pixel = image.row(y);
+        const std::uint8_t* index =
+            indices + static_cast<std::size_t>(storedRow[static_cast<std::size_t>(y)]) * width;
+        for (std::size_t x = 0; x < width; ++x, pixel += Channels) {
+            if (!palette.valid[index[x]]) {
+                outcome.indexPastPalette = true;
+                return outcome;
+            }
+            if (index[x] == palette.transparent) outcome.transparent = true;
+            std::memcpy(pixel, palette.rgba[index[x]].data(), Channels);
+        }
+    }
+    return outcome;
+}
 
-Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
+// A frame that is the screen, its indices read by our LZW decoder, then
+// coloured in bands by the run's workers. Empty when giflib must read it.
+std::optional<Result<Image>> readPlainFrame(const InputFile& file, StreamReader& input,
+                                            const GifFileType* gif, const FirstFrame& frame,
+                                            PieceScheduler* scheduler) {
+    // giflib has taken the LZW code size, the byte before the data blocks.
+    std::uint8_t codeSize = 0;
+    if (input.position() == 0 || !file.readExactly(input.position() - 1, {&codeSize, 1}))
+        return std::nullopt;
+    const bool opaque = frame.transparent == NO_TRANSPARENT_COLOR;
+    Image image = uninitialisedImage(frame.width, frame.height,
+                                     opaque ? PixelFormat::RGB8 : PixelFormat::RGBA8);
+    PixelBuffer indices(static_cast<std::size_t>(frame.width) *
+                        static_cast<std::size_t>(frame.height));
+    switch (detail::decodeGifLzw(input, codeSize, {indices.data(), indices.size()})) {
+        case detail::LzwEnd::Complete:
+            break;
+        case detail::LzwEnd::Unusual:
+            return std::nullopt;
+        case detail::LzwEnd::Stopped:
+            return Result<Image>(stoppedError());
+    }
+    std::vector<int> storedRow(static_cast<std::size_t>(frame.height));
+    const std::vector<int> order = rowOrder(frame.height, gif->Image.Interlace);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        storedRow[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+
+    const Palette palette = paletteOf(frame);
+    const int rows = rowsPerBand(image.width);
+    std::vector<BandOutcome> outcomes(bandCount(image.height, rows));
+    const bool complete = runPieces(scheduler, outcomes.size(), [&](std::size_t k) {
+        const int first = static_cast<int>(k) * rows;
+        const int end = std::min(image.height, first + rows);
+        outcomes[k] = opaque ? colourRows<3>(image, first, end, indices.data(), storedRow, palette)
+                             : colourRows<4>(image, first, end, indices.data(), storedRow, palette);
+    });
+    if (!complete) return Result<Image>(stoppedError());
+    bool usedTransparency = false;
+    bool badIndex = false;
+    for (const BandOutcome& outcome : outcomes) {
+        badIndex = badIndex || outcome.indexPastPalette;
+        usedTransparency = usedTransparency || outcome.transparent;
+    }
+    if (badIndex) {
+        // Named as giflib's reading names it: the first in the file's order.
+        const std::uint8_t* bad = std::find_if(indices.begin(), indices.end(),
+                                               [&](std::uint8_t i) { return !palette.valid[i]; });
+        return Result<Image>(indexPastPalette(*bad));
+    }
+    indices = PixelBuffer();
+    if (!opaque && !usedTransparency) return withoutAlpha(image, scheduler);
+    return Result<Image>(std::move(image));
+}
+
+// ownLzw: a frame that is the screen is read by our LZW decoder, unless it
+// finds the stream unusual; giflib reads the rest.
+Result<Image> readGif(const InputFile& file, const DecodeLimits& limits, bool ownLzw) {
     std::uint8_t signature[6] = {};
     if (!file.readExactly(0, signature) || std::memcmp(signature, "GIF", 3) != 0) {
         return fail(ErrorCode::NotThisFormat, "signature GIF absente");
@@ -326,28 +349,33 @@ Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
             !ok)
             return ok.error();
     }
+    if (ownLzw && fillsScreen(gif.get(), frame)) {
+        if (auto read = readPlainFrame(file, input, gif.get(), frame, limits.pieces))
+            return std::move(*read);
+        return readGif(file, limits, false);
+    }
 
     // A frame that covers the screen with no transparent index is drawn as RGB
     // straight away, every pixel drawn: no RGBA copy to hold beside it.
-    // Otherwise the screen starts transparent. A frame that is the screen (the
-    // usual case) is read as indices into the image's rows, then coloured in
-    // bands by every worker.
+    // Otherwise the screen starts transparent.
     const bool covers = coversScreen(gif.get(), frame);
     const bool opaque = covers && frame.transparent == NO_TRANSPARENT_COLOR;
-    bool usedTransparency = false;
-    if (fillsScreen(gif.get(), frame)) {
-        Image image = uninitialisedImage(sw, sh, opaque ? PixelFormat::RGB8 : PixelFormat::RGBA8);
-        if (auto ok = readIndicesInPlace(gif.get(), image); !ok) return ok.error();
-        if (auto ok = expandInPlace(image, frame, limits.pieces, usedTransparency); !ok)
-            return ok.error();
-        if (!opaque && !usedTransparency) return withoutAlpha(image, limits.pieces);
-        return image;
-    }
     Image image = opaque ? uninitialisedImage(sw, sh, PixelFormat::RGB8)
                          : blankImage(sw, sh, PixelFormat::RGBA8);
+    bool usedTransparency = false;
     if (auto ok = drawFrame(gif.get(), frame, image, usedTransparency); !ok) return ok.error();
     if (!opaque && covers && !usedTransparency) return withoutAlpha(image, limits.pieces);
     return image;
+}
+
+}  // namespace
+
+Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
+    return readGif(file, limits, true);
+}
+
+Result<Image> detail::decodeGifWithGiflib(const InputFile& file, const DecodeLimits& limits) {
+    return readGif(file, limits, false);
 }
 
 }  // namespace convertimg
