@@ -247,6 +247,19 @@ Result<Image> withoutAlpha(const Image& image, PieceScheduler* scheduler) {
     return rgb;
 }
 
+// Maps the pages of a fresh buffer on the run's workers before one thread
+// fills it: faulting in 100 MB of indices cost the LZW decoder's thread
+// 0.05-0.07 s in the kernel, a sixth of its time (bench/results.md).
+void mapPages(PixelBuffer& buffer, PieceScheduler* scheduler) {
+    if (!scheduler) return;
+    constexpr std::size_t kPage = 4096;
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    runPieces(scheduler, (buffer.size() + kPiece - 1) / kPiece, [&](std::size_t k) {
+        const std::size_t end = std::min(buffer.size(), (k + 1) * kPiece);
+        for (std::size_t at = k * kPiece; at < end; at += kPage) buffer[at] = 0;
+    });
+}
+
 // Rows [first, end) of the image from the frame's indices, stored in the
 // file's row order.
 template <int Channels>
@@ -284,6 +297,7 @@ std::optional<Result<Image>> readPlainFrame(const InputFile& file, StreamReader&
                                      opaque ? PixelFormat::RGB8 : PixelFormat::RGBA8);
     PixelBuffer indices(static_cast<std::size_t>(frame.width) *
                         static_cast<std::size_t>(frame.height));
+    mapPages(indices, scheduler);
     switch (detail::decodeGifLzw(input, codeSize, {indices.data(), indices.size()})) {
         case detail::LzwEnd::Complete:
             break;
