@@ -18,11 +18,15 @@ namespace convertimg {
 // and encoders also stop at their next row, strip, scan or piece once a stop
 // was requested (core/StopRequest.h).
 class PieceScheduler;
+class EarlyImage;
 
 struct DecodeLimits {
     std::uint64_t maxPixels = std::uint64_t{1} << 28;
     // The run's workers, which a decoder may hand pieces of its work.
     PieceScheduler* pieces = nullptr;
+    // Where a decoder that makes its rows in order may give its image to an
+    // encoder before decoding them (EarlyImage.h); others leave it alone.
+    EarlyImage* early = nullptr;
 };
 
 struct EncodeOptions {

@@ -2,6 +2,7 @@
 
 #include "convertimg/core/Metadata.h"
 #include "convertimg/core/PixelBuffer.h"
+#include "convertimg/core/RowsReady.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,8 @@ constexpr bool hasAlpha(PixelFormat f) {
 
 // A decoded image: 8 bits per channel, rows of `stride` bytes. With bottomUp the
 // first stored row is the bottom one; row(y) always gives the y-th row from the top.
+// An image still being decoded (EarlyImage.h, top-down only) has rowsReady:
+// its const row(y), which encoders read, then waits for the row.
 struct Image {
     int width = 0;
     int height = 0;
@@ -51,10 +54,17 @@ struct Image {
     PixelBuffer pixels;
     std::vector<std::uint8_t> icc;  // ICC profile, empty when the file had none
     Metadata metadata;
+    const RowsReady* rowsReady = nullptr;
 
     int channels() const { return channelsOf(format); }
     const std::uint8_t* row(int y) const {
+        if (rowsReady) rowsReady->waitFor(y);
         return pixels.data() + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
+    }
+    // The stored bytes whole, every row final, for an encoder that writes them as they are.
+    const PixelBuffer& allPixels() const {
+        if (rowsReady) rowsReady->waitFor(height - 1);
+        return pixels;
     }
     std::uint8_t* row(int y) {
         return pixels.data() + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);

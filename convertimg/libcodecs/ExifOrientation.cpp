@@ -66,6 +66,10 @@ Image orientUpright(const Image& image, int orientation) {
     return out;
 }
 
+bool isUpright(const Metadata& found) {
+    return metadata::exifOrientation(found.exif) == 1;
+}
+
 void withMetadata(Image& image, Metadata found) {
     const int orientation = metadata::exifOrientation(found.exif);
     if (orientation != 1) image = orientUpright(image, orientation);

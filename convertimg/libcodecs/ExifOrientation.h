@@ -18,5 +18,8 @@ Image orientUpright(const Image& image, int orientation);
 // Gives a decoded image the metadata of its file, the pixels turned first as
 // its EXIF says, so that the orientation can say 1 wherever it goes.
 void withMetadata(Image& image, Metadata found);
+// True when `found` leaves the pixels as stored: withMetadata then only
+// attaches it, and may be called before any row is decoded.
+bool isUpright(const Metadata& found);
 
 }  // namespace convertimg::detail

@@ -1,6 +1,7 @@
 // JPEG read through libjpeg-turbo, the file a buffer at a time.
 #include "convertimg/libcodecs/LibCodecs.h"
 
+#include "convertimg/core/EarlyImage.h"
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/IccProfile.h"
 #include "convertimg/core/PixelRows.h"
@@ -35,6 +36,9 @@ constexpr std::uint64_t kScanPixelsPerByte = 4096;
 // At least one entropy-coded bit for every 8x8 block of the first component.
 constexpr std::uint64_t kMaxPixelsPerByte = 8 * 64;
 constexpr long kMaxMemory = 1L << 30;
+// Rows an encoder waiting for them is told of at once: one wake-up per
+// libjpeg row group of a 4:2:0 file, not one per row.
+constexpr JDIMENSION kRowsPerPublish = 16;
 
 void onProgress(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
@@ -212,21 +216,34 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
     std::unique_ptr<JOCTET, FreeDeleter> icc(iccData);
 
     // Every row is written, or the file is refused.
-    Image image = uninitialisedImage(static_cast<int>(cinfo->image_width),
+    Image built = uninitialisedImage(static_cast<int>(cinfo->image_width),
                                      static_cast<int>(cinfo->image_height),
                                      gray ? PixelFormat::Gray8 : PixelFormat::RGB8);
-    if (icc) attachIccProfile(image, {iccData, iccSize});
+    if (icc) attachIccProfile(built, {iccData, iccSize});
+    // Upright, the metadata is attached before the rows come, and an encoder
+    // may have the image meanwhile; otherwise the rows are turned at the end.
+    const bool upright = detail::isUpright(found);
+    if (upright) detail::withMetadata(built, std::move(found));
     std::vector<JSAMPLE> cmykRow(cmyk ? 4 * static_cast<std::size_t>(cinfo->image_width) : 0);
 
+    // A progressive file's scans are all read here: the rows then come final.
+    if (!guarded(d.bridge, [&] { jpeg_start_decompress(cinfo); })) {
+        if (d.bridge.stopped) return stoppedError();
+        return jpegError(d.bridge, ErrorCode::Corrupt, "données JPEG endommagées");
+    }
+    Image& image = fillEarly(limits.early, built, upright);
+    EarlyImage* early = upright ? limits.early : nullptr;
     Image* out = &image;
     JSAMPLE* cmykBuf = cmykRow.data();
     if (!guarded(d.bridge, [&] {
-            jpeg_start_decompress(cinfo);
             while (cinfo->output_scanline < cinfo->output_height) {
                 std::uint8_t* row = out->row(static_cast<int>(cinfo->output_scanline));
                 JSAMPROW target = cmyk ? cmykBuf : row;
                 if (jpeg_read_scanlines(cinfo, &target, 1) != 1) break;
                 if (cmyk) cmykRowToRgb(cmykBuf, row, cinfo->output_width, inverted);
+                const JDIMENSION done = cinfo->output_scanline;
+                if (early && (done % kRowsPerPublish == 0 || done == cinfo->output_height))
+                    early->publish(static_cast<int>(done));
             }
             jpeg_finish_decompress(cinfo);
         })) {
@@ -237,8 +254,8 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
         return fail(ErrorCode::Truncated, "données JPEG incomplètes");
     }
 
-    detail::withMetadata(image, std::move(found));
-    return image;
+    if (!upright) detail::withMetadata(image, std::move(found));
+    return built;  // empty when given early
 }
 
 }  // namespace convertimg

@@ -1,5 +1,6 @@
 #include "convertimg/libcodecs/PngWhole.h"
 
+#include "convertimg/core/EarlyImage.h"
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/libcodecs/ExifOrientation.h"
 #include "convertimg/libcodecs/PngMetadata.h"
@@ -21,8 +22,11 @@ constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '
 constexpr std::uint64_t kMaxPixelsPerByte = 1032 * 8;
 constexpr std::uint32_t kMaxChunkBytes = std::uint32_t{64} << 20;
 constexpr std::uint64_t kMaxTextBytes = std::uint64_t{128} << 20;
-// Rows unfiltered between two looks at the stop request.
-constexpr int kRowsPerStopLook = 256;
+// Rows unfiltered between two looks at the stop request, and told at once to
+// an encoder waiting for them.
+constexpr int kRowsPerStep = 32;
+// Filter types 0 (none) to 4 (Paeth).
+constexpr std::uint8_t kLastFilter = 4;
 
 std::uint32_t bigEndian(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
@@ -199,15 +203,28 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
         if (result != LIBDEFLATE_SUCCESS || used != stream.size() || produced != filtered)
             return std::nullopt;
     }
-    for (int y = 0; y < image.height; y += kRowsPerStopLook) {
+    // An unknown filter is for libspng to judge, before any row is given.
+    for (std::size_t y = 0; y < height; ++y)
+        if (image.pixels[(rowBytes + 1) * y] > kLastFilter) return std::nullopt;
+    // Upright, the metadata is attached before the rows are undone, and an
+    // encoder may have the image meanwhile; otherwise the rows are turned at the end.
+    Metadata found = metadata.take();
+    const bool upright = isUpright(found);
+    if (upright) withMetadata(image, std::move(found));
+    Image& target = fillEarly(limits.early, image, upright);
+    EarlyImage* early = upright ? limits.early : nullptr;
+    for (int y = 0; y < target.height; y += kRowsPerStep) {
         if (stopRequested()) return stoppedError();
-        const int rows = std::min(kRowsPerStopLook, image.height - y);
-        if (unfilterPngRows(image.pixels.data(), rowBytes, y, rows, channels) != rows)
-            return std::nullopt;
+        const int rows = std::min(kRowsPerStep, target.height - y);
+        if (unfilterPngRows(target.pixels.data(), rowBytes, y, rows, channels) != rows)
+            return fail(ErrorCode::Corrupt, "filtre PNG inconnu");
+        if (early && y + rows < target.height) early->publish(y + rows);
     }
-    image.pixels.resize(rowBytes * height);
-    withMetadata(image, metadata.take());
-    return Result<Image>(std::move(image));
+    target.pixels.resize(rowBytes *
+                         height);  // before the last rows: nothing reads the size meanwhile
+    if (early) early->publish(target.height);
+    if (!upright) withMetadata(target, std::move(found));
+    return Result<Image>(std::move(image));  // empty when given early
 }
 
 }  // namespace convertimg::detail

@@ -41,7 +41,7 @@ Status encodeBmp(const Image& image, const EncodeOptions&, const std::string& pa
 
     if (image.format == PixelFormat::BGR8 && image.bottomUp && image.stride == rowBytes) {
         // A decoded 24-bit BMP goes out as it came in.
-        out.bytes(image.pixels.data(), dataBytes);
+        out.bytes(image.allPixels().data(), dataBytes);
     } else {
         RowReader rows(image, PixelFormat::BGR8);
         const std::size_t padding = rowBytes - rows.rowBytes();

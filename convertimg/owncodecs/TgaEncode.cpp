@@ -162,7 +162,7 @@ Status encode(const Image& image, const std::string& path, bool rle, PieceSchedu
         rle && (image.format == PixelFormat::RGB8 || image.format == PixelFormat::RGBA8);
     RowReader rows(image, swapsItself ? image.format : layout);
     if (!rle && rows.direct() && image.stride == rowBytes) {
-        out.bytes(image.pixels.data(), rowBytes * static_cast<std::size_t>(image.height));
+        out.bytes(image.allPixels().data(), rowBytes * static_cast<std::size_t>(image.height));
     } else if (rle && scheduler) {
         if (Status packed = packBands(image, rows.format(), bottomFirst, out, *scheduler); !packed)
             return packed;
