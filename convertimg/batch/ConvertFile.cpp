@@ -51,44 +51,48 @@ class NoGate {
     PixelBuffer::Gate* previous_;
 };
 
-// The decode, and an encoder started on the rows as they come where the
-// decoder gives its image early and a worker is free: the two are tasks of
-// the run's scheduler, so that with no worker free the caller does both in
-// turn. The encoder's temporary file is in `pending`.
-struct Overlapped {
-    Result<Image> decoded = stoppedError();  // unless the decode ran
-    std::optional<Status> encoded;           // when the early encoder ran
-    std::optional<PendingResult> pending;
-    EarlyImage early;
+// The encoder of an image its decoder gives early: handed to the run's free
+// workers at once, so that one encodes the rows as they come. With none free
+// the caller runs it once the decode is done, every row ready.
+class EarlyEncoder {
+  public:
+    explicit EarlyEncoder(const FileJob& job)
+        : job_(job), image_([this] {
+              if (job_.limits.pieces) started_ = job_.limits.pieces->start(1, task_);
+          }) {}
+    EarlyEncoder(const EarlyEncoder&) = delete;
+    EarlyEncoder& operator=(const EarlyEncoder&) = delete;
+    ~EarlyEncoder() { finish(false); }  // no task outlives its image
 
-    void run(const FileJob& job) {
-        DecodeLimits limits = job.limits;
-        limits.early = &early;
-        const auto task = [&](std::size_t i) {  // nothing may escape a task
-            if (i == 0) {
-                early.startDecoding();
-                try {
-                    decoded = decodeFileAt(job.source, limits);
-                } catch (const std::bad_alloc&) {
-                    decoded = fail(ErrorCode::OutOfMemory);
-                }
-                early.end();
-            } else if (const Image* image = early.take()) {
-                const NoGate ungated;
-                try {
-                    encoded = encodeInto(job, *image, pending);
-                } catch (const std::bad_alloc&) {
-                    encoded = fail(ErrorCode::OutOfMemory);
-                }
-            }
-        };
-        if (job.limits.pieces) {
-            job.limits.pieces->run(2, task);
-        } else {
-            task(0);
-            task(1);
+    EarlyImage* image() { return &image_; }
+    // Once the decode returned: the encoder done, or skipped after a failure.
+    void finish(bool decodedWell) {
+        if (finished_) return;
+        finished_ = true;
+        image_.end(decodedWell);
+        if (started_) job_.limits.pieces->finish(started_);
+    }
+    Image* given() { return image_.given(); }
+
+    std::optional<Status> encoded;  // when it ran
+    std::optional<PendingResult> pending;
+
+  private:
+    void encode() {
+        if (image_.failed()) return;
+        const NoGate ungated;
+        try {  // nothing may escape a task
+            encoded = encodeInto(job_, *image_.given(), pending);
+        } catch (const std::bad_alloc&) {
+            encoded = fail(ErrorCode::OutOfMemory);
         }
     }
+
+    const FileJob& job_;
+    const std::function<void(std::size_t)> task_ = [this](std::size_t) { encode(); };
+    EarlyImage image_;
+    PieceScheduler::Started started_;
+    bool finished_ = false;
 };
 
 }  // namespace
@@ -101,16 +105,19 @@ FileReport convertFile(const FileJob& job) {
         return report;
     }
     try {
-        Overlapped work;  // the file is closed once run() returns
-        work.run(job);
-        if (!work.decoded) return failed(report, work.decoded.error());
+        EarlyEncoder early(job);
+        DecodeLimits limits = job.limits;
+        limits.early = early.image();
+        Result<Image> decoded = decodeFileAt(job.source, limits);  // the file is closed
+        early.finish(decoded.ok());
+        if (!decoded) return failed(report, decoded.error());
         if (stopRequested()) return failed(report, stoppedError());
-        if (!work.encoded) {
-            const Image* given = work.early.given();
-            work.encoded = encodeInto(job, given ? *given : work.decoded.value(), work.pending);
+        if (!early.encoded) {
+            const Image* given = early.given();
+            early.encoded = encodeInto(job, given ? *given : decoded.value(), early.pending);
         }
-        if (!*work.encoded) return failed(report, work.encoded->error());
-        auto placed = work.pending->commit(job.replace);
+        if (!*early.encoded) return failed(report, early.encoded->error());
+        auto placed = early.pending->commit(job.replace);
         if (!placed) return failed(report, aboutResult(job.result, placed.error()));
         report.outcome = placed.value() ? Outcome::Converted : Outcome::Skipped;
         return report;

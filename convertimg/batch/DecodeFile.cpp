@@ -2,7 +2,6 @@
 
 #include "convertimg/batch/FormatRegistry.h"
 #include "convertimg/batch/OpenedFile.h"
-#include "convertimg/core/EarlyImage.h"
 
 #include <array>
 
@@ -17,7 +16,6 @@ Result<Image> decodeFileAt(const std::string& path, const DecodeLimits& limits) 
     if (auto failed = file.readError()) return *failed;
     const ReadFormat* format = findReadFormat({head.data(), headBytes}, path);
     if (!format) return fail(ErrorCode::NotThisFormat);
-    if (limits.early && !format->givesImageEarly) limits.early->decline();
     Result<Image> image = format->decode(file, limits);
     if (auto failed = file.readError()) return *failed;
     return image;

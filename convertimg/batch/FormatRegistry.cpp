@@ -56,13 +56,13 @@ bool isPcx(std::span<const std::uint8_t> f, std::string_view) {
 
 // Signatures first, then TGA by its extension, then the weak PCX signature.
 constexpr std::array<ReadFormat, 7> kReadFormats{{
-    {"BMP", &isBmp, &decodeBmp, false},
-    {"GIF", &isGif, &decodeGif, false},
-    {"PNG", &isPng, &decodePng, true},
-    {"JPEG", &isJpeg, &decodeJpeg, true},
-    {"TIFF", &isTiff, &decodeTiff, false},
-    {"TGA", &isTga, &decodeTga, false},
-    {"PCX", &isPcx, &decodePcx, false},
+    {"BMP", &isBmp, &decodeBmp},
+    {"GIF", &isGif, &decodeGif},
+    {"PNG", &isPng, &decodePng},
+    {"JPEG", &isJpeg, &decodeJpeg},
+    {"TIFF", &isTiff, &decodeTiff},
+    {"TGA", &isTga, &decodeTga},
+    {"PCX", &isPcx, &decodePcx},
 }};
 
 }  // namespace

@@ -21,9 +21,6 @@ struct ReadFormat {
     // (lower case, with its dot) for a format that has none.
     bool (*recognises)(std::span<const std::uint8_t> file, std::string_view extension);
     DecodeFn decode;
-    // True when its decoder may give its image to an encoder before the rows
-    // (DecodeLimits::early): it makes rows in order, and alone.
-    bool givesImageEarly;
 };
 
 std::span<const WriteFormat> writeFormats();

@@ -3,9 +3,8 @@
 #include "convertimg/core/Image.h"
 #include "convertimg/core/RowsReady.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <atomic>
+#include <functional>
 
 namespace convertimg {
 
@@ -15,44 +14,42 @@ namespace convertimg {
 // bottom; the encoder reads them through Image::row, which waits for each.
 //
 // Only a decoder that makes its rows in order and hands no piece of its work
-// to the scheduler may give its image: a worker waiting for rows inside a
-// piece could otherwise be the one that has to make them.
+// to the scheduler may give its image: after give() nothing it does may wait
+// for other work, since a worker waiting for its rows may be one it needs.
+// Likewise the encoder starts only once the image is given, never waiting for
+// a decoder that may itself wait (for memory, say).
 class EarlyImage {
   public:
-    // The decoding thread calls this first: it never waits for its own image.
-    void startDecoding();
+    // `whenGiven` runs on the decoder's thread as the image is given, and
+    // must not wait: it hands the encoder to a free worker.
+    explicit EarlyImage(std::function<void()> whenGiven = {}) : whenGiven_(std::move(whenGiven)) {}
 
     // Decoder: takes `image` over, leaving it empty (what the decoder then
     // returns), and gives back the image to fill.
     Image& give(Image& image);
-    // Decoder: this image's rows are final only at the end; no encoder waits.
-    void decline();
-    // Decoder, after give: rows 0 ... rows - 1 are final.
+    // Decoder, after give(): rows 0 ... rows - 1 are final.
     void publish(int rows) { rows_.publish(rows); }
 
-    // Whoever started the decoder, once it returned, well or not: releases
-    // every row and every waiter. Rows never decoded stay undefined.
-    void end();
+    // Whoever started the decoder, once it returned: releases every row,
+    // those never decoded undefined when the decode failed.
+    void end(bool decodedWell);
+    bool failed() const { return failed_.load(); }
 
-    // Encoder: the image once it is given; null once the decoder declined or
-    // ended without giving it, and at once on the decoding thread.
-    const Image* take();
-    // After end(): the image given, or null.
-    Image* given();
+    // The image given, or null; once end() is called, or on the encoder's side.
+    Image* given() { return given_ ? &image_ : nullptr; }
 
   private:
-    std::mutex mutex_;
-    std::condition_variable settled_;  // given, declined or ended
+    std::function<void()> whenGiven_;
     Image image_;
     RowsReady rows_;
-    std::thread::id decoder_;
-    bool given_ = false;
-    bool decided_ = false;
-    bool ended_ = false;
+    bool given_ = false;  // written before whenGiven_ runs, read after
+    std::atomic<bool> failed_{false};
 };
 
 // The image a decoder fills: given to `early` when there is one and the rows
-// will come top to bottom, otherwise `image` itself (`early` declined).
-Image& fillEarly(EarlyImage* early, Image& image, bool rowsInOrder);
+// will come top to bottom, otherwise `image` itself.
+inline Image& fillEarly(EarlyImage* early, Image& image, bool rowsInOrder) {
+    return early && rowsInOrder ? early->give(image) : image;
+}
 
 }  // namespace convertimg

@@ -34,11 +34,27 @@ PieceScheduler::Job* PieceScheduler::openJob() {
 }
 
 bool PieceScheduler::run(std::size_t count, const std::function<void(std::size_t)>& task) {
-    if (count == 0) return true;
-    std::unique_lock lock(mutex_);
+    Started started = start(count, task);
+    return finish(started);
+}
+
+PieceScheduler::Started PieceScheduler::start(std::size_t count,
+                                              const std::function<void(std::size_t)>& task) {
+    Started started;
+    if (count == 0) return started;
+    std::lock_guard lock(mutex_);
     jobs_.push_back(Job{&task, count});
-    const auto mine = std::prev(jobs_.end());
+    started.job_ = std::prev(jobs_.end());
+    started.started_ = true;
     if (idle_ > 0) changed_.notify_all();
+    return started;
+}
+
+bool PieceScheduler::finish(Started& started) {
+    if (!started) return true;
+    started.started_ = false;
+    const auto mine = started.job_;
+    std::unique_lock lock(mutex_);
     for (;;) {
         if (mine->next < mine->count) {
             runOne(*mine, lock);

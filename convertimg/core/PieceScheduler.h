@@ -16,6 +16,14 @@ namespace convertimg {
 // have no file left, wait for their own image's last pieces, or wait for
 // memory to admit their next image. So the cores are never oversubscribed.
 class PieceScheduler {
+    struct Job {
+        const std::function<void(std::size_t)>* task;
+        std::size_t count;
+        std::size_t next = 0;  // the first task not yet claimed
+        std::size_t done = 0;  // claimed tasks run, and tasks skipped after a stop
+        bool skipped = false;
+    };
+
   public:
     static constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 
@@ -26,6 +34,22 @@ class PieceScheduler {
     // free meanwhile, claimed in order; returns once every claimed task is
     // done. False when a stop left some unrun. Tasks must not throw.
     bool run(std::size_t count, const std::function<void(std::size_t)>& task);
+
+    // run() in two halves, for a caller with work of its own meanwhile:
+    // start() hands the tasks to free workers without waiting; finish() then
+    // runs those none has claimed and returns as run() does. `task` must live
+    // until finish(), which every start() must meet.
+    class Started {
+      public:
+        explicit operator bool() const { return started_; }
+
+      private:
+        friend class PieceScheduler;
+        std::list<Job>::iterator job_;
+        bool started_ = false;
+    };
+    Started start(std::size_t count, const std::function<void(std::size_t)>& task);
+    bool finish(Started& started);
 
     // True while some worker waits for work: only then does splitting pay.
     bool helpersIdle() const;
@@ -67,13 +91,6 @@ class PieceScheduler {
     std::uint64_t heldBytes() const;
 
   private:
-    struct Job {
-        const std::function<void(std::size_t)>* task;
-        std::size_t count;
-        std::size_t next = 0;  // the first task not yet claimed
-        std::size_t done = 0;  // claimed tasks run, and tasks skipped after a stop
-        bool skipped = false;
-    };
     // Claims and runs one task of `job`; `lock` is held on entry and on return.
     void runOne(Job& job, std::unique_lock<std::mutex>& lock);
     Job* openJob();

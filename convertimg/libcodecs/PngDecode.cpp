@@ -8,7 +8,6 @@
 #include "convertimg/libcodecs/PngMetadata.h"
 #include "convertimg/libcodecs/PngWhole.h"
 
-#include "convertimg/core/EarlyImage.h"
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/IccProfile.h"
 #include "convertimg/core/PixelRows.h"
@@ -94,8 +93,6 @@ void narrowGray(const std::uint8_t* rgba, std::uint8_t* out, int width, int chan
 
 Result<Image> decodePng(const InputFile& file, const DecodeLimits& limits) {
     if (auto plain = detail::decodePlainPng(file, limits)) return std::move(*plain);
-    // libspng reads text chunks after the image data only at the end.
-    if (limits.early) limits.early->decline();
     return detail::decodePngStreamed(file, limits);
 }
 
