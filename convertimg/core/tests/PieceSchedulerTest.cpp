@@ -147,6 +147,36 @@ TEST(PieceScheduler, AnOwnerWaitingForItsLastPieceRunsOtherImagesPieces) {
     EXPECT_EQ(bSecondThread, aThread);
 }
 
+// start() hands a task to a free worker while the caller goes on with its
+// own work; with none free, finish() runs it on the caller.
+TEST(PieceScheduler, StartedTasksRunWhileTheCallerWorks) {
+    for (const bool withHelper : {true, false}) {
+        PieceScheduler scheduler;
+        std::jthread helper;
+        if (withHelper) {
+            helper = std::jthread([&] { scheduler.help(); });
+            ASSERT_TRUE(eventually([&] { return scheduler.helpersIdle(); }));
+        }
+        std::atomic<bool> ran = false;
+        std::thread::id ranOn;
+        const std::function<void(std::size_t)> task = [&](std::size_t) {
+            ranOn = std::this_thread::get_id();
+            ran = true;
+        };
+        PieceScheduler::Started started = scheduler.start(1, task);
+        ASSERT_TRUE(started);
+        // The caller's own work, which the helper's task does not wait for.
+        if (withHelper) {
+            EXPECT_TRUE(eventually([&] { return ran.load(); }));
+        }
+        EXPECT_TRUE(scheduler.finish(started));
+        EXPECT_FALSE(started);
+        EXPECT_TRUE(ran.load());
+        EXPECT_EQ(ranOn == std::this_thread::get_id(), !withHelper);
+        scheduler.close();
+    }
+}
+
 TEST(PieceScheduler, AWorkerWaitingForMemoryRunsPieces) {
     PieceScheduler scheduler(100);
     auto held = scheduler.admit(80);
