@@ -33,28 +33,14 @@ PieceScheduler::Job* PieceScheduler::openJob() {
     return nullptr;
 }
 
-bool PieceScheduler::run(std::size_t count, const std::function<void(std::size_t)>& task) {
-    Started started = start(count, task);
-    return finish(started);
-}
-
-PieceScheduler::Started PieceScheduler::start(std::size_t count,
-                                              const std::function<void(std::size_t)>& task) {
-    Started started;
-    if (count == 0) return started;
-    std::lock_guard lock(mutex_);
+std::list<PieceScheduler::Job>::iterator PieceScheduler::push(
+    std::size_t count, const std::function<void(std::size_t)>& task) {
     jobs_.push_back(Job{&task, count});
-    started.job_ = std::prev(jobs_.end());
-    started.started_ = true;
     if (idle_ > 0) changed_.notify_all();
-    return started;
+    return std::prev(jobs_.end());
 }
 
-bool PieceScheduler::finish(Started& started) {
-    if (!started) return true;
-    started.started_ = false;
-    const auto mine = started.job_;
-    std::unique_lock lock(mutex_);
+bool PieceScheduler::complete(std::list<Job>::iterator mine, std::unique_lock<std::mutex>& lock) {
     for (;;) {
         if (mine->next < mine->count) {
             runOne(*mine, lock);
@@ -67,9 +53,33 @@ bool PieceScheduler::finish(Started& started) {
             waitIdle(lock);
         }
     }
-    const bool complete = !mine->skipped;
+    const bool whole = !mine->skipped;
     jobs_.erase(mine);
-    return complete;
+    return whole;
+}
+
+bool PieceScheduler::run(std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (count == 0) return true;
+    std::unique_lock lock(mutex_);
+    // The caller claims the first task before any worker can.
+    return complete(push(count, task), lock);
+}
+
+PieceScheduler::Started PieceScheduler::start(std::size_t count,
+                                              const std::function<void(std::size_t)>& task) {
+    Started started;
+    if (count == 0) return started;
+    std::lock_guard lock(mutex_);
+    started.job_ = push(count, task);
+    started.started_ = true;
+    return started;
+}
+
+bool PieceScheduler::finish(Started& started) {
+    if (!started) return true;
+    started.started_ = false;
+    std::unique_lock lock(mutex_);
+    return complete(started.job_, lock);
 }
 
 bool PieceScheduler::helpersIdle() const {

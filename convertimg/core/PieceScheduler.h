@@ -91,6 +91,11 @@ class PieceScheduler {
     std::uint64_t heldBytes() const;
 
   private:
+    // Queues a job; `mutex_` is held.
+    std::list<Job>::iterator push(std::size_t count, const std::function<void(std::size_t)>& task);
+    // Runs the job's unclaimed tasks, then others' until its last is done,
+    // and removes it; false when a stop skipped some.
+    bool complete(std::list<Job>::iterator mine, std::unique_lock<std::mutex>& lock);
     // Claims and runs one task of `job`; `lock` is held on entry and on return.
     void runOne(Job& job, std::unique_lock<std::mutex>& lock);
     Job* openJob();
