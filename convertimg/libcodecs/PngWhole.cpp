@@ -220,8 +220,8 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
             return fail(ErrorCode::Corrupt, "filtre PNG inconnu");
         if (early && y + rows < target.height) early->publish(y + rows);
     }
-    target.pixels.resize(rowBytes *
-                         height);  // before the last rows: nothing reads the size meanwhile
+    // Before the last rows are told of: no encoder reads the size before then.
+    target.pixels.resize(rowBytes * height);
     if (early) early->publish(target.height);
     if (!upright) withMetadata(target, std::move(found));
     return Result<Image>(std::move(image));  // empty when given early
