@@ -66,8 +66,10 @@ Image orientUpright(const Image& image, int orientation) {
     return out;
 }
 
-bool isUpright(const Metadata& found) {
-    return metadata::exifOrientation(found.exif) == 1;
+bool attachIfUpright(Image& image, Metadata& found) {
+    if (metadata::exifOrientation(found.exif) != 1) return false;
+    metadata::attachMetadata(image, std::move(found), false);
+    return true;
 }
 
 void withMetadata(Image& image, Metadata found) {

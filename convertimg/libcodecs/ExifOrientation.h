@@ -18,8 +18,9 @@ Image orientUpright(const Image& image, int orientation);
 // Gives a decoded image the metadata of its file, the pixels turned first as
 // its EXIF says, so that the orientation can say 1 wherever it goes.
 void withMetadata(Image& image, Metadata found);
-// True when `found` leaves the pixels as stored: withMetadata then only
-// attaches it, and may be called before any row is decoded.
-bool isUpright(const Metadata& found);
+// When `found` leaves the pixels as stored, attaches it at once (before any
+// row is decoded, so that the image may be given early) and returns true;
+// otherwise leaves it for withMetadata once every row is read.
+bool attachIfUpright(Image& image, Metadata& found);
 
 }  // namespace convertimg::detail

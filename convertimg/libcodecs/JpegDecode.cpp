@@ -222,8 +222,7 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
     if (icc) attachIccProfile(built, {iccData, iccSize});
     // Upright, the metadata is attached before the rows come, and an encoder
     // may have the image meanwhile; otherwise the rows are turned at the end.
-    const bool upright = detail::isUpright(found);
-    if (upright) detail::withMetadata(built, std::move(found));
+    const bool upright = detail::attachIfUpright(built, found);
     std::vector<JSAMPLE> cmykRow(cmyk ? 4 * static_cast<std::size_t>(cinfo->image_width) : 0);
 
     // A progressive file's scans are all read here: the rows then come final.

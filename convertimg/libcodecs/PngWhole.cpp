@@ -209,8 +209,7 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
     // Upright, the metadata is attached before the rows are undone, and an
     // encoder may have the image meanwhile; otherwise the rows are turned at the end.
     Metadata found = metadata.take();
-    const bool upright = isUpright(found);
-    if (upright) withMetadata(image, std::move(found));
+    const bool upright = attachIfUpright(image, found);
     Image& target = fillEarly(limits.early, image, upright);
     EarlyImage* early = upright ? limits.early : nullptr;
     for (int y = 0; y < target.height; y += kRowsPerStep) {
