@@ -136,7 +136,9 @@ std::optional<PngColours> PngColours::of(const Image& image, PieceScheduler* sch
             }
         });
     };
-    if (!runPieces(scheduler, bands.size(), scan)) return std::nullopt;
+    // An image still being decoded is scanned in turn: bands further down
+    // would wait for their rows after the first had met its 257th colour.
+    if (!runPieces(image.rowsReady ? nullptr : scheduler, bands.size(), scan)) return std::nullopt;
 
     PngColours result;
     std::vector<std::uint32_t> colours;
