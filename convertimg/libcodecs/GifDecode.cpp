@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -205,8 +206,8 @@ std::size_t bandCount(int height, int rows) {
     return static_cast<std::size_t>((height + rows - 1) / rows);
 }
 
-// The frame's colours by index as R, G, B, A bytes: the transparent index
-// clear, indices past the palette marked as such.
+// The frame's colours by index as R, G, B, A bytes, the transparent index
+// clear; valid: within the palette, or the transparent index.
 struct Palette {
     std::array<std::array<std::uint8_t, 4>, 256> rgba{};
     std::array<bool, 256> valid{};
@@ -229,12 +230,6 @@ Palette paletteOf(const FirstFrame& frame) {
     return palette;
 }
 
-// What a band of rows met.
-struct BandOutcome {
-    bool indexPastPalette = false;
-    bool transparent = false;
-};
-
 Result<Image> withoutAlpha(const Image& image, PieceScheduler* scheduler) {
     Image rgb = uninitialisedImage(image.width, image.height, PixelFormat::RGB8);
     const int rows = rowsPerBand(image.width);
@@ -247,40 +242,65 @@ Result<Image> withoutAlpha(const Image& image, PieceScheduler* scheduler) {
     return rgb;
 }
 
-// Maps the pages of a fresh buffer on the run's workers before one thread
+// Maps the pages of fresh memory on the run's workers before one thread
 // fills it: faulting in 100 MB of indices cost the LZW decoder's thread
 // 0.05-0.07 s in the kernel, a sixth of its time (bench/results.md).
-void mapPages(PixelBuffer& buffer, PieceScheduler* scheduler) {
+void mapPages(std::span<std::uint8_t> bytes, PieceScheduler* scheduler) {
     if (!scheduler) return;
     constexpr std::size_t kPage = 4096;
     constexpr std::size_t kPiece = std::size_t{1} << 20;
-    runPieces(scheduler, (buffer.size() + kPiece - 1) / kPiece, [&](std::size_t k) {
-        const std::size_t end = std::min(buffer.size(), (k + 1) * kPiece);
-        for (std::size_t at = k * kPiece; at < end; at += kPage) buffer[at] = 0;
+    runPieces(scheduler, (bytes.size() + kPiece - 1) / kPiece, [&](std::size_t k) {
+        const std::size_t end = std::min(bytes.size(), (k + 1) * kPiece);
+        for (std::size_t at = k * kPiece; at < end; at += kPage) bytes[at] = 0;
     });
 }
 
-// Rows [first, end) of the image from the frame's indices, stored in the
-// file's row order.
-template <int Channels>
-BandOutcome colourRows(Image& image, int first, int end, const std::uint8_t* indices,
-                       const std::vector<int>& storedRow, const Palette& palette) {
-    BandOutcome outcome;
+// Rows [first, end) of the image from the frame's indices, row y's at
+// indices + storedRow(y) * width.
+template <int Channels, class StoredRow>
+void colourRows(Image& image, int first, int end, const std::uint8_t* indices, StoredRow storedRow,
+                const Palette& palette) {
     const auto width = static_cast<std::size_t>(image.width);
     for (int y = first; y < end; ++y) {
         std::uint8_t* pixel = image.row(y);
-        const std::uint8_t* index =
-            indices + static_cast<std::size_t>(storedRow[static_cast<std::size_t>(y)]) * width;
-        for (std::size_t x = 0; x < width; ++x, pixel += Channels) {
-            if (!palette.valid[index[x]]) {
-                outcome.indexPastPalette = true;
-                return outcome;
-            }
-            if (index[x] == palette.transparent) outcome.transparent = true;
+        const std::uint8_t* index = indices + static_cast<std::size_t>(storedRow(y)) * width;
+        for (std::size_t x = 0; x < width; ++x, pixel += Channels)
             std::memcpy(pixel, palette.rgba[index[x]].data(), Channels);
-        }
     }
-    return outcome;
+}
+
+// Rows [first, end) in bands on the run's workers. False after a stop.
+template <class StoredRow>
+bool colourBands(Image& image, int first, int end, const std::uint8_t* indices, StoredRow storedRow,
+                 const Palette& palette, PieceScheduler* scheduler) {
+    const int rows = rowsPerBand(image.width);
+    return runPieces(scheduler, bandCount(end - first, rows), [&](std::size_t k) {
+        const int from = first + static_cast<int>(k) * rows;
+        const int to = std::min(end, from + rows);
+        if (image.format == PixelFormat::RGB8)
+            colourRows<3>(image, from, to, indices, storedRow, palette);
+        else
+            colourRows<4>(image, from, to, indices, storedRow, palette);
+    });
+}
+
+// The indices of a frame stored top to bottom lie at the end of the image's
+// own block, under the pixels of its last rows (see inPlaceRuns); the last
+// row is coloured from a copy of its indices.
+bool colourInPlace(Image& image, const std::uint8_t* indices, const Palette& palette,
+                   PieceScheduler* scheduler) {
+    const std::vector<int> ends = detail::inPlaceRuns(image.height, image.channels());
+    const auto sameRow = [](int y) { return y; };
+    int done = 0;
+    for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+        if (!colourBands(image, done, ends[k], indices, sameRow, palette, scheduler)) return false;
+        done = ends[k];
+    }
+    const auto width = static_cast<std::size_t>(image.width);
+    const auto row = static_cast<std::size_t>(done);
+    const std::vector<std::uint8_t> last(indices + row * width, indices + (row + 1) * width);
+    return colourBands(
+        image, done, image.height, last.data(), [](int) { return 0; }, palette, nullptr);
 }
 
 // A frame that is the screen, its indices read by our LZW decoder, then
@@ -295,10 +315,19 @@ std::optional<Result<Image>> readPlainFrame(const InputFile& file, StreamReader&
     const bool opaque = frame.transparent == NO_TRANSPARENT_COLOR;
     Image image = uninitialisedImage(frame.width, frame.height,
                                      opaque ? PixelFormat::RGB8 : PixelFormat::RGBA8);
-    PixelBuffer indices(static_cast<std::size_t>(frame.width) *
-                        static_cast<std::size_t>(frame.height));
+    const std::size_t pixels =
+        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+    // An interlaced frame's rows come in another order: its indices get a
+    // block of their own.
+    const bool interlaced = gif->Image.Interlace;
+    PixelBuffer apart;
+    if (interlaced) apart.resize(pixels);
+    const std::span<std::uint8_t> indices =
+        interlaced ? std::span(apart.data(), pixels)
+                   : std::span(image.pixels.data() + image.pixels.size() - pixels, pixels);
     mapPages(indices, scheduler);
-    switch (detail::decodeGifLzw(input, codeSize, {indices.data(), indices.size()})) {
+    std::array<bool, 256> used{};
+    switch (detail::decodeGifLzw(input, codeSize, indices, used)) {
         case detail::LzwEnd::Complete:
             break;
         case detail::LzwEnd::Unusual:
@@ -306,34 +335,29 @@ std::optional<Result<Image>> readPlainFrame(const InputFile& file, StreamReader&
         case detail::LzwEnd::Stopped:
             return Result<Image>(stoppedError());
     }
-    std::vector<int> storedRow(static_cast<std::size_t>(frame.height));
-    const std::vector<int> order = rowOrder(frame.height, gif->Image.Interlace);
-    for (std::size_t i = 0; i < order.size(); ++i)
-        storedRow[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
-
     const Palette palette = paletteOf(frame);
-    const int rows = rowsPerBand(image.width);
-    std::vector<BandOutcome> outcomes(bandCount(image.height, rows));
-    const bool complete = runPieces(scheduler, outcomes.size(), [&](std::size_t k) {
-        const int first = static_cast<int>(k) * rows;
-        const int end = std::min(image.height, first + rows);
-        outcomes[k] = opaque ? colourRows<3>(image, first, end, indices.data(), storedRow, palette)
-                             : colourRows<4>(image, first, end, indices.data(), storedRow, palette);
-    });
-    if (!complete) return Result<Image>(stoppedError());
-    bool usedTransparency = false;
-    bool badIndex = false;
-    for (const BandOutcome& outcome : outcomes) {
-        badIndex = badIndex || outcome.indexPastPalette;
-        usedTransparency = usedTransparency || outcome.transparent;
-    }
-    if (badIndex) {
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        if (!used[i] || palette.valid[i]) continue;
         // Named as giflib's reading names it: the first in the file's order.
-        const std::uint8_t* bad = std::find_if(indices.begin(), indices.end(),
-                                               [&](std::uint8_t i) { return !palette.valid[i]; });
-        return Result<Image>(indexPastPalette(*bad));
+        return Result<Image>(indexPastPalette(*std::find_if(
+            indices.begin(), indices.end(), [&](std::uint8_t v) { return !palette.valid[v]; })));
     }
-    indices = PixelBuffer();
+    bool complete = false;
+    if (interlaced) {
+        std::vector<int> storedRow(static_cast<std::size_t>(frame.height));
+        const std::vector<int> order = rowOrder(frame.height, true);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            storedRow[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+        complete = colourBands(
+            image, 0, image.height, indices.data(),
+            [&](int y) { return storedRow[static_cast<std::size_t>(y)]; }, palette, scheduler);
+    } else {
+        complete = colourInPlace(image, indices.data(), palette, scheduler);
+    }
+    if (!complete) return Result<Image>(stoppedError());
+    apart = PixelBuffer();
+    const bool usedTransparency =
+        frame.transparent >= 0 && used[static_cast<std::size_t>(frame.transparent)];
     if (!opaque && !usedTransparency) return withoutAlpha(image, scheduler);
     return Result<Image>(std::move(image));
 }
@@ -386,6 +410,19 @@ Result<Image> readGif(const InputFile& file, const DecodeLimits& limits, bool ow
 
 Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
     return readGif(file, limits, true);
+}
+
+std::vector<int> detail::inPlaceRuns(int height, int channels) {
+    std::vector<int> ends;
+    const auto h = static_cast<std::size_t>(std::max(height, 0));
+    const auto c = static_cast<std::size_t>(channels);
+    // Rows [done, next) write below the indices of rows from `done` on.
+    for (std::size_t done = 0; done + 1 < h;) {
+        done = std::min(h - 1, ((c - 1) * h + done) / c);
+        ends.push_back(static_cast<int>(done));
+    }
+    if (height > 0) ends.push_back(height);
+    return ends;
 }
 
 Result<Image> detail::decodeGifWithGiflib(const InputFile& file, const DecodeLimits& limits) {

@@ -101,7 +101,8 @@ inline void copyString(std::uint8_t* target, const std::uint8_t* source, std::si
 
 }  // namespace
 
-LzwEnd decodeGifLzw(StreamReader& in, int codeSize, std::span<std::uint8_t> out) {
+LzwEnd decodeGifLzw(StreamReader& in, int codeSize, std::span<std::uint8_t> out,
+                    std::array<bool, 256>& used) {
     // Strings are found by 32-bit offsets.
     if (codeSize < 2 || codeSize > 8 || out.size() > UINT32_MAX) return LzwEnd::Unusual;
     BlockData data(in);
@@ -157,7 +158,9 @@ LzwEnd decodeGifLzw(StreamReader& in, int codeSize, std::span<std::uint8_t> out)
         std::size_t stringLength = 1;
         const bool roomy = count - at >= kMaxCodes + kWord;
         if (code < clear) {
+            // Every index is one of these: strings are made of them.
             o[at] = static_cast<std::uint8_t>(code);
+            used[static_cast<std::size_t>(code)] = true;
         } else if (code > endCode && code < next) {
             stringLength = length[static_cast<std::size_t>(code)];
             copyString(o + at, o + start[static_cast<std::size_t>(code)],

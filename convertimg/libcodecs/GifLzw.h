@@ -2,6 +2,7 @@
 
 #include "convertimg/core/StreamReader.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -21,6 +22,8 @@ enum class LzwEnd {
 // does. Anything else is
 // Unusual, with `out` undefined, and giflib reads the frame again to say what
 // is wrong or to read it as it always has.
-LzwEnd decodeGifLzw(StreamReader& in, int codeSize, std::span<std::uint8_t> out);
+// Sets `used` for each index value met.
+LzwEnd decodeGifLzw(StreamReader& in, int codeSize, std::span<std::uint8_t> out,
+                    std::array<bool, 256>& used);
 
 }  // namespace convertimg::detail

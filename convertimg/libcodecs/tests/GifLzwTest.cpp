@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <functional>
 #include <map>
@@ -189,9 +190,13 @@ TEST_P(GifLzw, ReadsAsGiflibReads) {
     StreamReader in(file, codeSizeAt + 1);
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(stream.width) *
                                       static_cast<std::size_t>(stream.height));
-    EXPECT_EQ(detail::decodeGifLzw(in, stream.codeSize, indices), c.ours);
+    std::array<bool, 256> used{};
+    EXPECT_EQ(detail::decodeGifLzw(in, stream.codeSize, indices, used), c.ours);
     if (c.ours == detail::LzwEnd::Complete) {
         EXPECT_TRUE(indices == c.indices) << test::firstDifference(indices, c.indices);
+        std::array<bool, 256> met{};
+        for (const std::uint8_t i : c.indices) met[i] = true;
+        EXPECT_TRUE(used == met) << "the index values met are not those of the indices";
     }
 
     const auto ours = decodeGif(file, DecodeLimits{});

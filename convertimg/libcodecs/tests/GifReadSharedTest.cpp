@@ -1,9 +1,11 @@
 // GIF reading hands the turning of indices into colours to the run's free
-// workers, in bands of rows: the pixels must be those of one thread, and those
-// the file holds, for frames that fill the screen or not, interlaced or not,
-// with a transparent index used or only declared, and with an index past the
-// palette in a late band. giflib writes the files, so that the reader is
-// checked against another path than our own writer's.
+// workers, in bands of rows (in runs of rows when the indices lie under the
+// pixels, in the image's own block): the pixels must be those of one thread,
+// and those the file holds, for frames that fill the screen or not,
+// interlaced or not, of one or two rows, with a transparent index used or only
+// declared, and with an index past the palette in a late band. giflib writes the files, so that the
+// reader is checked against another path than our own writer's.
+#include "convertimg/libcodecs/GifDecode.h"
 #include "convertimg/libcodecs/LibCodecs.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
@@ -14,6 +16,7 @@
 #include <gif_lib.h>
 
 #include <array>
+#include <bit>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -173,19 +176,47 @@ TEST_P(GifReadShared, HelpersGiveThePixelsOfOneThread) {
 // Bands hold about 2^18 pixels: 613 x 1777 makes five, the last one short.
 INSTANTIATE_TEST_SUITE_P(
     Frames, GifReadShared,
-    ::testing::Values(Frame{"fills_screen", 613, 1777},
-                      Frame{"interlaced", 613, 1777, 0, 0, 0, 0, true},
-                      Frame{"interlaced_few_rows", 5000, 7, 0, 0, 0, 0, true},
-                      Frame{"transparent_used", 613, 1777, 0, 0, 0, 0, false, 3, true},
-                      Frame{"transparent_declared_only", 613, 1777, 0, 0, 0, 0, true, 3, false},
-                      Frame{"transparent_past_palette", 613, 1777, 0, 0, 0, 0, false, 250, false},
-                      Frame{"one_column", 1, 3000},
-                      Frame{"offset_frame", 700, 1800, 40, 17, 613, 1777, true, 3, true},
-                      Frame{"bad_index_late", 613, 1777, 0, 0, 0, 0, false, NO_TRANSPARENT_COLOR,
-                            false, 1500},
-                      Frame{"bad_index_interlaced", 613, 1777, 0, 0, 0, 0, true,
-                            NO_TRANSPARENT_COLOR, false, 1201}),
+    ::testing::Values(
+        Frame{"fills_screen", 613, 1777}, Frame{"interlaced", 613, 1777, 0, 0, 0, 0, true},
+        Frame{"interlaced_few_rows", 5000, 7, 0, 0, 0, 0, true}, Frame{"one_row", 7000, 1},
+        Frame{"two_rows_transparent_used", 5000, 2, 0, 0, 0, 0, false, 3, true},
+        Frame{"transparent_used", 613, 1777, 0, 0, 0, 0, false, 3, true},
+        Frame{"transparent_declared_only", 613, 1777, 0, 0, 0, 0, true, 3, false},
+        Frame{"transparent_past_palette", 613, 1777, 0, 0, 0, 0, false, 250, false},
+        Frame{"one_column", 1, 3000},
+        Frame{"offset_frame", 700, 1800, 40, 17, 613, 1777, true, 3, true},
+        Frame{"bad_index_late", 613, 1777, 0, 0, 0, 0, false, NO_TRANSPARENT_COLOR, false, 1500},
+        Frame{"bad_index_interlaced", 613, 1777, 0, 0, 0, 0, true, NO_TRANSPARENT_COLOR, false,
+              1201}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Colouring in place: a run of rows may only write pixels below the indices of
+// the rows still to colour, or it overwrites them before they are read (which
+// a test of pixels sees only when the workers happen to take the runs' bands
+// out of order). The runs must also stay few: each is a wait for all workers.
+TEST(GifInPlaceRuns, EachRunWritesBelowTheIndicesStillUnused) {
+    for (const int channels : {3, 4}) {
+        for (int height = 1; height <= 3000; ++height) {
+            const std::vector<int> ends = detail::inPlaceRuns(height, channels);
+            ASSERT_FALSE(ends.empty());
+            ASSERT_EQ(ends.back(), height);
+            if (height > 1) {
+                ASSERT_EQ(ends[ends.size() - 2], height - 1) << height;
+            }
+            EXPECT_LE(ends.size(), 2u * std::bit_width(static_cast<unsigned>(height)) + 2)
+                << height;
+            int done = 0;
+            for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+                ASSERT_GT(ends[k], done) << height;
+                // In bytes of a row: pixels written up to channels * end, indices
+                // unused from (channels - 1) * height + done on.
+                ASSERT_LE(channels * ends[k], (channels - 1) * height + done)
+                    << "channels " << channels << ", height " << height << ", run " << k;
+                done = ends[k];
+            }
+        }
+    }
+}
 
 // Every GIF of the shared suites, sound or broken, reads the same with helpers.
 TEST(GifReadSharedSuites, EverySuiteFileReadsTheSameWithHelpers) {

@@ -84,31 +84,37 @@ std::vector<Rgba> grays(std::initializer_list<int> values) {
     return colours;
 }
 
-// Chunk types of a PNG in file order.
-std::vector<std::string> chunkTypes(const std::vector<std::uint8_t>& file) {
-    std::vector<std::string> types;
+struct Chunk {
+    std::string type;
+    std::vector<std::uint8_t> data;
+};
+
+// The chunks of a PNG in file order.
+std::vector<Chunk> chunksOf(const std::vector<std::uint8_t>& file) {
+    std::vector<Chunk> chunks;
     for (std::size_t at = 8; at + 8 <= file.size();) {
         const std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
                                    std::size_t{file[at + 2]} << 8 | file[at + 3];
-        types.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                           file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        const auto start = file.begin() + static_cast<std::ptrdiff_t>(at);
+        const std::size_t end = std::min(file.size(), at + 8 + length);
+        chunks.push_back({std::string(start + 4, start + 8),
+                          {start + 8, file.begin() + static_cast<std::ptrdiff_t>(end)}});
         at += 12 + length;
     }
+    return chunks;
+}
+
+std::vector<std::string> chunkTypes(const std::vector<std::uint8_t>& file) {
+    std::vector<std::string> types;
+    for (const Chunk& c : chunksOf(file)) types.push_back(c.type);
     return types;
 }
 
 // The data of the first chunk of that type, empty when there is none.
 std::vector<std::uint8_t> chunkData(const std::vector<std::uint8_t>& file,
                                     const std::string& type) {
-    for (std::size_t at = 8; at + 8 <= file.size();) {
-        const std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
-                                   std::size_t{file[at + 2]} << 8 | file[at + 3];
-        if (std::string(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                        file.begin() + static_cast<std::ptrdiff_t>(at + 8)) == type)
-            return {file.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                    file.begin() + static_cast<std::ptrdiff_t>(at + 8 + length)};
-        at += 12 + length;
-    }
+    for (Chunk& c : chunksOf(file))
+        if (c.type == type) return std::move(c.data);
     return {};
 }
 
