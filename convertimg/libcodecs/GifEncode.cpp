@@ -1,15 +1,16 @@
 // GIF writing: images of at most 256 colours keep their colours exactly;
 // others get a palette from libimagequant, made from a sample of the pixels
 // and refined on the image's own, and are mapped to it (with Floyd-Steinberg
-// when asked) in bands of rows by the run's free workers, each band handed to
-// giflib, whose LZW is serial, as soon as those above it are written. Nothing
-// of the size of the image is held beside the image itself.
+// when asked) and LZW-coded in bands of rows by the run's free workers, each
+// band joined to the file as soon as those above it are written. Nothing of
+// the size of the image is held beside the image itself.
 #include "convertimg/libcodecs/LibCodecs.h"
 
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/ScratchPool.h"
 #include "convertimg/libcodecs/ExactColours.h"
+#include "convertimg/libcodecs/GifLzwEncode.h"
 #include "convertimg/libcodecs/GifWriter.h"
 #include "convertimg/libcodecs/PaletteMap.h"
 #include "convertimg/libcodecs/PaletteRefine.h"
@@ -214,30 +215,38 @@ Result<Palette> quantized(const Image& source) {
     return out;
 }
 
-Status writeRows(detail::GifWriter& writer, int width, int height, RgbaRows& rows,
-                 const auto& mapRow) {
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        mapRow(rows(y), indices.data());
-        if (Status put = writer.putRow(indices.data()); !put) return put;
-    }
-    return writer.finish();
-}
-
-// What a worker maps rows with: its own rows and its own colour search,
-// whose tables fill as it goes.
-struct RowMapper {
-    RowMapper(const Image& image, const Palette& palette, bool dither)
-        : rows(image),
-          mapper(palette.rgb, palette.transparent, palette.seeThrough, dither, image.width),
-          discarded(dither ? static_cast<std::size_t>(image.width) : 0) {}
-    RgbaRows rows;
-    detail::PaletteMapper mapper;
-    std::vector<std::uint8_t> discarded;  // the indices of rows dithered for their error only
+// How a band's pixels become indices: the image's own colours, or the
+// nearest entries of a palette, dithered or not.
+struct Mapping {
+    const detail::ExactColours* exact = nullptr;
+    const Palette* palette = nullptr;
+    bool dither = false;
 };
 
-// Indices of this many bytes go to the writer at a time.
-constexpr std::size_t kBandBytes = 64 * 1024;
+// What a worker maps and codes bands with: its own rows, its own colour
+// search, whose tables fill as it goes, and its own LZW table.
+struct BandCoder {
+    BandCoder(const Image& image, const Mapping& how, int codeSize) : rows(image), lzw(codeSize) {
+        if (how.exact) {
+            exact.emplace(*how.exact);  // a copy: its look-ups keep the last colour
+        } else {
+            const Palette& p = *how.palette;
+            mapper.emplace(p.rgb, p.transparent, p.seeThrough, how.dither, image.width);
+            if (how.dither) discarded.resize(static_cast<std::size_t>(image.width));
+        }
+    }
+    RgbaRows rows;
+    std::optional<detail::ExactColours> exact;
+    std::optional<detail::PaletteMapper> mapper;
+    std::vector<std::uint8_t> indices;    // the band's
+    std::vector<std::uint8_t> discarded;  // the indices of rows dithered for their error only
+    detail::LzwCoder lzw;
+};
+
+// Indices of this many bytes are coded as one piece of LZW: each piece starts
+// its table afresh, which cost photographs 0.2 to 0.3 % in size here, 0.7 to
+// 1.2 % with pieces of 256 KiB (bench/results.md).
+constexpr std::size_t kBandBytes = 1024 * 1024;
 // A dithered band starts with the error of this many rows above it, dithered
 // again from none: it then carries on as if dithered from the top, with no
 // seam to see, for the same PSNR (bench/results.md).
@@ -246,52 +255,52 @@ constexpr int kLeadInRows = 8;
 // cost at most an eighth more.
 constexpr int kLeadInsABand = 8;
 
-// Bands of rows are mapped by any of the scheduler's workers, each with its
-// own colour search, and handed to the writer in order, whose LZW stays
-// serial. Rows without dither are independent; a dithered band takes the
-// error of the rows above it from its own lead-in. The bands are the same
-// whoever maps them, and so are the bytes written.
-Status writeMapped(detail::GifWriter& writer, const Image& image, const Palette& palette,
-                   bool dither, PieceScheduler* scheduler) {
+void mapBand(BandCoder& coder, const Image& image, int first, int rows) {
+    const auto width = static_cast<std::size_t>(image.width);
+    std::uint8_t* out = coder.indices.data();
+    if (coder.exact) {
+        for (int y = first; y < first + rows; ++y, out += width) {
+            const std::uint8_t* rgba = coder.rows(y);
+            for (std::size_t x = 0; x < width; ++x) out[x] = coder.exact->indexOf(rgba + 4 * x);
+        }
+    } else if (!coder.discarded.empty()) {
+        coder.mapper->restart();
+        for (int y = std::max(0, first - kLeadInRows); y < first; ++y)
+            coder.mapper->mapRow(coder.rows(y), coder.discarded.data());
+        for (int y = first; y < first + rows; ++y, out += width)
+            coder.mapper->mapRow(coder.rows(y), out);
+    } else {
+        for (int y = first; y < first + rows; ++y, out += width)
+            coder.mapper->mapRowAlone(coder.rows(y), out);
+    }
+}
+
+// Bands of rows are mapped and LZW-coded by any of the scheduler's workers
+// and joined in order by the writer. Rows without dither are independent; a
+// dithered band takes the error of the rows above it from its own lead-in.
+// The bands are the same whoever codes them, and so are the bytes written.
+Status writeBands(detail::GifWriter& writer, const Image& image, const Mapping& how,
+                  PieceScheduler* scheduler) {
     const int width = image.width, height = image.height;
-    ScratchPool<RowMapper> mappers(
-        [&] { return std::make_unique<RowMapper>(image, palette, dither); });
+    ScratchPool<BandCoder> coders(
+        [&] { return std::make_unique<BandCoder>(image, how, writer.codeSize()); });
     const int bandRows = std::max(
         static_cast<int>(std::max<std::size_t>(1, kBandBytes / static_cast<std::size_t>(width))),
-        dither ? kLeadInRows * kLeadInsABand : 1);
+        how.dither ? kLeadInRows * kLeadInsABand : 1);
     const std::size_t bands = static_cast<std::size_t>((height + bandRows - 1) / bandRows);
-    const auto map = [&](std::size_t k, std::vector<std::uint8_t>& band) -> Status {
+    const auto code = [&](std::size_t k, detail::LzwPiece& piece) -> Status {
         const int first = static_cast<int>(k) * bandRows;
         const int rows = std::min(bandRows, height - first);
-        band.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));
-        const auto worker = mappers.take();
-        if (!worker.get()) return fail(ErrorCode::OutOfMemory);
-        if (dither) {
-            worker->mapper.restart();
-            for (int y = std::max(0, first - kLeadInRows); y < first; ++y)
-                worker->mapper.mapRow(worker->rows(y), worker->discarded.data());
-            for (int i = 0; i < rows; ++i)
-                worker->mapper.mapRow(worker->rows(first + i),
-                                      band.data() + static_cast<std::size_t>(width) * i);
-        } else {
-            for (int i = 0; i < rows; ++i)
-                worker->mapper.mapRowAlone(worker->rows(first + i),
-                                           band.data() + static_cast<std::size_t>(width) * i);
-        }
+        const auto coder = coders.take();
+        if (!coder.get()) return fail(ErrorCode::OutOfMemory);
+        coder->indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));
+        mapBand(*coder.get(), image, first, rows);
+        coder->lzw.code(coder->indices, k + 1 == bands, piece);
         return Ok{};
     };
-    const auto put = [&](std::size_t k, std::vector<std::uint8_t>& band) -> Status {
-        const int first = static_cast<int>(k) * bandRows;
-        const int rows = std::min(bandRows, height - first);
-        for (int i = 0; i < rows; ++i)
-            if (Status done = writer.putRow(band.data() + static_cast<std::size_t>(width) * i);
-                !done)
-                return done;
-        return Ok{};
-    };
-    const bool split = scheduler && bands >= 8;
-    if (Status made =
-            makeInOrder<std::vector<std::uint8_t>>(split ? scheduler : nullptr, bands, map, put);
+    const auto put = [&](std::size_t, detail::LzwPiece& piece) { return writer.putPiece(piece); };
+    const bool split = scheduler && bands >= 2;
+    if (Status made = makeInOrder<detail::LzwPiece>(split ? scheduler : nullptr, bands, code, put);
         !made)
         return made;
     return writer.finish();
@@ -312,11 +321,7 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
         Result<detail::GifWriter> writer =
             detail::GifWriter::open(path, width, height, exact->palette(), exact->transparent());
         if (!writer) return writer.error();
-        const int w = width;
-        return writeRows(writer.value(), width, height, rows,
-                         [&](const std::uint8_t* rgba, std::uint8_t* out) {
-                             for (int x = 0; x < w; ++x) out[x] = exact->indexOf(rgba + 4 * x);
-                         });
+        return writeBands(writer.value(), image, Mapping{.exact = &*exact}, options.pieces);
     }
 
     Result<Palette> found = quantized(image);
@@ -333,7 +338,8 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
     Result<detail::GifWriter> writer =
         detail::GifWriter::open(path, width, height, palette.rgb, palette.transparent);
     if (!writer) return writer.error();
-    return writeMapped(writer.value(), image, palette, options.dither, options.pieces);
+    return writeBands(writer.value(), image, Mapping{.palette = &palette, .dither = options.dither},
+                      options.pieces);
 }
 
 }  // namespace convertimg

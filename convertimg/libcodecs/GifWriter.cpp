@@ -1,12 +1,13 @@
-// giflib's own encoder, fed a row at a time: a file-wide index buffer (1 byte a
-// pixel) and the copy of it an encoder of whole frames keeps are no longer
-// held on every worker.
+// giflib writes what surrounds the pixels, and takes their LZW code as it
+// comes: a file-wide index buffer (1 byte a pixel) and the copy of it an
+// encoder of whole frames keeps are never held.
 #include "convertimg/libcodecs/GifWriter.h"
 
 #include "convertimg/core/StopRequest.h"
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -27,12 +28,16 @@ int bitsFor(std::size_t entries) {
     return bits;
 }
 
+// GIF's LZW codes take at least 2 bits an index.
+constexpr int kMinCodeSize = 2;
+
 }  // namespace
 
 GifWriter::GifWriter(GifWriter&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
       gif_(std::exchange(other.gif_, nullptr)),
-      width_(other.width_),
+      codeSize_(other.codeSize_),
+      stream_(std::move(other.stream_)),
       writeErrno_(other.writeErrno_) {
     if (gif_) gif_->UserData = this;
 }
@@ -57,7 +62,6 @@ Result<GifWriter> GifWriter::open(const std::string& path, int width, int height
 
 Status GifWriter::start(int width, int height, std::span<const std::uint8_t> palette,
                         std::optional<std::uint8_t> transparent) {
-    width_ = width;
     int code = 0;
     gif_ = EGifOpen(this, &GifWriter::writeOut, &code);
     if (!gif_) return failure(code);
@@ -86,19 +90,26 @@ Status GifWriter::start(int width, int height, std::span<const std::uint8_t> pal
             return failure(gif_->Error);
         }
     }
+    // Writes the code size; the codes then go through giflib's raw blocks.
     if (EGifPutImageDesc(gif_, 0, 0, width, height, false, nullptr) == GIF_ERROR) {
         return failure(gif_->Error);
     }
+    codeSize_ = std::max(bits, kMinCodeSize);
+    stream_ = std::make_unique<LzwStream>(codeSize_, [gif = gif_](const std::uint8_t* block) {
+        return EGifPutCodeNext(gif, block) != GIF_ERROR;
+    });
     return Ok{};
 }
 
-Status GifWriter::putRow(std::uint8_t* indices) {
+Status GifWriter::putPiece(const LzwPiece& piece) {
     if (stopRequested()) return stoppedError();
-    if (EGifPutLine(gif_, indices, width_) == GIF_ERROR) return failure(gif_->Error);
+    if (!stream_->append(piece)) return failure(gif_->Error);
     return Ok{};
 }
 
 Status GifWriter::finish() {
+    if (!stream_->finish() || EGifPutCodeNext(gif_, nullptr) == GIF_ERROR)
+        return failure(gif_->Error);
     int code = 0;
     // Frees the encoder either way; a failed write of the trailer shows only
     // in writeErrno_.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "convertimg/core/Error.h"
+#include "convertimg/libcodecs/GifLzwEncode.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,10 +14,11 @@ struct GifFileType;
 
 namespace convertimg::detail {
 
-// Writes a one-frame GIF89a at `path` row by row through giflib, so that no
-// index buffer of the whole image is needed: open, one putRow per row from the
-// top, then finish. A failure is returned, with the file left to its owner
-// (the caller's pending result), which removes it.
+// Writes a one-frame GIF89a at `path`: giflib writes the screen, the palette
+// and the image's descriptor, and the pixels come as pieces of LZW code, in
+// order from the top, so that no index buffer of the whole image is needed:
+// open, putPiece for each, then finish. A failure is returned, with the file
+// left to its owner (the caller's pending result), which removes it.
 class GifWriter {
   public:
     // `palette`: RGB triples, 1 to 256 of them; `transparent` is marked in a
@@ -27,8 +30,9 @@ class GifWriter {
     GifWriter& operator=(GifWriter&&) = delete;
     ~GifWriter();
 
-    // `width` indices; giflib may mask them in place to the palette's bits.
-    Status putRow(std::uint8_t* indices);
+    // The bits of an index, which the pieces are coded with.
+    int codeSize() const { return codeSize_; }
+    Status putPiece(const LzwPiece& piece);
     Status finish();
 
   private:
@@ -41,7 +45,8 @@ class GifWriter {
 
     std::FILE* file_ = nullptr;
     GifFileType* gif_ = nullptr;
-    int width_ = 0;
+    int codeSize_ = 2;
+    std::unique_ptr<LzwStream> stream_;
     int writeErrno_ = 0;  // errno of the first failed write
 };
 

@@ -4,6 +4,7 @@
 #include "convertimg/core/InputFile.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/libcodecs/PaletteMap.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
@@ -165,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Images, GifWrite, ::testing::ValuesIn(kCases),
 // scheduler or shares them with one helper or many.
 TEST(GifWriteShared, BandsOnAnyNumberOfWorkersWriteTheSameBytes) {
     for (const bool dither : {false, true}) {
-        const GifCase c{"", 1200, 900, PixelFormat::RGB8, Paint::Photo, 0, false, dither, false, 0};
+        // Seven bands of 1 MiB of indices.
+        const GifCase c{"",     2000,  3200, PixelFormat::RGB8, Paint::Photo, 0, false,
+                        dither, false, 0};
         const Image image = paint(c);
         test::TempDir dir;
         EncodeOptions options;
@@ -184,40 +187,62 @@ TEST(GifWriteShared, BandsOnAnyNumberOfWorkersWriteTheSameBytes) {
     }
 }
 
-// Dithered bands start with the error of rows dithered again above them: no
-// row of a smooth photograph is left with less grain than the rows around it,
-// as the first row of a band dithered afresh would be.
-TEST(GifWriteDither, NoRowShowsABandsSeam) {
-    const GifCase c{"", 1000, 1500, PixelFormat::RGB8, Paint::Photo, 0, false, true, false, 0};
+// Squared error of each row of `actual` against `expected`, both RGBA.
+std::vector<double> rowErrors(const std::vector<std::uint8_t>& actual,
+                              const std::vector<std::uint8_t>& expected, int width) {
+    const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
+    std::vector<double> errors(actual.size() / rowBytes);
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        const double d = static_cast<double>(actual[i]) - static_cast<double>(expected[i]);
+        errors[i / rowBytes] += d * d;
+    }
+    return errors;
+}
+
+// Dithered bands start with the error of rows dithered again above them: row
+// by row, they keep the grain that dithering every row from the top with the
+// same palette gives, where the first row of a band dithered afresh would be
+// left with less.
+TEST(GifWriteDither, BandsKeepTheGrainOfDitheringFromTheTop) {
+    // Wide enough for bands of the fewest rows: a band starts every 64 rows.
+    const GifCase c{"", 16384, 512, PixelFormat::RGB8, Paint::Photo, 0, false, true, false, 0};
     const Image image = paint(c);
     test::TempDir dir;
     const std::string path = dir.file("out.gif").string();
     EncodeOptions options;
     options.dither = true;
     ASSERT_TRUE(encodeGif(image, options, path));
-    Result<Image> back = decodeGif(MemoryFile(test::readFile(path)), DecodeLimits{});
+    const std::vector<std::uint8_t> bytes = test::readFile(path);
+    Result<Image> back = decodeGif(MemoryFile(bytes), DecodeLimits{});
     ASSERT_TRUE(back) << message(back.error());
-    const std::vector<std::uint8_t> expected = test::toRgba(image);
-    const std::vector<std::uint8_t> actual = test::toRgba(back.value());
+    const std::vector<std::uint8_t> source = test::toRgba(image);
+
+    // The palette is the file's global colour table, after the screen descriptor.
+    ASSERT_TRUE(bytes[10] & 0x80);
+    const std::size_t entries = std::size_t{2} << (bytes[10] & 7);
+    const std::vector<std::uint8_t> palette(bytes.begin() + 13,
+                                            bytes.begin() + 13 + 3 * static_cast<long>(entries));
+    detail::PaletteMapper fromTheTop(palette, std::nullopt, {}, true, c.width);
+    std::vector<std::uint8_t> reference(source.size());
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(c.width));
     const std::size_t rowBytes = 4 * static_cast<std::size_t>(c.width);
-    std::vector<double> rowError(static_cast<std::size_t>(c.height));
-    for (std::size_t y = 0; y < rowError.size(); ++y) {
-        for (std::size_t i = y * rowBytes; i < (y + 1) * rowBytes; ++i) {
-            const double d = static_cast<double>(actual[i]) - static_cast<double>(expected[i]);
-            rowError[y] += d * d;
+    for (int y = 0; y < c.height; ++y) {
+        fromTheTop.mapRow(source.data() + rowBytes * static_cast<std::size_t>(y), indices.data());
+        for (std::size_t x = 0; x < indices.size(); ++x) {
+            std::uint8_t* p = reference.data() + rowBytes * static_cast<std::size_t>(y) + 4 * x;
+            std::copy_n(palette.begin() + 3 * static_cast<long>(indices[x]), 3, p);
+            p[3] = 255;
         }
     }
-    constexpr std::size_t kAround = 8;
-    int seams = 0;
-    for (std::size_t y = kAround; y + kAround < rowError.size(); ++y) {
-        double around = 0;
-        for (std::size_t k = y - kAround; k <= y + kAround; ++k)
-            if (k != y) around += rowError[k];
-        around /= 2 * kAround;
-        if (rowError[y] < 0.85 * around && seams++ < 3)
-            ADD_FAILURE() << "row " << y << ": " << rowError[y] << " against " << around;
+
+    const std::vector<double> banded = rowErrors(test::toRgba(back.value()), source, c.width);
+    const std::vector<double> whole = rowErrors(reference, source, c.width);
+    int thinner = 0;
+    for (std::size_t y = 0; y < banded.size(); ++y) {
+        if (banded[y] < 0.9 * whole[y] && thinner++ < 3)
+            ADD_FAILURE() << "row " << y << ": " << banded[y] << " against " << whole[y];
     }
-    EXPECT_EQ(seams, 0);
+    EXPECT_EQ(thinner, 0);
 }
 
 TEST(GifWriteFailure, AFolderThatDoesNotExistGivesTheFrenchReason) {
