@@ -3,6 +3,7 @@
 #include "convertimg/core/Error.h"
 #include "convertimg/core/Image.h"
 #include "convertimg/core/InputFile.h"
+#include "convertimg/core/RowBands.h"
 #include "convertimg/core/StopRequest.h"
 
 #include <cstdint>
@@ -27,6 +28,9 @@ struct DecodeLimits {
     // Where a decoder that makes its rows in order may give its image to an
     // encoder before decoding them (EarlyImage.h); others leave it alone.
     EarlyImage* early = nullptr;
+    // Rows of about this many bytes are one such piece; tests and fuzzing make
+    // it small, so that small images are split too.
+    std::size_t bandBytes = kRowBandBytes;
 };
 
 struct EncodeOptions {

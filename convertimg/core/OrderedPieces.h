@@ -42,18 +42,18 @@ Status makeInOrder(PieceScheduler* scheduler, std::size_t count,
     std::condition_variable progressed;  // a piece was written, or an error met
     std::vector<std::optional<Piece>> ready(count);
     std::size_t written = 0;
+    bool writing = false;  // a thread writes the ready pieces, outside the lock
     std::optional<Error> error;
     const auto task = [&](std::size_t k) {
         try {  // on any worker's thread, where nothing may escape
-            {
-                // Pieces are claimed in order: the one to write next is being made.
-                std::unique_lock lock(mutex);
-                progressed.wait(lock, [&] { return error || k < written + kPiecesAhead; });
-                if (error) return;
-            }
+            std::unique_lock lock(mutex);
+            // Pieces are claimed in order: the one to write next is being made.
+            progressed.wait(lock, [&] { return error || k < written + kPiecesAhead; });
+            if (error) return;
+            lock.unlock();
             Piece piece{};
             Status made = make(k, piece);
-            std::lock_guard lock(mutex);
+            lock.lock();
             if (error) return;
             if (!made) {
                 error = made.error();
@@ -61,15 +61,27 @@ Status makeInOrder(PieceScheduler* scheduler, std::size_t count,
                 return;
             }
             ready[k].emplace(std::move(piece));
+            // The thread writing goes on to this piece in its turn; meanwhile the
+            // others make theirs instead of waiting for the lock.
+            if (writing) return;
+            writing = true;
             const std::size_t before = written;
-            for (; written < count && ready[written]; ++written) {
-                Status put = write(written, *ready[written]);
+            while (!error && written < count && ready[written]) {
+                Piece next = std::move(*ready[written]);
                 ready[written].reset();
+                lock.unlock();
+                Status put = write(written, next);
+                lock.lock();
                 if (!put) {
-                    error = put.error();
+                    if (!error) error = put.error();
                     break;
                 }
+                // Makers waiting for room are woken a few at a time, not at
+                // every piece: a wake-up of them all costs the writer more
+                // than writing a piece.
+                if (++written % (kPiecesAhead / 4) == 0) progressed.notify_all();
             }
+            writing = false;
             if (written != before || error) progressed.notify_all();
         } catch (const std::bad_alloc&) {
             std::lock_guard lock(mutex);

@@ -2,6 +2,7 @@
 // data in BmpRle.cpp.
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/PixelRows.h"
+#include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
 #include "convertimg/owncodecs/BmpHeader.h"
 #include "convertimg/owncodecs/BmpRle.h"
@@ -72,12 +73,12 @@ Error truncatedRows() {
     return fail(ErrorCode::Truncated, "lignes BMP manquantes");
 }
 
-// Stored rows one at a time; the last one's padding may be missing.
+// Stored rows one at a time from row `first`; the last one's padding may be missing.
 class StoredRows {
   public:
-    StoredRows(const InputFile& file, const BmpHeader& h, std::uint64_t rowBytes)
-        : in_(file, h.dataOffset),
-          rowBytes_(static_cast<std::size_t>(rowBytes)),
+    StoredRows(const InputFile& file, const BmpHeader& h, int first)
+        : in_(file, h.dataOffset + h.rowBytes() * static_cast<std::uint64_t>(first)),
+          rowBytes_(static_cast<std::size_t>(h.rowBytes())),
           usedBytes_(static_cast<std::size_t>(
               (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits) + 7) / 8)) {
     }
@@ -125,20 +126,24 @@ Image allocate(const BmpHeader& h) {
     return image;
 }
 
-// Stored rows are already BGR: read in place, padding and all.
-Status readBgrRows(const InputFile& file, const BmpHeader& h, Image& image) {
-    const std::size_t got = file.readAt(h.dataOffset, {image.pixels.data(), image.pixels.size()});
-    const std::size_t needed =
-        image.pixels.size() - (image.stride - static_cast<std::size_t>(image.width) * 3);
-    if (got < needed) return truncatedRows();
-    std::fill(image.pixels.begin() + got, image.pixels.end(), std::uint8_t{0});
+// Stored rows [first, last) are already BGR: read in place, padding and all
+// (the file's last padding may be missing).
+Status readBgrRows(const InputFile& file, const BmpHeader& h, Image& image, int first, int last) {
+    std::uint8_t* const begin = storedRow(image, first);
+    const std::size_t size = image.stride * static_cast<std::size_t>(last - first);
+    const std::size_t got =
+        file.readAt(h.dataOffset + image.stride * static_cast<std::size_t>(first), {begin, size});
+    const std::size_t missingPadding =
+        last == image.height ? image.stride - static_cast<std::size_t>(image.width) * 3 : 0;
+    if (got < size - missingPadding) return truncatedRows();
+    std::fill(begin + got, begin + size, std::uint8_t{0});
     return Ok{};
 }
 
-Status readIndexedRows(const InputFile& file, const BmpHeader& h, Image& image) {
-    const detail::BmpPalette palette = detail::readBmpPalette(file, h);
-    StoredRows rows(file, h, h.rowBytes());
-    for (int y = 0; y < image.height; ++y) {
+Status readIndexedRows(const InputFile& file, const BmpHeader& h, const detail::BmpPalette& palette,
+                       Image& image, int first, int last) {
+    StoredRows rows(file, h, first);
+    for (int y = first; y < last; ++y) {
         const std::uint8_t* in = rows.next();
         if (!in) return truncatedRows();
         indexedRow(in, h.bits, image.width, palette, storedRow(image, y));
@@ -146,36 +151,62 @@ Status readIndexedRows(const InputFile& file, const BmpHeader& h, Image& image) 
     return Ok{};
 }
 
-Status readBitFieldRows(const InputFile& file, const BmpHeader& h, Image& image) {
-    const std::array<std::uint32_t, 4> masks = masksOf(h);
+// How 16- and 32-bit rows are read: the masks, and the two layouts that need
+// no arithmetic.
+struct BitFields {
+    explicit BitFields(const BmpHeader& h)
+        : masks(masksOf(h)),
+          channels{Channel(masks[0]), Channel(masks[1]), Channel(masks[2]), Channel(masks[3])},
+          bytes(h.bits / 8),
+          plainBgra(h.bits == 32 &&
+                    masks == std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
+          plainBgrx(h.bits == 32 &&
+                    masks == std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0}) {}
+    std::array<std::uint32_t, 4> masks;
+    Channel channels[4];
+    int bytes;
+    bool plainBgra;
+    bool plainBgrx;
+};
+
+Status readBitFieldRows(const InputFile& file, const BmpHeader& h, const BitFields& fields,
+                        Image& image, int first, int last) {
     const bool alpha = image.format == PixelFormat::BGRA8;
-    const int bytes = h.bits / 8;
-    const bool plainBgra =
-        h.bits == 32 && masks == std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
-    const bool plainBgrx =
-        h.bits == 32 && !alpha && masks == std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0};
-    const Channel channels[4] = {Channel(masks[0]), Channel(masks[1]), Channel(masks[2]),
-                                 Channel(masks[3])};
-    StoredRows rows(file, h, h.rowBytes());
-    for (int y = 0; y < image.height; ++y) {
+    StoredRows rows(file, h, first);
+    for (int y = first; y < last; ++y) {
         std::uint8_t* out = storedRow(image, y);
         const std::uint8_t* in = rows.next();
         if (!in) return truncatedRows();
-        if (plainBgra) {
+        if (fields.plainBgra) {
             std::memcpy(out, in, image.stride);
-        } else if (plainBgrx) {
+        } else if (fields.plainBgrx) {
             for (int x = 0; x < image.width; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
         } else {
-            bitFieldRow(in, bytes, image.width, channels, alpha, out);
+            bitFieldRow(in, fields.bytes, image.width, fields.channels, alpha, out);
         }
     }
     return Ok{};
 }
 
-Status readPixels(const InputFile& file, const BmpHeader& h, Image& image) {
-    if (h.bits == 24) return readBgrRows(file, h, image);
-    if (h.bits <= 8) return readIndexedRows(file, h, image);
-    return readBitFieldRows(file, h, image);
+// Bands of stored rows, on the run's workers when there are any.
+Status readPixels(const InputFile& file, const BmpHeader& h, const DecodeLimits& limits,
+                  Image& image) {
+    const RowBands bands(image.height, image.stride, limits.bandBytes);
+    if (h.bits == 24) {
+        return forEachBand(limits.pieces, bands, [&](std::size_t, int first, int last) {
+            return readBgrRows(file, h, image, first, last);
+        });
+    }
+    if (h.bits <= 8) {
+        const detail::BmpPalette palette = detail::readBmpPalette(file, h);
+        return forEachBand(limits.pieces, bands, [&](std::size_t, int first, int last) {
+            return readIndexedRows(file, h, palette, image, first, last);
+        });
+    }
+    const BitFields fields(h);
+    return forEachBand(limits.pieces, bands, [&](std::size_t, int first, int last) {
+        return readBitFieldRows(file, h, fields, image, first, last);
+    });
 }
 
 }  // namespace
@@ -188,7 +219,7 @@ Result<Image> decodeBmp(const InputFile& file, const DecodeLimits& limits) {
     if (auto ok = checkHeader(detail::factsOf(h, file.size()), limits); !ok) return ok.error();
     if (h.rle()) return detail::decodeBmpRle(file, h);
     Image image = allocate(h);
-    if (auto read = readPixels(file, h, image); !read) return read.error();
+    if (auto read = readPixels(file, h, limits, image); !read) return read.error();
     return image;
 }
 

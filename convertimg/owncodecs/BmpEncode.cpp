@@ -1,10 +1,14 @@
 // BMP writing: 24-bit BGR, bottom-up, the layout every reader knows.
 #include "convertimg/core/FileWriter.h"
+#include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PixelRows.h"
+#include "convertimg/core/RowBands.h"
 #include "convertimg/owncodecs/OwnCodecs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace convertimg {
 
@@ -13,7 +17,7 @@ constexpr std::uint32_t kHeaderBytes = 14 + 40;
 constexpr std::int32_t kPixelsPerMetre = 2835;  // 72 dpi
 }  // namespace
 
-Status encodeBmp(const Image& image, const EncodeOptions&, const std::string& path) {
+Status encodeBmp(const Image& image, const EncodeOptions& options, const std::string& path) {
     if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Corrupt, "image vide");
     const std::uint64_t rowBytes =
         (static_cast<std::uint64_t>(image.width) * 3 + 3) & ~std::uint64_t{3};
@@ -43,12 +47,32 @@ Status encodeBmp(const Image& image, const EncodeOptions&, const std::string& pa
         // A decoded 24-bit BMP goes out as it came in.
         out.bytes(image.allPixels().data(), dataBytes);
     } else {
-        RowReader rows(image, PixelFormat::BGR8);
-        const std::size_t padding = rowBytes - rows.rowBytes();
-        for (int y = image.height - 1; y >= 0; --y) {
-            out.bytes(rows.row(y), rows.rowBytes());
-            out.zeros(padding);
-        }
+        // Bands of rows, bottom row first, converted by any of the scheduler's
+        // workers and written in order: the same bytes as row by row.
+        const RowConvertFn convert = rowConverter(image.format, PixelFormat::BGR8);
+        const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * 3;
+        const RowBands bands(image.height, static_cast<std::size_t>(rowBytes));
+        const auto make = [&](std::size_t k, std::vector<std::uint8_t>& band) -> Status {
+            const int first = bands.first(k);
+            const int last = bands.last(k);
+            band.resize(static_cast<std::size_t>(rowBytes) *
+                        static_cast<std::size_t>(last - first));
+            std::uint8_t* to = band.data();
+            for (int i = first; i < last; ++i, to += rowBytes) {
+                convert(image.row(image.height - 1 - i), to, image.width);
+                std::fill(to + pixelBytes, to + rowBytes, std::uint8_t{0});
+            }
+            return Ok{};
+        };
+        const auto write = [&](std::size_t, std::vector<std::uint8_t>& band) -> Status {
+            out.bytes(band.data(), band.size());
+            return Ok{};
+        };
+        const bool split = options.pieces && bands.count() >= 8;
+        if (Status written = makeInOrder<std::vector<std::uint8_t>>(
+                split ? options.pieces : nullptr, bands.count(), make, write);
+            !written)
+            return written;
     }
     return out.finish();
 }

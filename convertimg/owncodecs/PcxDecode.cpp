@@ -2,13 +2,16 @@
 // palette, 24 and 32 bits in planes.
 #include "convertimg/core/ByteReader.h"
 #include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelRows.h"
+#include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
 #include "convertimg/owncodecs/OwnCodecs.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,12 +73,23 @@ Error missingLines() {
     return fail(ErrorCode::Truncated, "lignes PCX manquantes");
 }
 
+// Where the decoding of a line begins: the offset of its first code, and what
+// is left of a run that an earlier line began.
+struct LineStart {
+    std::uint64_t offset = kHeaderBytes;
+    std::size_t runLeft = 0;
+    std::uint8_t runValue = 0;
+};
+
 // The planes of each line, one line at a time, run-length decoded. A run may
 // go on into the next line, not past the image.
 class LineUnpacker {
   public:
-    LineUnpacker(const InputFile& file, std::uint64_t begin, std::uint64_t end, bool encoded)
-        : in_(file, begin, end), encoded_(encoded) {}
+    LineUnpacker(const InputFile& file, const LineStart& start, std::uint64_t end, bool encoded)
+        : in_(file, start.offset, end),
+          encoded_(encoded),
+          runLeft_(start.runLeft),
+          runValue_(start.runValue) {}
 
     Status next(std::uint8_t* out, std::size_t size) {
         if (!encoded_) return in_.read(out, size) == size ? Status(Ok{}) : missingLines();
@@ -117,9 +131,64 @@ class LineUnpacker {
   private:
     StreamReader in_;
     bool encoded_;
-    std::size_t runLeft_ = 0;
-    std::uint8_t runValue_ = 0;
+    std::size_t runLeft_;
+    std::uint8_t runValue_;
 };
+
+// Where each band's first line begins. Run-length data is read once through,
+// counting the bytes each code gives without writing them; it fails where
+// decoding the lines one after another would fail for want of data.
+Result<std::vector<LineStart>> bandStarts(const InputFile& file, const PcxHeader& h,
+                                          std::uint64_t dataEnd, const RowBands& bands) {
+    std::vector<LineStart> starts(bands.count());
+    const std::uint64_t lineBytes = h.lineBytes();
+    if (h.encoding == 0 || bands.count() < 2) {
+        for (std::size_t k = 0; k < starts.size(); ++k)
+            starts[k].offset =
+                kHeaderBytes + lineBytes * static_cast<std::uint64_t>(bands.first(k));
+        return starts;
+    }
+    const std::uint64_t total = lineBytes * static_cast<std::uint64_t>(h.height);
+    std::size_t band = 1;
+    std::uint64_t boundary = lineBytes * static_cast<std::uint64_t>(bands.first(band));
+    std::uint64_t produced = 0;  // decoded bytes before the next code
+    StreamReader in(file, kHeaderBytes, dataEnd);
+    while (produced < total) {
+        const std::uint64_t base = in.position();
+        const auto data = in.peek(StreamReader::kBufferBytes);
+        if (data.empty() || (data.size() == 1 && data[0] >= 0xC0)) return missingLines();
+        std::size_t pos = 0;
+        while (pos < data.size() && produced < total) {
+            const std::uint8_t b = data[pos];
+            std::uint64_t length = 1;
+            std::size_t codeBytes = 1;
+            if (b >= 0xC0) {
+                if (pos + 1 == data.size()) break;  // its value is not read yet
+                length = b & 0x3F;
+                codeBytes = 2;
+            }
+            // A band begins at this code, or inside its run (a short band may
+            // begin twice inside one run).
+            while (boundary < produced + length) {
+                LineStart& start = starts[band];
+                if (boundary == produced) {
+                    start.offset = base + pos;
+                } else {
+                    start.offset = base + pos + codeBytes;
+                    start.runLeft = static_cast<std::size_t>(produced + length - boundary);
+                    start.runValue = data[pos + 1];
+                }
+                boundary = ++band < bands.count()
+                               ? lineBytes * static_cast<std::uint64_t>(bands.first(band))
+                               : std::numeric_limits<std::uint64_t>::max();
+            }
+            produced += length;
+            pos += codeBytes;
+        }
+        in.advance(pos);
+    }
+    return starts;
+}
 
 using Palette = std::array<std::uint8_t, 256 * 3>;  // RGB
 
@@ -163,66 +232,63 @@ HeaderFacts factsOf(const PcxHeader& h, std::uint64_t dataEnd) {
     return facts;
 }
 
-// Reads the lines one by one into `planes`, refusing a run that goes on past the last.
-class Lines {
+// The colours of one line's planes into one row of pixels.
+class RowMaker {
   public:
-    Lines(const InputFile& file, const PcxHeader& h, std::uint64_t dataEnd)
-        : unpacker_(file, kHeaderBytes, dataEnd, h.encoding == 1),
-          planes_(static_cast<std::size_t>(h.lineBytes())) {}
+    RowMaker(const PcxHeader& h, const Palette& palette) : h_(h), palette_(palette) {}
 
-    Status next() { return unpacker_.next(planes_.data(), planes_.size()); }
-    const std::uint8_t* planes() const { return planes_.data(); }
-    Status finish() const {
-        if (unpacker_.overran()) return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
-        return Ok{};
+    void make(const std::uint8_t* line, std::uint8_t* out, int width) const {
+        if (h_.bits == 8 && h_.planes == 3) return interleave<3>(line, out, width);
+        if (h_.bits == 8 && h_.planes == 4) return interleave<4>(line, out, width);
+        for (int x = 0; x < width; ++x, out += 3)
+            std::memcpy(out, &palette_[std::size_t{indexAt(line, x)} * 3], 3);
     }
 
   private:
-    LineUnpacker unpacker_;
-    std::vector<std::uint8_t> planes_;
+    // 24 or 32 bits: one plane a channel.
+    template <int Channels>
+    void interleave(const std::uint8_t* line, std::uint8_t* out, int width) const {
+        const std::uint8_t* plane[Channels];
+        for (int c = 0; c < Channels; ++c)
+            plane[c] = line + h_.bytesPerLine * static_cast<std::size_t>(c);
+        for (int x = 0; x < width; ++x, out += Channels)
+            for (int c = 0; c < Channels; ++c) out[c] = plane[c][x];
+    }
+
+    unsigned indexAt(const std::uint8_t* line, int x) const {
+        if (h_.bits == 8) return line[x];
+        if (h_.bits == 1) {
+            // One bit from each plane, plane 0 the lowest.
+            unsigned index = 0;
+            for (int p = 0; p < h_.planes; ++p)
+                index |= ((line[h_.bytesPerLine * static_cast<std::size_t>(p) +
+                                static_cast<std::size_t>(x / 8)] >>
+                           (7 - x % 8)) &
+                          1u)
+                         << p;
+            return index;
+        }
+        const int perByte = 8 / h_.bits;
+        const int shift = 8 - h_.bits * (x % perByte + 1);
+        return (line[x / perByte] >> shift) & ((1u << h_.bits) - 1);
+    }
+
+    const PcxHeader& h_;
+    Palette palette_;
 };
 
-// 24 or 32 bits: one plane a channel.
-Status readPlanarRows(Lines& lines, const PcxHeader& h, Image& image) {
-    const int channels = image.channels();
-    for (int y = 0; y < image.height; ++y) {
-        if (auto ok = lines.next(); !ok) return ok.error();
-        std::uint8_t* out = image.row(y);
-        for (int c = 0; c < channels; ++c) {
-            const std::uint8_t* plane =
-                lines.planes() + h.bytesPerLine * static_cast<std::size_t>(c);
-            for (int x = 0; x < image.width; ++x) out[x * channels + c] = plane[x];
-        }
+// Lines [first, last) from `start`; after the image's last line no run may be left.
+Status readLines(const InputFile& file, const PcxHeader& h, std::uint64_t dataEnd,
+                 const LineStart& start, const RowMaker& maker, Image& image, int first, int last) {
+    LineUnpacker unpacker(file, start, dataEnd, h.encoding == 1);
+    std::vector<std::uint8_t> planes(static_cast<std::size_t>(h.lineBytes()));
+    for (int y = first; y < last; ++y) {
+        if (auto ok = unpacker.next(planes.data(), planes.size()); !ok) return ok.error();
+        maker.make(planes.data(), image.row(y), image.width);
     }
-    return lines.finish();
-}
-
-unsigned indexAt(const std::uint8_t* line, const PcxHeader& h, int x) {
-    if (h.bits == 8) return line[x];
-    if (h.bits == 1) {
-        // One bit from each plane, plane 0 the lowest.
-        unsigned index = 0;
-        for (int p = 0; p < h.planes; ++p)
-            index |= ((line[h.bytesPerLine * static_cast<std::size_t>(p) +
-                            static_cast<std::size_t>(x / 8)] >>
-                       (7 - x % 8)) &
-                      1u)
-                     << p;
-        return index;
-    }
-    const int perByte = 8 / h.bits;
-    const int shift = 8 - h.bits * (x % perByte + 1);
-    return (line[x / perByte] >> shift) & ((1u << h.bits) - 1);
-}
-
-Status readIndexedRows(Lines& lines, const PcxHeader& h, const Palette& palette, Image& image) {
-    for (int y = 0; y < image.height; ++y) {
-        if (auto ok = lines.next(); !ok) return ok.error();
-        std::uint8_t* out = image.row(y);
-        for (int x = 0; x < image.width; ++x, out += 3)
-            std::memcpy(out, &palette[std::size_t{indexAt(lines.planes(), h, x)} * 3], 3);
-    }
-    return lines.finish();
+    if (last == image.height && unpacker.overran())
+        return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
+    return Ok{};
 }
 
 }  // namespace
@@ -243,10 +309,17 @@ Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits) {
     const PixelFormat format = planar && h.planes == 4 ? PixelFormat::RGBA8 : PixelFormat::RGB8;
     // Every row gets written.
     Image image = uninitialisedImage(static_cast<int>(h.width), static_cast<int>(h.height), format);
-    Lines lines(file, h, dataEnd);
-    const Status read =
-        planar ? readPlanarRows(lines, h, image)
-               : readIndexedRows(lines, h, indexed256 ? vga : headerPalette(head, h), image);
+    // Bands of lines on the run's workers; run-length data is split only when
+    // some are free to share it, as finding the bands costs a pass of its own.
+    const bool split = limits.pieces && (h.encoding == 0 || limits.pieces->helpersIdle());
+    const RowBands bands(image.height, image.stride,
+                         split ? limits.bandBytes : std::numeric_limits<std::size_t>::max());
+    const auto starts = bandStarts(file, h, dataEnd, bands);
+    if (!starts) return starts.error();
+    const RowMaker maker(h, indexed256 ? vga : headerPalette(head, h));
+    const Status read = forEachBand(limits.pieces, bands, [&](std::size_t k, int first, int last) {
+        return readLines(file, h, dataEnd, starts.value()[k], maker, image, first, last);
+    });
     if (!read) return read.error();
     return image;
 }

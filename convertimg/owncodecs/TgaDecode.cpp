@@ -2,13 +2,16 @@
 // raw or run-length (types 1, 2, 3, 9, 10, 11), 8 to 32 bits, all four origins.
 #include "convertimg/core/ByteReader.h"
 #include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelRows.h"
+#include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
 #include "convertimg/owncodecs/OwnCodecs.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -154,12 +157,13 @@ Result<std::vector<Bgra>> readColourMap(const InputFile& file, const TgaHeader& 
 // the image's bottomUp accounts for).
 class PixelSink {
   public:
-    PixelSink(const TgaHeader& h, const std::vector<Bgra>& map, Image& image)
+    // From the stored pixel `first` on.
+    PixelSink(const TgaHeader& h, const std::vector<Bgra>& map, Image& image, std::uint64_t first)
         : h_(h),
           map_(map),
           alpha_(h.alpha()),
-          out_(image.pixels.data()),
-          outBytes_(static_cast<std::size_t>(image.channels())) {}
+          outBytes_(static_cast<std::size_t>(image.channels())),
+          out_(image.pixels.data() + first * outBytes_) {}
 
     void put(const std::uint8_t* p) {
         if (h_.kind() == 3) {
@@ -176,29 +180,34 @@ class PixelSink {
     const TgaHeader& h_;
     const std::vector<Bgra>& map_;
     bool alpha_;
-    std::uint8_t* out_;
     std::size_t outBytes_;
+    std::uint8_t* out_;
 };
 
 Error missingPixels() {
     return fail(ErrorCode::Truncated, "pixels TGA manquants");
 }
 
-Status readRawPixels(const InputFile& file, const TgaHeader& h, const std::vector<Bgra>& map,
-                     Image& image) {
+// Stored rows [first, last) of raw data.
+Status readRawRows(const InputFile& file, const TgaHeader& h, const std::vector<Bgra>& map,
+                   Image& image, int first, int last) {
     const std::size_t inBytes = h.pixelBytes();
+    const std::size_t rowBytes = static_cast<std::size_t>(h.width) * inBytes;
+    const std::uint64_t offset = h.dataOffset() + rowBytes * static_cast<std::uint64_t>(first);
     // Stored pixels that are already the image's layout.
     const bool asStored = (h.kind() == 2 && (h.bits == 24 || (h.bits == 32 && h.alpha()))) ||
                           (h.kind() == 3 && (h.bits == 8 || h.alpha()));
     if (asStored) {
-        if (!file.readExactly(h.dataOffset(), {image.pixels.data(), image.pixels.size()}))
+        if (!file.readExactly(offset,
+                              {image.pixels.data() + image.stride * static_cast<std::size_t>(first),
+                               image.stride * static_cast<std::size_t>(last - first)}))
             return missingPixels();
         return Ok{};
     }
-    PixelSink sink(h, map, image);
-    StreamReader in(file, h.dataOffset());
-    const std::size_t rowBytes = static_cast<std::size_t>(h.width) * inBytes;
-    for (int y = 0; y < image.height; ++y) {
+    PixelSink sink(h, map, image,
+                   static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(image.width));
+    StreamReader in(file, offset);
+    for (int y = first; y < last; ++y) {
         const auto row = in.peek(rowBytes);
         if (row.size() < rowBytes) return missingPixels();
         for (std::size_t i = 0; i < rowBytes; i += inBytes) sink.put(row.data() + i);
@@ -207,42 +216,135 @@ Status readRawPixels(const InputFile& file, const TgaHeader& h, const std::vecto
     return Ok{};
 }
 
-Status readRlePixels(const InputFile& file, const TgaHeader& h, const std::vector<Bgra>& map,
-                     Image& image) {
-    const std::size_t inBytes = h.pixelBytes();
-    const std::uint64_t pixels =
-        static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height);
-    PixelSink sink(h, map, image);
-    StreamReader in(file, h.dataOffset());
-    const std::size_t largestPacket = 1 + inBytes * 128;
-    std::uint64_t done = 0;
-    while (done < pixels) {
-        const auto data = in.peek(largestPacket);
-        if (data.empty()) return fail(ErrorCode::Truncated, "données RLE interrompues");
+Error interruptedRle() {
+    return fail(ErrorCode::Truncated, "données RLE interrompues");
+}
+
+// Run-length packets one after another, each checked as it is read.
+class Packets {
+  public:
+    struct Packet {
+        std::uint64_t count;
+        bool run;
+        const std::uint8_t* pixels;  // one for a run, `count` otherwise
+    };
+
+    Packets(const InputFile& file, const TgaHeader& h, std::uint64_t offset)
+        : in_(file, offset),
+          inBytes_(h.pixelBytes()),
+          total_(static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height)) {}
+
+    // The packet at position(), which holds the image's pixels from `done` on.
+    Result<Packet> next(std::uint64_t done) {
+        const auto data = in_.peek(1 + inBytes_ * 128);
+        if (data.empty()) return interruptedRle();
         const unsigned packet = data[0];
         const std::uint64_t count = (packet & 0x7F) + 1u;
-        if (count > pixels - done) return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
-        const std::size_t need = (packet & 0x80) ? inBytes : inBytes * count;
-        if (data.size() - 1 < need) return fail(ErrorCode::Truncated, "données RLE interrompues");
-        const std::uint8_t* p = data.data() + 1;
-        if (packet & 0x80) {
-            for (std::uint64_t i = 0; i < count; ++i) sink.put(p);
-        } else {
-            for (std::uint64_t i = 0; i < count; ++i) sink.put(p + i * inBytes);
+        if (count > total_ - done) return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
+        const bool run = (packet & 0x80) != 0;
+        const std::size_t need = run ? inBytes_ : inBytes_ * count;
+        if (data.size() - 1 < need) return interruptedRle();
+        in_.advance(1 + need);
+        return Packet{count, run, data.data() + 1};
+    }
+    std::uint64_t position() const { return in_.position(); }
+    std::size_t pixelBytes() const { return inBytes_; }
+
+  private:
+    StreamReader in_;
+    std::size_t inBytes_;
+    std::uint64_t total_;
+};
+
+// Where a band's pixels begin in run-length data: the packet that holds its
+// first pixel, and how many of that packet's pixels go to the rows before.
+struct PacketStart {
+    std::uint64_t offset = 0;
+    std::uint64_t skip = 0;
+};
+
+// The packet of each band's first pixel, found by reading every packet's
+// header once: the same errors as decoding them one after another.
+Result<std::vector<PacketStart>> packetStarts(const InputFile& file, const TgaHeader& h,
+                                              const RowBands& bands) {
+    std::vector<PacketStart> starts(bands.count(), PacketStart{h.dataOffset(), 0});
+    if (bands.count() < 2) return starts;
+    const auto width = static_cast<std::uint64_t>(h.width);
+    const std::uint64_t total = width * static_cast<std::uint64_t>(h.height);
+    Packets packets(file, h, h.dataOffset());
+    std::size_t band = 1;
+    std::uint64_t boundary = width * static_cast<std::uint64_t>(bands.first(band));
+    for (std::uint64_t done = 0; done < total;) {
+        const std::uint64_t at = packets.position();
+        auto packet = packets.next(done);
+        if (!packet) return packet.error();
+        const std::uint64_t count = packet.value().count;
+        for (; boundary < done + count; ++band) {
+            starts[band] = PacketStart{at, boundary - done};
+            boundary = band + 1 < bands.count()
+                           ? width * static_cast<std::uint64_t>(bands.first(band + 1))
+                           : std::numeric_limits<std::uint64_t>::max();
         }
-        in.advance(1 + need);
         done += count;
+    }
+    return starts;
+}
+
+// Stored rows [first, last) of run-length data, from the packet `start`; a
+// packet may go on into the next rows, not past the image.
+Status readRleRows(const InputFile& file, const TgaHeader& h, const std::vector<Bgra>& map,
+                   Image& image, const PacketStart& start, int first, int last) {
+    const auto width = static_cast<std::uint64_t>(image.width);
+    std::uint64_t done = width * static_cast<std::uint64_t>(first);
+    const std::uint64_t end = width * static_cast<std::uint64_t>(last);
+    PixelSink sink(h, map, image, done);
+    Packets packets(file, h, start.offset);
+    const std::size_t inBytes = packets.pixelBytes();
+    std::uint64_t skip = start.skip;
+    while (done < end) {
+        auto packet = packets.next(done - skip);
+        if (!packet) return packet.error();
+        const auto& [count, run, p] = packet.value();
+        const std::uint64_t take = std::min(count - skip, end - done);
+        if (run) {
+            for (std::uint64_t i = 0; i < take; ++i) sink.put(p);
+        } else {
+            for (std::uint64_t i = skip; i < skip + take; ++i) sink.put(p + i * inBytes);
+        }
+        done += take;
+        skip = 0;
     }
     return Ok{};
 }
 
-void mirrorRows(Image& image) {
+void mirrorRows(Image& image, int first, int last) {
     const std::size_t n = static_cast<std::size_t>(image.channels());
-    for (int y = 0; y < image.height; ++y) {
+    for (int y = first; y < last; ++y) {
         std::uint8_t* row = image.pixels.data() + image.stride * static_cast<std::size_t>(y);
         for (int a = 0, b = image.width - 1; a < b; ++a, --b)
             std::swap_ranges(row + a * n, row + (a + 1) * n, row + b * n);
     }
+}
+
+// Bands of stored rows on the run's workers. Run-length data is split only
+// when some are free to share it, as finding the bands costs a pass of its own.
+Status readPixels(const InputFile& file, const TgaHeader& h, const std::vector<Bgra>& map,
+                  const DecodeLimits& limits, Image& image) {
+    const bool split = limits.pieces && (!h.rle() || limits.pieces->helpersIdle());
+    const RowBands bands(image.height, image.stride,
+                         split ? limits.bandBytes : std::numeric_limits<std::size_t>::max());
+    std::vector<PacketStart> starts;
+    if (h.rle()) {
+        auto found = packetStarts(file, h, bands);
+        if (!found) return found.error();
+        starts = std::move(found.value());
+    }
+    return forEachBand(limits.pieces, bands, [&](std::size_t k, int first, int last) {
+        Status read = h.rle() ? readRleRows(file, h, map, image, starts[k], first, last)
+                              : readRawRows(file, h, map, image, first, last);
+        if (read && h.rightToLeft) mirrorRows(image, first, last);
+        return read;
+    });
 }
 
 }  // namespace
@@ -261,10 +363,7 @@ Result<Image> decodeTga(const InputFile& file, const DecodeLimits& limits) {
     Image image =
         uninitialisedImage(static_cast<int>(h.width), static_cast<int>(h.height), h.format());
     image.bottomUp = !h.topDown;
-    const Status read = h.rle() ? readRlePixels(file, h, map.value(), image)
-                                : readRawPixels(file, h, map.value(), image);
-    if (!read) return read.error();
-    if (h.rightToLeft) mirrorRows(image);
+    if (auto read = readPixels(file, h, map.value(), limits, image); !read) return read.error();
     return image;
 }
 
