@@ -2,5 +2,5 @@
 #include "convertimg/owncodecs/OwnCodecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return convertimg::fuzz::decodeOnce(&convertimg::decodePcx, data, size);
+    return convertimg::fuzz::decodeAloneAndShared(&convertimg::decodePcx, data, size);
 }

@@ -5,6 +5,7 @@
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/IccProfile.h"
 #include "convertimg/core/PixelRows.h"
+#include "convertimg/core/RowBands.h"
 #include "convertimg/libcodecs/LibraryReasons.h"
 #include "convertimg/libcodecs/TiffHandle.h"
 #include "convertimg/metadata/Exif.h"
@@ -78,10 +79,10 @@ bool readsAsStored(TIFF* tif, const Layout& l) {
            (l.extraType == EXTRASAMPLE_UNASSALPHA || l.extraType == EXTRASAMPLE_ASSOCALPHA);
 }
 
-// Premultiplied colour back to straight alpha.
-void unpremultiply(Image& image) {
+// Premultiplied colour back to straight alpha, in rows [first, last).
+void unpremultiply(Image& image, int first, int last) {
     const int c = image.channels();
-    for (int y = 0; y < image.height; ++y) {
+    for (int y = first; y < last; ++y) {
         std::uint8_t* p = image.row(y);
         for (int x = 0; x < image.width; ++x, p += c) {
             const unsigned a = p[c - 1];
@@ -95,8 +96,48 @@ void unpremultiply(Image& image) {
     }
 }
 
-Result<Image> readStored(TIFF* tif, const Layout& l, int w, int h,
-                         const detail::TiffMessages& messages) {
+// What the stored samples need once read, in rows [first, last).
+void finishRows(const Layout& l, Image& image, int first, int last) {
+    if (l.photometric == PHOTOMETRIC_MINISWHITE) {
+        const int c = image.channels();
+        for (int y = first; y < last; ++y) {
+            std::uint8_t* p = image.row(y);
+            const std::size_t bytes = static_cast<std::size_t>(image.width) * c;
+            for (std::size_t i = 0; i < bytes; i += c) p[i] ^= 0xFF;
+        }
+    }
+    if (l.extraCount == 1 && l.extraType == EXTRASAMPLE_ASSOCALPHA)
+        unpremultiply(image, first, last);
+}
+
+// The file offset of each uncompressed strip, when every one holds all its
+// rows inside the file in the order libtiff would hand them out: then the
+// strips need no libtiff, and any worker can read any of them. Empty when
+// libtiff must read them (it also says why one is unreadable).
+std::vector<std::uint64_t> plainStrips(TIFF* tif, const InputFile& file, std::size_t stride,
+                                       std::uint32_t rowsPerStrip, std::uint32_t height) {
+    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    const std::uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    if (compression != COMPRESSION_NONE || fillOrder != FILLORDER_MSB2LSB ||
+        TIFFNumberOfStrips(tif) < strips)
+        return {};
+    std::vector<std::uint64_t> offsets(strips);
+    for (std::uint32_t s = 0; s < strips; ++s) {
+        const std::uint64_t rows = std::min(rowsPerStrip, height - s * rowsPerStrip);
+        const std::uint64_t bytes = stride * rows;
+        offsets[s] = TIFFGetStrileOffset(tif, s);
+        if (TIFFGetStrileByteCount(tif, s) < bytes || offsets[s] > file.size() ||
+            file.size() - offsets[s] < bytes)
+            return {};
+    }
+    return offsets;
+}
+
+Result<Image> readStored(TIFF* tif, const InputFile& file, const Layout& l, int w, int h,
+                         const DecodeLimits& limits, const detail::TiffMessages& messages) {
     const bool gray = l.photometric != PHOTOMETRIC_RGB;
     const bool alpha = l.extraCount == 1;
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
@@ -109,6 +150,31 @@ Result<Image> readStored(TIFF* tif, const Layout& l, int w, int h,
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     const auto height = static_cast<std::uint32_t>(h);
     rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
+    const auto unreadable = [](std::uint32_t y) {
+        return "ligne TIFF " + std::to_string(y) + " illisible";
+    };
+    const std::vector<std::uint64_t> offsets =
+        plainStrips(tif, file, image.stride, rowsPerStrip, height);
+    if (!offsets.empty()) {
+        // Bands of whole strips read in place by every free worker.
+        const RowBands bands(static_cast<int>(offsets.size()), image.stride * rowsPerStrip,
+                             limits.bandBytes);
+        const Status read =
+            forEachBand(limits.pieces, bands, [&](std::size_t, int first, int last) -> Status {
+                const auto y0 = static_cast<std::uint32_t>(first) * rowsPerStrip;
+                const auto y1 = std::min(height, static_cast<std::uint32_t>(last) * rowsPerStrip);
+                for (std::uint32_t y = y0; y < y1; y += rowsPerStrip) {
+                    const std::uint32_t rows = std::min(rowsPerStrip, height - y);
+                    if (!file.readExactly(offsets[y / rowsPerStrip],
+                                          {image.row(static_cast<int>(y)), image.stride * rows}))
+                        return fail(ErrorCode::Corrupt, unreadable(y));
+                }
+                finishRows(l, image, static_cast<int>(y0), static_cast<int>(y1));
+                return Ok{};
+            });
+        if (!read) return read.error();
+        return image;
+    }
     // A strip at a time straight into the image's rows: uncompressed strips are
     // read in place, with no copy.
     for (std::uint32_t y = 0; y < height; y += rowsPerStrip) {
@@ -117,15 +183,10 @@ Result<Image> readStored(TIFF* tif, const Layout& l, int w, int h,
         const auto bytes = static_cast<tmsize_t>(image.stride * rows);
         if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), image.row(static_cast<int>(y)),
                                  bytes) != bytes) {
-            return detail::tiffError(ErrorCode::Corrupt,
-                                     "ligne TIFF " + std::to_string(y) + " illisible", messages);
+            return detail::tiffError(ErrorCode::Corrupt, unreadable(y), messages);
         }
     }
-    if (l.photometric == PHOTOMETRIC_MINISWHITE) {
-        const int c = image.channels();
-        for (std::size_t i = 0; i < image.pixels.size(); i += c) image.pixels[i] ^= 0xFF;
-    }
-    if (alpha && l.extraType == EXTRASAMPLE_ASSOCALPHA) unpremultiply(image);
+    finishRows(l, image, 0, h);
     return image;
 }
 
@@ -177,7 +238,7 @@ Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
         if (alpha) out[c - 1] = static_cast<std::uint8_t>(TIFFGetA(p));
     }
     // The RGBA interface hands out premultiplied colour whatever the file holds.
-    if (alpha) unpremultiply(image);
+    if (alpha) unpremultiply(image, 0, h);
     return image;
 }
 
@@ -215,7 +276,7 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
     const int h = static_cast<int>(height);
     messages.readingPixels = true;
     Result<Image> image = readsAsStored(tif.get(), layout)
-                              ? readStored(tif.get(), layout, w, h, messages)
+                              ? readStored(tif.get(), file, layout, w, h, limits, messages)
                               : readThroughRgba(tif.get(), layout, w, h, messages);
     if (!image) return image;
     if (messages.dataWarnings > 0) {

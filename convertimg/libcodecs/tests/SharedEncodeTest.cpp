@@ -32,6 +32,7 @@ const Encoder kEncoders[] = {
     {"tifLZW", encodeTiffLzw, decodeTiff},
     {"tgaRle", encodeTgaRle, decodeTga, false, true, 65535},
     {"pcx", encodePcx, decodePcx, false, true, 65534, true},
+    {"bmp", encodeBmp, decodeBmp, false, true, 1 << 30, true},
     // Photographic content: a palette from the quantizer, bands of rows
     // mapped by every worker, dithered ones after a lead-in of their own.
     {"gif", encodeGif, decodeGif, false, false, 65535},
