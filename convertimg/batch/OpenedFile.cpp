@@ -43,7 +43,8 @@ std::size_t OpenedFile::readAt(std::uint64_t offset, std::span<std::uint8_t> int
             ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno_ == 0) errno_ = errno;
+            int none = 0;
+            errno_.compare_exchange_strong(none, errno);
             break;
         }
         if (n == 0) break;  // shrank while we read
@@ -53,8 +54,9 @@ std::size_t OpenedFile::readAt(std::uint64_t offset, std::span<std::uint8_t> int
 }
 
 std::optional<Error> OpenedFile::readError() const {
-    if (errno_ == 0) return std::nullopt;
-    return fail(ErrorCode::ReadFailed, systemReason(errno_));
+    const int e = errno_.load();
+    if (e == 0) return std::nullopt;
+    return fail(ErrorCode::ReadFailed, systemReason(e));
 }
 
 }  // namespace convertimg

@@ -3,6 +3,7 @@
 #include "convertimg/core/Error.h"
 #include "convertimg/core/InputFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,7 +27,8 @@ class OpenedFile final : public InputFile {
     OpenedFile(int fd, std::uint64_t size) : InputFile(size), fd_(fd) {}
 
     int fd_;
-    mutable int errno_ = 0;  // the first read error
+    // The first read error; bands of one file are read by several threads.
+    mutable std::atomic<int> errno_ = 0;
 };
 
 }  // namespace convertimg
