@@ -135,59 +135,136 @@ class LineUnpacker {
     std::uint8_t runValue_;
 };
 
-// Where each band's first line begins. Run-length data is read once through,
-// counting the bytes each code gives without writing them; it fails where
-// decoding the lines one after another would fail for want of data.
-Result<std::vector<LineStart>> bandStarts(const InputFile& file, const PcxHeader& h,
-                                          std::uint64_t dataEnd, const RowBands& bands) {
-    std::vector<LineStart> starts(bands.count());
-    const std::uint64_t lineBytes = h.lineBytes();
-    if (h.encoding == 0 || bands.count() < 2) {
-        for (std::size_t k = 0; k < starts.size(); ++k)
-            starts[k].offset =
-                kHeaderBytes + lineBytes * static_cast<std::uint64_t>(bands.first(k));
-        return starts;
-    }
-    const std::uint64_t total = lineBytes * static_cast<std::uint64_t>(h.height);
-    std::size_t band = 1;
-    std::uint64_t boundary = lineBytes * static_cast<std::uint64_t>(bands.first(band));
-    std::uint64_t produced = 0;  // decoded bytes before the next code
-    StreamReader in(file, kHeaderBytes, dataEnd);
-    while (produced < total) {
-        const std::uint64_t base = in.position();
-        const auto data = in.peek(StreamReader::kBufferBytes);
-        if (data.empty() || (data.size() == 1 && data[0] >= 0xC0)) return missingLines();
-        std::size_t pos = 0;
-        while (pos < data.size() && produced < total) {
-            const std::uint8_t b = data[pos];
-            std::uint64_t length = 1;
-            std::size_t codeBytes = 1;
-            if (b >= 0xC0) {
-                if (pos + 1 == data.size()) break;  // its value is not read yet
-                length = b & 0x3F;
-                codeBytes = 2;
-            }
-            // A band begins at this code, or inside its run (a short band may
-            // begin twice inside one run).
-            while (boundary < produced + length) {
-                LineStart& start = starts[band];
-                if (boundary == produced) {
-                    start.offset = base + pos;
-                } else {
-                    start.offset = base + pos + codeBytes;
-                    start.runLeft = static_cast<std::size_t>(produced + length - boundary);
-                    start.runValue = data[pos + 1];
-                }
-                boundary = ++band < bands.count()
-                               ? lineBytes * static_cast<std::uint64_t>(bands.first(band))
-                               : std::numeric_limits<std::uint64_t>::max();
-            }
-            produced += length;
-            pos += codeBytes;
+// What a chunk of run-length data decodes to, for either way it may begin:
+// with a code [0], or with the value of a run whose count ended the chunk
+// before [1].
+struct ChunkCount {
+    std::uint64_t decoded[2] = {0, 0};
+    bool spills[2] = {false, false};  // its last count's value is the next chunk's first byte
+};
+
+ChunkCount countChunk(const std::uint8_t* data, std::size_t size) {
+    ChunkCount count;
+    std::size_t pos[2] = {0, 1};
+    const auto step = [&](std::size_t& at, std::uint64_t& decoded) {
+        const std::uint8_t b = data[at];
+        if (b < 0xC0) {
+            ++decoded;
+            ++at;
+            return;
         }
-        in.advance(pos);
+        decoded += b & 0x3F;
+        at += 2;
+    };
+    // The two ways meet after a few codes (at the first byte below 0xC0 that
+    // both read as a code); from there on they are one.
+    while (pos[0] != pos[1] && pos[0] < size && pos[1] < size) {
+        const int s = pos[0] < pos[1] ? 0 : 1;
+        step(pos[s], count.decoded[s]);
     }
-    return starts;
+    if (pos[0] == pos[1]) {
+        std::uint64_t shared = 0;
+        std::size_t at = pos[0];
+        while (at < size) step(at, shared);
+        pos[0] = pos[1] = at;
+        count.decoded[0] += shared;
+        count.decoded[1] += shared;
+    }
+    for (int s = 0; s < 2; ++s) {
+        while (pos[s] < size) step(pos[s], count.decoded[s]);
+        count.spills[s] = pos[s] > size;
+    }
+    return count;
+}
+
+// Where to look for a band's first line: from the code at `offset`, which
+// begins the `decoded`-th byte of the lines, on to their `target`-th byte.
+struct LineSeek {
+    std::uint64_t offset = kHeaderBytes;
+    std::uint64_t decoded = 0;
+    std::uint64_t target = 0;
+};
+
+// Where each band's lines are looked for. Run-length data is cut into chunks
+// that every free worker counts at once; the counts, added in order, say
+// which chunk each band begins in, and whether the lines are all there:
+// missing ones fail as when the lines are decoded one after another. (A count
+// that ends the data is counted as if its value followed: the band that
+// decodes it finds the lines missing then.)
+Result<std::vector<LineSeek>> bandSeeks(const InputFile& file, const PcxHeader& h,
+                                        std::uint64_t dataEnd, const RowBands& bands,
+                                        const DecodeLimits& limits) {
+    const std::uint64_t lineBytes = h.lineBytes();
+    std::vector<LineSeek> seeks(bands.count());
+    for (std::size_t k = 0; k < seeks.size(); ++k)
+        seeks[k].target = lineBytes * static_cast<std::uint64_t>(bands.first(k));
+    if (h.encoding == 0 || bands.count() < 2) return seeks;
+    // Chunks of an eighth of a band's decoded bytes: a photograph packs about
+    // four to one, so that a band is looked for within one chunk or two.
+    const std::size_t chunkBytes = std::max<std::size_t>(1, limits.bandBytes / 8);
+    const std::uint64_t dataBytes = dataEnd - kHeaderBytes;
+    const auto chunks = static_cast<std::size_t>((dataBytes + chunkBytes - 1) / chunkBytes);
+    std::vector<ChunkCount> counts(chunks);
+    // Groups of chunks as one piece of work each.
+    const RowBands groups(static_cast<int>(chunks), chunkBytes, 8 * chunkBytes);
+    const Status counted =
+        forEachBand(limits.pieces, groups, [&](std::size_t, int first, int last) {
+            std::vector<std::uint8_t> chunk(chunkBytes);
+            for (int c = first; c < last; ++c) {
+                const std::uint64_t offset =
+                    kHeaderBytes + chunkBytes * static_cast<std::uint64_t>(c);
+                const auto size =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(chunkBytes, dataEnd - offset));
+                const std::size_t got = file.readAt(offset, {chunk.data(), size});
+                counts[static_cast<std::size_t>(c)] = countChunk(chunk.data(), got);
+            }
+            return Status(Ok{});
+        });
+    if (!counted) return counted.error();
+    const std::uint64_t total = lineBytes * static_cast<std::uint64_t>(h.height);
+    std::uint64_t decoded = 0;
+    bool value = false;  // the chunk begins with the value of the one before's last count
+    std::size_t band = 1;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const std::uint64_t next = decoded + counts[c].decoded[value];
+        for (; band < seeks.size() && seeks[band].target < next; ++band) {
+            seeks[band].offset =
+                kHeaderBytes + chunkBytes * static_cast<std::uint64_t>(c) + (value ? 1 : 0);
+            seeks[band].decoded = decoded;
+        }
+        decoded = next;
+        value = counts[c].spills[value];
+    }
+    if (decoded < total) return missingLines();
+    return seeks;
+}
+
+// A band's first line: from the seek's code, one code after another (counted,
+// not decoded) to the one that holds the target byte.
+LineStart seekLine(const InputFile& file, const PcxHeader& h, std::uint64_t dataEnd,
+                   const LineSeek& seek) {
+    if (h.encoding == 0) return LineStart{kHeaderBytes + seek.target};
+    StreamReader in(file, seek.offset, dataEnd);
+    for (std::uint64_t produced = seek.decoded;;) {
+        const std::uint64_t at = in.position();
+        const auto data = in.peek(2);
+        // Data that ends early is the band decoder's to report.
+        if (data.empty() || (data.size() == 1 && data[0] >= 0xC0)) return LineStart{at};
+        if (data[0] < 0xC0) {
+            if (produced == seek.target) return LineStart{at};
+            ++produced;
+            in.advance(1);
+            continue;
+        }
+        const std::uint64_t length = data[0] & 0x3F;
+        if (seek.target < produced + length) {
+            if (seek.target == produced) return LineStart{at};
+            return LineStart{at + 2, static_cast<std::size_t>(produced + length - seek.target),
+                             data[1]};
+        }
+        produced += length;
+        in.advance(2);
+    }
 }
 
 using Palette = std::array<std::uint8_t, 256 * 3>;  // RGB
@@ -314,11 +391,12 @@ Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits) {
     const bool split = limits.pieces && (h.encoding == 0 || limits.pieces->helpersIdle());
     const RowBands bands(image.height, image.stride,
                          split ? limits.bandBytes : std::numeric_limits<std::size_t>::max());
-    const auto starts = bandStarts(file, h, dataEnd, bands);
-    if (!starts) return starts.error();
+    const auto seeks = bandSeeks(file, h, dataEnd, bands, limits);
+    if (!seeks) return seeks.error();
     const RowMaker maker(h, indexed256 ? vga : headerPalette(head, h));
     const Status read = forEachBand(limits.pieces, bands, [&](std::size_t k, int first, int last) {
-        return readLines(file, h, dataEnd, starts.value()[k], maker, image, first, last);
+        return readLines(file, h, dataEnd, seekLine(file, h, dataEnd, seeks.value()[k]), maker,
+                         image, first, last);
     });
     if (!read) return read.error();
     return image;

@@ -65,6 +65,11 @@ std::vector<Rgba> content(const Shape& s) {
     return pixels;
 }
 
+const Rgba& pixelAt(const std::vector<Rgba>& pixels, const Shape& s, int x, int y) {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
+                  static_cast<std::size_t>(x)];
+}
+
 std::uint8_t grayOf(const Rgba& c) {
     return static_cast<std::uint8_t>((c.r + c.g + c.b) / 3);
 }
@@ -102,7 +107,7 @@ Bytes pcxFile(const Shape& s, PcxKind kind) {
         for (unsigned p = 0; p < planes; ++p) {
             std::vector<std::uint8_t> line(bytesPerLine, 0);
             for (int x = 0; x < s.width; ++x) {
-                const Rgba& c = pixels[static_cast<std::size_t>(y * s.width + x)];
+                const Rgba& c = pixelAt(pixels, s, x, y);
                 const std::uint8_t channel[4] = {c.r, c.g, c.b, c.a};
                 if (kind == PcxKind::Indexed8) {
                     line[static_cast<std::size_t>(x)] = grayOf(c);
@@ -150,7 +155,7 @@ Bytes tgaFile(const Shape& s, TgaKind kind, unsigned descriptor) {
         const int y = top ? sy : s.height - 1 - sy;
         for (int sx = 0; sx < s.width; ++sx) {
             const int x = right ? s.width - 1 - sx : sx;
-            const Rgba& c = pixels[static_cast<std::size_t>(y * s.width + x)];
+            const Rgba& c = pixelAt(pixels, s, x, y);
             if (bytes == 4) stored.push_back({c.b, c.g, c.r, c.a});
             if (bytes == 3) stored.push_back({c.b, c.g, c.r});
             if (bytes == 2) {
@@ -220,7 +225,7 @@ Bytes bmpFile(const Shape& s, BmpKind kind, bool topDown) {
         const int y = topDown ? sy : s.height - 1 - sy;
         std::vector<std::uint8_t> row(rowBytes, 0);
         for (int x = 0; x < s.width; ++x) {
-            const Rgba& c = pixels[static_cast<std::size_t>(y * s.width + x)];
+            const Rgba& c = pixelAt(pixels, s, x, y);
             const auto px = static_cast<std::size_t>(x);
             const unsigned index = grayOf(c) >> (8 - std::min(bits, 8u));
             switch (kind) {
