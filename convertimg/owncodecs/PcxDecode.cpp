@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -127,6 +126,8 @@ class LineUnpacker {
     }
     // True when a run went on past the last line.
     bool overran() const { return runLeft_ != 0; }
+    // Where the next line begins.
+    LineStart where() const { return LineStart{in_.position(), runLeft_, runValue_}; }
 
   private:
     StreamReader in_;
@@ -177,33 +178,38 @@ ChunkCount countChunk(const std::uint8_t* data, std::size_t size) {
     return count;
 }
 
-// Where to look for a band's first line: from the code at `offset`, which
-// begins the `decoded`-th byte of the lines, on to their `target`-th byte.
+// Where to look for a band's first line: from `from`, which begins the
+// `decoded`-th byte of the lines, on to their `target`-th byte.
 struct LineSeek {
-    std::uint64_t offset = kHeaderBytes;
+    LineStart from;
     std::uint64_t decoded = 0;
     std::uint64_t target = 0;
 };
 
-// Where each band's lines are looked for. Run-length data is cut into chunks
-// that every free worker counts at once; the counts, added in order, say
-// which chunk each band begins in, and whether the lines are all there:
-// missing ones fail as when the lines are decoded one after another. (A count
-// that ends the data is counted as if its value followed: the band that
-// decodes it finds the lines missing then.)
+// Where each band's lines are looked for, the bands' rows counted from
+// `firstRow`, which begins at `from`. Run-length data is cut into chunks that
+// every free worker counts at once; the counts, added in order, say which
+// chunk each band begins in, and whether the lines are all there: missing
+// ones fail as when the lines are decoded one after another. (A count that
+// ends the data is counted as if its value followed: the band that decodes it
+// finds the lines missing then.)
 Result<std::vector<LineSeek>> bandSeeks(const InputFile& file, const PcxHeader& h,
-                                        std::uint64_t dataEnd, const RowBands& bands,
-                                        const DecodeLimits& limits) {
+                                        std::uint64_t dataEnd, const RowBands& bands, int firstRow,
+                                        const LineStart& from, const DecodeLimits& limits) {
     const std::uint64_t lineBytes = h.lineBytes();
-    std::vector<LineSeek> seeks(bands.count());
+    const std::uint64_t base = lineBytes * static_cast<std::uint64_t>(firstRow);
+    std::vector<LineSeek> seeks(bands.count(), LineSeek{from, base, 0});
     for (std::size_t k = 0; k < seeks.size(); ++k)
-        seeks[k].target = lineBytes * static_cast<std::uint64_t>(bands.first(k));
+        seeks[k].target = base + lineBytes * static_cast<std::uint64_t>(bands.first(k));
     if (h.encoding == 0 || bands.count() < 2) return seeks;
     // Chunks of an eighth of a band's decoded bytes: a photograph packs about
     // four to one, so that a band is looked for within one chunk or two.
     const std::size_t chunkBytes = std::max<std::size_t>(1, limits.bandBytes / 8);
-    const std::uint64_t dataBytes = dataEnd - kHeaderBytes;
+    const std::uint64_t dataBytes = dataEnd - std::min(from.offset, dataEnd);
     const auto chunks = static_cast<std::size_t>((dataBytes + chunkBytes - 1) / chunkBytes);
+    const auto chunkAt = [&](std::size_t c) {
+        return from.offset + chunkBytes * static_cast<std::uint64_t>(c);
+    };
     std::vector<ChunkCount> counts(chunks);
     // Groups of chunks as one piece of work each.
     const RowBands groups(static_cast<int>(chunks), chunkBytes, 8 * chunkBytes);
@@ -211,8 +217,7 @@ Result<std::vector<LineSeek>> bandSeeks(const InputFile& file, const PcxHeader& 
         forEachBand(limits.pieces, groups, [&](std::size_t, int first, int last) {
             std::vector<std::uint8_t> chunk(chunkBytes);
             for (int c = first; c < last; ++c) {
-                const std::uint64_t offset =
-                    kHeaderBytes + chunkBytes * static_cast<std::uint64_t>(c);
+                const std::uint64_t offset = chunkAt(static_cast<std::size_t>(c));
                 const auto size =
                     static_cast<std::size_t>(std::min<std::uint64_t>(chunkBytes, dataEnd - offset));
                 const std::size_t got = file.readAt(offset, {chunk.data(), size});
@@ -221,31 +226,33 @@ Result<std::vector<LineSeek>> bandSeeks(const InputFile& file, const PcxHeader& 
             return Status(Ok{});
         });
     if (!counted) return counted.error();
-    const std::uint64_t total = lineBytes * static_cast<std::uint64_t>(h.height);
-    std::uint64_t decoded = 0;
+    std::uint64_t decoded = base + from.runLeft;
     bool value = false;  // the chunk begins with the value of the one before's last count
     std::size_t band = 1;
     for (std::size_t c = 0; c < chunks; ++c) {
         const std::uint64_t next = decoded + counts[c].decoded[value];
-        for (; band < seeks.size() && seeks[band].target < next; ++band) {
-            seeks[band].offset =
-                kHeaderBytes + chunkBytes * static_cast<std::uint64_t>(c) + (value ? 1 : 0);
-            seeks[band].decoded = decoded;
-        }
+        for (; band < seeks.size() && seeks[band].target < next; ++band)
+            seeks[band] =
+                LineSeek{LineStart{chunkAt(c) + (value ? 1 : 0)}, decoded, seeks[band].target};
         decoded = next;
         value = counts[c].spills[value];
     }
-    if (decoded < total) return missingLines();
+    if (decoded < lineBytes * static_cast<std::uint64_t>(h.height)) return missingLines();
     return seeks;
 }
 
-// A band's first line: from the seek's code, one code after another (counted,
-// not decoded) to the one that holds the target byte.
+// A band's first line: from the seek's start, one code after another
+// (counted, not decoded) to the one that holds the target byte.
 LineStart seekLine(const InputFile& file, const PcxHeader& h, std::uint64_t dataEnd,
                    const LineSeek& seek) {
     if (h.encoding == 0) return LineStart{kHeaderBytes + seek.target};
-    StreamReader in(file, seek.offset, dataEnd);
-    for (std::uint64_t produced = seek.decoded;;) {
+    const LineStart& from = seek.from;
+    if (seek.target < seek.decoded + from.runLeft)
+        return LineStart{from.offset,
+                         static_cast<std::size_t>(seek.decoded + from.runLeft - seek.target),
+                         from.runValue};
+    StreamReader in(file, from.offset, dataEnd);
+    for (std::uint64_t produced = seek.decoded + from.runLeft;;) {
         const std::uint64_t at = in.position();
         const auto data = in.peek(2);
         // Data that ends early is the band decoder's to report.
@@ -354,18 +361,52 @@ class RowMaker {
     Palette palette_;
 };
 
-// Lines [first, last) from `start`; after the image's last line no run may be left.
-Status readLines(const InputFile& file, const PcxHeader& h, std::uint64_t dataEnd,
-                 const LineStart& start, const RowMaker& maker, Image& image, int first, int last) {
-    LineUnpacker unpacker(file, start, dataEnd, h.encoding == 1);
-    std::vector<std::uint8_t> planes(static_cast<std::size_t>(h.lineBytes()));
+// Lines [first, last) through `unpacker`, which `planes` holds one line of.
+Status readLines(LineUnpacker& unpacker, std::vector<std::uint8_t>& planes, const RowMaker& maker,
+                 Image& image, int first, int last) {
     for (int y = first; y < last; ++y) {
         if (auto ok = unpacker.next(planes.data(), planes.size()); !ok) return ok.error();
         maker.make(planes.data(), image.row(y), image.width);
     }
-    if (last == image.height && unpacker.overran())
-        return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
     return Ok{};
+}
+
+// After the image's last line no run may be left.
+Status finish(const LineUnpacker& unpacker) {
+    if (unpacker.overran()) return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
+    return Ok{};
+}
+
+// Every line: band after band on the calling thread while no worker is free
+// to share them (finding run-length bands costs a pass of its own), then the
+// bands left on every free worker. Raw lines are shared from the first band.
+Status readAllLines(const InputFile& file, const PcxHeader& h, std::uint64_t dataEnd,
+                    const RowMaker& maker, Image& image, const DecodeLimits& limits) {
+    const bool encoded = h.encoding == 1;
+    const auto lineBytes = static_cast<std::size_t>(h.lineBytes());
+    const RowBands bands(image.height, image.stride, limits.bandBytes);
+    LineUnpacker unpacker(file, LineStart{}, dataEnd, encoded);
+    std::vector<std::uint8_t> planes(lineBytes);
+    std::size_t k = 0;
+    for (; k < bands.count(); ++k) {
+        if (limits.pieces && bands.count() - k >= 2 && (!encoded || limits.pieces->helpersIdle()))
+            break;
+        if (Status read = readLines(unpacker, planes, maker, image, bands.first(k), bands.last(k));
+            !read)
+            return read;
+    }
+    if (k == bands.count()) return finish(unpacker);
+    const int done = bands.first(k);
+    const RowBands rest(image.height - done, image.stride, limits.bandBytes);
+    const auto seeks = bandSeeks(file, h, dataEnd, rest, done, unpacker.where(), limits);
+    if (!seeks) return seeks.error();
+    return forEachBand(limits.pieces, rest, [&](std::size_t j, int first, int last) -> Status {
+        LineUnpacker band(file, seekLine(file, h, dataEnd, seeks.value()[j]), dataEnd, encoded);
+        std::vector<std::uint8_t> bandPlanes(lineBytes);
+        Status read = readLines(band, bandPlanes, maker, image, done + first, done + last);
+        if (read && done + last == image.height) return finish(band);
+        return read;
+    });
 }
 
 }  // namespace
@@ -386,18 +427,8 @@ Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits) {
     const PixelFormat format = planar && h.planes == 4 ? PixelFormat::RGBA8 : PixelFormat::RGB8;
     // Every row gets written.
     Image image = uninitialisedImage(static_cast<int>(h.width), static_cast<int>(h.height), format);
-    // Bands of lines on the run's workers; run-length data is split only when
-    // some are free to share it, as finding the bands costs a pass of its own.
-    const bool split = limits.pieces && (h.encoding == 0 || limits.pieces->helpersIdle());
-    const RowBands bands(image.height, image.stride,
-                         split ? limits.bandBytes : std::numeric_limits<std::size_t>::max());
-    const auto seeks = bandSeeks(file, h, dataEnd, bands, limits);
-    if (!seeks) return seeks.error();
     const RowMaker maker(h, indexed256 ? vga : headerPalette(head, h));
-    const Status read = forEachBand(limits.pieces, bands, [&](std::size_t k, int first, int last) {
-        return readLines(file, h, dataEnd, seekLine(file, h, dataEnd, seeks.value()[k]), maker,
-                         image, first, last);
-    });
+    const Status read = readAllLines(file, h, dataEnd, maker, image, limits);
     if (!read) return read.error();
     return image;
 }

@@ -15,9 +15,12 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace convertimg {
@@ -455,6 +458,35 @@ INSTANTIATE_TEST_SUITE_P(Decoders, SharedDecode, ::testing::ValuesIn(sharedCases
                              return std::string(info.param.variant.name) + "_" +
                                     info.param.shape.name;
                          });
+
+// Helpers busy with other images' pieces while a run-length file begins to be
+// decoded, free a little later: the bands left are shared from where the
+// calling thread has got to, and the pixels are the same.
+TEST(SharedDecodeLater, HelpersFreedWhileDecodingGiveTheSamePixels) {
+    const Shape large{"large", 1200, 900};
+    const std::vector<std::uint8_t> bytes = pcxFile(large, PcxKind::Rgb).data;
+    const MemoryFile file(bytes);
+    const std::string alone = outcome(decodePcx(file, DecodeLimits{}));
+    for (int delayMs : {0, 0, 0, 1, 2, 4}) {
+        test::SchedulerWithHelpers helpers(3);
+        std::atomic<bool> release = false;
+        std::jthread busy([&] {
+            helpers.get()->run(4, [&](std::size_t) {
+                while (!release) std::this_thread::yield();
+            });
+        });
+        while (helpers.get()->helpersIdle()) std::this_thread::yield();
+        std::jthread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            release = true;
+        });
+        DecodeLimits limits;
+        limits.pieces = helpers.get();
+        limits.bandBytes = 4000;
+        EXPECT_TRUE(outcome(decodePcx(file, limits)) == alone)
+            << "freed after " << delayMs << " ms";
+    }
+}
 
 }  // namespace
 }  // namespace convertimg
