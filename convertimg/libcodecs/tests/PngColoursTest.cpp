@@ -2,6 +2,7 @@
 // shares no code with the writer, reads each file back; the header must say the
 // layout that was chosen.
 #include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/libcodecs/PngColours.h"
 #include "convertimg/libcodecs/tests/PngReference.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <future>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -264,6 +268,29 @@ INSTANTIATE_TEST_SUITE_P(Images, PngColoursBands,
                              BandsCase{"just_over_256_across_bands", 257, 254, 1, 2},
                              BandsCase{"over_256_in_every_band", 257, 257, 0, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An image still being decoded: a photograph's first rows already hold too
+// many colours, and the scan says so without waiting for the other bands' rows.
+TEST(PngColoursEarly, APhotographBeingDecodedIsJudgedOnItsFirstRows) {
+    constexpr int kWidth = 256;
+    constexpr int kHeight = 4 * (1 << 20) / kWidth;  // four bands
+    Image image = imageOf({Rgba{0, 0, 0}}, kWidth, kHeight, PixelFormat::RGB8, false);
+    std::mt19937 random(3);
+    for (int y = 0; y < 64; ++y)
+        for (std::size_t i = 0; i < image.stride; ++i)
+            image.row(y)[i] = static_cast<std::uint8_t>(random());
+    RowsReady rows;
+    rows.publish(64);  // the rest is still to be decoded
+    image.rowsReady = &rows;
+    test::SchedulerWithHelpers helpers(4);
+    auto judged = std::async(std::launch::async, [&] {
+        return detail::PngColours::of(image, helpers.get()).has_value();
+    });
+    const bool inTime = judged.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    rows.publish(RowsReady::kAll);  // releases a scan that waited
+    EXPECT_TRUE(inTime);
+    EXPECT_FALSE(judged.get());
+}
 
 }  // namespace
 }  // namespace convertimg
