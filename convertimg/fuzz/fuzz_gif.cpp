@@ -1,4 +1,3 @@
-#include "convertimg/fuzz/FuzzDecoder.h"
 #include "convertimg/libcodecs/GifDecode.h"
 #include "convertimg/libcodecs/LibCodecs.h"
 
