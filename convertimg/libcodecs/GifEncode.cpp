@@ -60,15 +60,20 @@ struct ResultDeleter {
     void operator()(liq_result* r) const { liq_result_destroy(r); }
 };
 
-// Row y of the image as RGBA with alpha cut to 0 or 255; fully transparent
-// pixels all become (0,0,0,0). Rows are made one at a time where they are
-// read: a whole RGBA copy was 4 bytes a pixel beside the image.
-void thresholdedRow(const Image& image, RowConvertFn toRgba, int y, std::uint8_t* out) {
+// What turns the image's pixels into RGBA: nothing when they are RGBA already.
+RowConvertFn toRgbaOf(const Image& image) {
+    return image.format == PixelFormat::RGBA8 ? nullptr
+                                              : rowConverter(image.format, PixelFormat::RGBA8);
+}
+
+// `count` pixels of the image's layout as RGBA with alpha cut to 0 or 255;
+// fully transparent pixels all become (0,0,0,0).
+void thresholded(RowConvertFn toRgba, const std::uint8_t* in, std::uint8_t* out, int count) {
     if (toRgba)
-        toRgba(image.row(y), out, image.width);
+        toRgba(in, out, count);
     else
-        std::memcpy(out, image.row(y), 4 * static_cast<std::size_t>(image.width));
-    for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(image.width); i += 4) {
+        std::memcpy(out, in, 4 * static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(count); i += 4) {
         if (out[i + 3] < kAlphaThreshold) {
             out[i] = out[i + 1] = out[i + 2] = out[i + 3] = 0;
         } else {
@@ -77,17 +82,17 @@ void thresholdedRow(const Image& image, RowConvertFn toRgba, int y, std::uint8_t
     }
 }
 
+// Rows are made one at a time where they are read: a whole RGBA copy was 4
+// bytes a pixel beside the image.
 class RgbaRows {
   public:
     explicit RgbaRows(const Image& image)
         : image_(image),
-          toRgba_(image.format == PixelFormat::RGBA8
-                      ? nullptr
-                      : rowConverter(image.format, PixelFormat::RGBA8)),
+          toRgba_(toRgbaOf(image)),
           row_(4 * static_cast<std::size_t>(image.width)) {}
 
     const std::uint8_t* operator()(int y) {
-        thresholdedRow(image_, toRgba_, y, row_.data());
+        thresholded(toRgba_, image_.row(y), row_.data(), image_.width);
         return row_.data();
     }
 
@@ -102,11 +107,7 @@ class RgbaRows {
 // libimagequant makes the palette from.
 class SampledRows {
   public:
-    explicit SampledRows(const Image& image)
-        : image_(image),
-          toRgba_(image.format == PixelFormat::RGBA8
-                      ? nullptr
-                      : rowConverter(image.format, PixelFormat::RGBA8)) {
+    explicit SampledRows(const Image& image) : image_(image), toRgba_(toRgbaOf(image)) {
         const auto sampled = [&](int s) {
             return static_cast<std::uint64_t>(std::max(1, image.width / s)) *
                    static_cast<std::uint64_t>(std::max(1, image.height / s));
@@ -127,16 +128,8 @@ class SampledRows {
         auto* out = reinterpret_cast<std::uint8_t*>(rowOut);
         for (int x = 0; x < width; ++x, out += 4) {
             const int sourceX = std::min(image.width - 1, x * rows->step_ + y % rows->step_);
-            const std::uint8_t* p = source + channels * static_cast<std::size_t>(sourceX);
-            if (rows->toRgba_)
-                rows->toRgba_(p, out, 1);
-            else
-                std::memcpy(out, p, 4);
-            if (out[3] < kAlphaThreshold) {
-                out[0] = out[1] = out[2] = out[3] = 0;
-            } else {
-                out[3] = 255;
-            }
+            thresholded(rows->toRgba_, source + channels * static_cast<std::size_t>(sourceX), out,
+                        1);
         }
     }
 

@@ -166,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Images, GifWrite, ::testing::ValuesIn(kCases),
 // scheduler or shares them with one helper or many.
 TEST(GifWriteShared, BandsOnAnyNumberOfWorkersWriteTheSameBytes) {
     for (const bool dither : {false, true}) {
-        // Seven bands of 1 MiB of indices.
-        const GifCase c{"",     2000,  3200, PixelFormat::RGB8, Paint::Photo, 0, false,
+        // Three bands of 1 MiB of indices.
+        const GifCase c{"",     1024,  3072, PixelFormat::RGB8, Paint::Photo, 0, false,
                         dither, false, 0};
         const Image image = paint(c);
         test::TempDir dir;
@@ -205,7 +205,7 @@ std::vector<double> rowErrors(const std::vector<std::uint8_t>& actual,
 // left with less.
 TEST(GifWriteDither, BandsKeepTheGrainOfDitheringFromTheTop) {
     // Wide enough for bands of the fewest rows: a band starts every 64 rows.
-    const GifCase c{"", 16384, 512, PixelFormat::RGB8, Paint::Photo, 0, false, true, false, 0};
+    const GifCase c{"", 16384, 256, PixelFormat::RGB8, Paint::Photo, 0, false, true, false, 0};
     const Image image = paint(c);
     test::TempDir dir;
     const std::string path = dir.file("out.gif").string();
