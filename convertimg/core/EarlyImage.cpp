@@ -13,8 +13,10 @@ Image& EarlyImage::give(Image& image) {
 }
 
 void EarlyImage::end(bool decodedWell) {
-    if (!decodedWell) failed_ = true;
-    rows_.publish(RowsReady::kAll);
+    if (decodedWell)
+        rows_.publish(RowsReady::kAll);
+    else
+        rows_.abandon();
 }
 
 }  // namespace convertimg

@@ -3,7 +3,6 @@
 #include "convertimg/core/Image.h"
 #include "convertimg/core/RowsReady.h"
 
-#include <atomic>
 #include <functional>
 
 namespace convertimg {
@@ -33,7 +32,7 @@ class EarlyImage {
     // Whoever started the decoder, once it returned: releases every row,
     // those never decoded undefined when the decode failed.
     void end(bool decodedWell);
-    bool failed() const { return failed_.load(); }
+    bool failed() const { return rows_.abandoned(); }
 
     // The image given, or null; once end() is called, or on the encoder's side.
     Image* given() { return given_ ? &image_ : nullptr; }
@@ -43,7 +42,6 @@ class EarlyImage {
     Image image_;
     RowsReady rows_;
     bool given_ = false;  // written before whenGiven_ runs, read after
-    std::atomic<bool> failed_{false};
 };
 
 // The image a decoder fills: given to `early` when there is one and the rows

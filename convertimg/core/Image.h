@@ -61,6 +61,9 @@ struct Image {
         if (rowsReady) rowsReady->waitFor(y);
         return pixels.data() + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
     }
+    // The decode of an image still being decoded failed: its encoder may
+    // stop, as for a stop request, for its result is dropped.
+    bool abandoned() const { return rowsReady && rowsReady->abandoned(); }
     // The stored bytes whole, every row final, for an encoder that writes them as they are.
     const PixelBuffer& allPixels() const {
         if (rowsReady) rowsReady->waitFor(height - 1);

@@ -11,12 +11,17 @@ class RowsReady {
   public:
     static constexpr int kAll = std::numeric_limits<int>::max();
 
-    // Rows 0 ... rows - 1 are final; the count only grows. kAll also once the
-    // decoder gave up: the rows it never made stay undefined.
+    // Rows 0 ... rows - 1 are final; the count only grows.
     void publish(int rows) noexcept {
         ready_.store(rows, std::memory_order_release);
         ready_.notify_all();
     }
+    // The decoder failed: every row is released, those it never made undefined.
+    void abandon() noexcept {
+        abandoned_.store(true, std::memory_order_relaxed);
+        publish(kAll);
+    }
+    bool abandoned() const noexcept { return abandoned_.load(std::memory_order_relaxed); }
     // Waits until row y is final, or no more rows will come.
     void waitFor(int y) const noexcept {
         for (int seen; (seen = ready_.load(std::memory_order_acquire)) <= y;)
@@ -25,6 +30,7 @@ class RowsReady {
 
   private:
     std::atomic<int> ready_{0};
+    std::atomic<bool> abandoned_{false};
 };
 
 }  // namespace convertimg

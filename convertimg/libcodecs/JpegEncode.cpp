@@ -150,7 +150,8 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
             jpeg_write_icc_profile(cinfo, in->icc.data(), static_cast<unsigned>(in->icc.size()));
         }
         while (cinfo->next_scanline < cinfo->image_height) {
-            if (stopRequested()) return;  // no end of image: the file is dropped
+            // No end of image: the file is dropped.
+            if (stopRequested() || in->abandoned()) return;
             const int y = static_cast<int>(cinfo->next_scanline);
             JSAMPROW row = const_cast<JSAMPROW>(in->row(y));
             if (convert) {

@@ -112,6 +112,7 @@ Status writePng(const Image& image, const std::string& path, int level, PieceSch
     const std::size_t strips = filteredBytes.size();
     std::uint32_t adler = 1;
     const auto deflate = [&](std::size_t k, Piece& piece) -> Status {
+        if (image.abandoned()) return stoppedError();
         const auto deflater = deflaters.take();
         if (!deflater.get() || !deflater->deflate(static_cast<int>(k), piece.bytes, piece.adler))
             return fail(ErrorCode::WriteFailed, "compression PNG impossible");

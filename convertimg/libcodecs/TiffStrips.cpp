@@ -125,7 +125,7 @@ Status writeTiffStrips(TIFF* out, const Image& image, PixelFormat rowFormat,
     ScratchPool<StripCompressor> compressors(
         [&] { return StripCompressor::make(out, image, rowFormat); });
     const auto compress = [&](std::size_t k, std::vector<std::uint8_t>& bytes) -> Status {
-        if (stopRequested()) return stoppedError();
+        if (stopRequested() || image.abandoned()) return stoppedError();
         const auto compressor = compressors.take();
         if (!compressor.get()) return fail(ErrorCode::WriteFailed, "compression TIFF impossible");
         if (!compressor->compress(static_cast<std::uint32_t>(k), rowsPerStrip, bytes))

@@ -186,6 +186,27 @@ TEST_F(Overlap, ADecodeFailingHalfWayLeavesNothing) {
               std::string::npos);
 }
 
+// The encoders that are most work after a decode has failed give up at their
+// next row or strip, as for a stop, instead of writing what was never decoded.
+TEST(AbandonedImage, EncodersGiveUp) {
+    struct Encoder {
+        const char* name;
+        EncodeFn encode;
+    };
+    const Encoder encoders[] = {{"png", encodePng}, {"tifLZW", encodeTiffLzw}, {"jpg", encodeJpeg}};
+    for (const Encoder& e : encoders) {
+        Image image = photo(1500, 900, 6);
+        RowsReady rows;
+        rows.publish(100);
+        rows.abandon();
+        image.rowsReady = &rows;
+        TempDir dir;
+        const Status written = e.encode(image, EncodeOptions{}, dir.file("out").string());
+        ASSERT_FALSE(written) << e.name;
+        EXPECT_EQ(written.error().code, ErrorCode::Cancelled) << e.name;
+    }
+}
+
 // An encoder that asks for a stop once it has the decoder's first rows, then
 // goes on as the PNG one: both stop, and nothing is left.
 std::atomic<bool> gGivenEarly{false};
