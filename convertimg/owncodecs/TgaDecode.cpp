@@ -264,17 +264,19 @@ struct PacketStart {
 };
 
 // The packet of each band's first pixel, found by reading every packet's
-// header once: the same errors as decoding them one after another.
+// header once: the same errors as decoding them one after another. The bands'
+// rows are counted from the stored pixel `firstPixel`, which `from` holds.
 Result<std::vector<PacketStart>> packetStarts(const InputFile& file, const TgaHeader& h,
-                                              const RowBands& bands) {
-    std::vector<PacketStart> starts(bands.count(), PacketStart{h.dataOffset(), 0});
+                                              const RowBands& bands, std::uint64_t firstPixel,
+                                              const PacketStart& from) {
+    std::vector<PacketStart> starts(bands.count(), from);
     if (bands.count() < 2) return starts;
     const auto width = static_cast<std::uint64_t>(h.width);
     const std::uint64_t total = width * static_cast<std::uint64_t>(h.height);
-    Packets packets(file, h, h.dataOffset());
+    Packets packets(file, h, from.offset);
     std::size_t band = 1;
-    std::uint64_t boundary = width * static_cast<std::uint64_t>(bands.first(band));
-    for (std::uint64_t done = 0; done < total;) {
+    std::uint64_t boundary = firstPixel + width * static_cast<std::uint64_t>(bands.first(band));
+    for (std::uint64_t done = firstPixel - from.skip; done < total;) {
         const std::uint64_t at = packets.position();
         auto packet = packets.next(done);
         if (!packet) return packet.error();
@@ -282,7 +284,7 @@ Result<std::vector<PacketStart>> packetStarts(const InputFile& file, const TgaHe
         for (; boundary < done + count; ++band) {
             starts[band] = PacketStart{at, boundary - done};
             boundary = band + 1 < bands.count()
-                           ? width * static_cast<std::uint64_t>(bands.first(band + 1))
+                           ? firstPixel + width * static_cast<std::uint64_t>(bands.first(band + 1))
                            : std::numeric_limits<std::uint64_t>::max();
         }
         done += count;
@@ -290,32 +292,58 @@ Result<std::vector<PacketStart>> packetStarts(const InputFile& file, const TgaHe
     return starts;
 }
 
-// Stored rows [first, last) of run-length data, from the packet `start`; a
-// packet may go on into the next rows, not past the image.
-Status readRleRows(const InputFile& file, const TgaHeader& h, const std::vector<Bgra>& map,
-                   Image& image, const PacketStart& start, int first, int last) {
-    const auto width = static_cast<std::uint64_t>(image.width);
-    std::uint64_t done = width * static_cast<std::uint64_t>(first);
-    const std::uint64_t end = width * static_cast<std::uint64_t>(last);
-    PixelSink sink(h, map, image, done);
-    Packets packets(file, h, start.offset);
-    const std::size_t inBytes = packets.pixelBytes();
-    std::uint64_t skip = start.skip;
-    while (done < end) {
-        auto packet = packets.next(done - skip);
-        if (!packet) return packet.error();
-        const auto& [count, run, p] = packet.value();
-        const std::uint64_t take = std::min(count - skip, end - done);
-        if (run) {
-            for (std::uint64_t i = 0; i < take; ++i) sink.put(p);
-        } else {
-            for (std::uint64_t i = skip; i < skip + take; ++i) sink.put(p + i * inBytes);
+// Run-length pixels written in stored order from a packet on; it says which
+// packet holds the next pixel. A packet may go on into the next rows, not
+// past the image.
+class RlePixels {
+  public:
+    RlePixels(const InputFile& file, const TgaHeader& h, const std::vector<Bgra>& map, Image& image,
+              const PacketStart& start, std::uint64_t firstPixel)
+        : packets_(file, h, start.offset),
+          sink_(h, map, image, firstPixel),
+          done_(firstPixel),
+          skip_(start.skip) {}
+
+    // The pixels up to `end`.
+    Status readTo(std::uint64_t end) {
+        while (done_ < end) {
+            if (left_ == 0) {
+                at_ = packets_.position();
+                auto packet = packets_.next(done_ - skip_);
+                if (!packet) return packet.error();
+                packet_ = packet.value();
+                used_ = skip_;
+                left_ = packet_.count - skip_;
+                skip_ = 0;
+            }
+            const std::uint64_t take = std::min(left_, end - done_);
+            if (packet_.run) {
+                for (std::uint64_t i = 0; i < take; ++i) sink_.put(packet_.pixels);
+            } else {
+                for (std::uint64_t i = used_; i < used_ + take; ++i)
+                    sink_.put(packet_.pixels + i * packets_.pixelBytes());
+            }
+            used_ += take;
+            left_ -= take;
+            done_ += take;
         }
-        done += take;
-        skip = 0;
+        return Ok{};
     }
-    return Ok{};
-}
+    // The packet of the next pixel, and how many of its pixels are written.
+    PacketStart where() const {
+        return left_ == 0 ? PacketStart{packets_.position(), 0} : PacketStart{at_, used_};
+    }
+
+  private:
+    Packets packets_;
+    PixelSink sink_;
+    std::uint64_t done_;
+    std::uint64_t skip_;
+    Packets::Packet packet_{};  // its pixels stay in the reader's buffer until the next packet
+    std::uint64_t at_ = 0;
+    std::uint64_t used_ = 0;
+    std::uint64_t left_ = 0;
+};
 
 void mirrorRows(Image& image, int first, int last) {
     const std::size_t n = static_cast<std::size_t>(image.channels());
@@ -326,24 +354,40 @@ void mirrorRows(Image& image, int first, int last) {
     }
 }
 
-// Bands of stored rows on the run's workers. Run-length data is split only
-// when some are free to share it, as finding the bands costs a pass of its own.
+// Bands of stored rows on the run's workers. Run-length bands are read one
+// after another on the calling thread while no worker is free to share them
+// (finding them costs a pass of its own), the bands left shared from there.
 Status readPixels(const InputFile& file, const TgaHeader& h, const std::vector<Bgra>& map,
                   const DecodeLimits& limits, Image& image) {
-    const bool split = limits.pieces && (!h.rle() || limits.pieces->helpersIdle());
-    const RowBands bands(image.height, image.stride,
-                         split ? limits.bandBytes : std::numeric_limits<std::size_t>::max());
-    std::vector<PacketStart> starts;
-    if (h.rle()) {
-        auto found = packetStarts(file, h, bands);
-        if (!found) return found.error();
-        starts = std::move(found.value());
-    }
-    return forEachBand(limits.pieces, bands, [&](std::size_t k, int first, int last) {
-        Status read = h.rle() ? readRleRows(file, h, map, image, starts[k], first, last)
-                              : readRawRows(file, h, map, image, first, last);
+    const RowBands bands(image.height, image.stride, limits.bandBytes);
+    const auto finishRows = [&](Status read, int first, int last) {
         if (read && h.rightToLeft) mirrorRows(image, first, last);
         return read;
+    };
+    if (!h.rle()) {
+        return forEachBand(limits.pieces, bands, [&](std::size_t, int first, int last) {
+            return finishRows(readRawRows(file, h, map, image, first, last), first, last);
+        });
+    }
+    const auto width = static_cast<std::uint64_t>(image.width);
+    RlePixels pixels(file, h, map, image, PacketStart{h.dataOffset(), 0}, 0);
+    std::size_t k = 0;
+    for (; k < bands.count(); ++k) {
+        if (limits.pieces && bands.count() - k >= 2 && limits.pieces->helpersIdle()) break;
+        const Status read = pixels.readTo(width * static_cast<std::uint64_t>(bands.last(k)));
+        if (!finishRows(read, bands.first(k), bands.last(k))) return read;
+    }
+    if (k == bands.count()) return Ok{};
+    const int done = bands.first(k);
+    const std::uint64_t firstPixel = width * static_cast<std::uint64_t>(done);
+    const RowBands rest(image.height - done, image.stride, limits.bandBytes);
+    const auto starts = packetStarts(file, h, rest, firstPixel, pixels.where());
+    if (!starts) return starts.error();
+    return forEachBand(limits.pieces, rest, [&](std::size_t j, int first, int last) {
+        RlePixels band(file, h, map, image, starts.value()[j],
+                       firstPixel + width * static_cast<std::uint64_t>(first));
+        return finishRows(band.readTo(firstPixel + width * static_cast<std::uint64_t>(last)),
+                          done + first, done + last);
     });
 }
 

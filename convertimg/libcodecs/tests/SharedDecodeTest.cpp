@@ -464,27 +464,36 @@ INSTANTIATE_TEST_SUITE_P(Decoders, SharedDecode, ::testing::ValuesIn(sharedCases
 // calling thread has got to, and the pixels are the same.
 TEST(SharedDecodeLater, HelpersFreedWhileDecodingGiveTheSamePixels) {
     const Shape large{"large", 1200, 900};
-    const std::vector<std::uint8_t> bytes = pcxFile(large, PcxKind::Rgb).data;
-    const MemoryFile file(bytes);
-    const std::string alone = outcome(decodePcx(file, DecodeLimits{}));
-    for (int delayMs : {0, 0, 0, 1, 2, 4}) {
-        test::SchedulerWithHelpers helpers(3);
-        std::atomic<bool> release = false;
-        std::jthread busy([&] {
-            helpers.get()->run(4, [&](std::size_t) {
-                while (!release) std::this_thread::yield();
+    const struct {
+        const char* name;
+        DecodeFn decode;
+        Bytes file;
+    } files[] = {
+        {"pcx", decodePcx, pcxFile(large, PcxKind::Rgb)},
+        {"tga", decodeTga, tgaFile(large, TgaKind::Rle24, 0)},
+    };
+    for (const auto& f : files) {
+        const MemoryFile file(f.file.data);
+        const std::string alone = outcome(f.decode(file, DecodeLimits{}));
+        for (int delayMs : {0, 0, 0, 1, 2, 4}) {
+            test::SchedulerWithHelpers helpers(3);
+            std::atomic<bool> release = false;
+            std::jthread busy([&] {
+                helpers.get()->run(4, [&](std::size_t) {
+                    while (!release) std::this_thread::yield();
+                });
             });
-        });
-        while (helpers.get()->helpersIdle()) std::this_thread::yield();
-        std::jthread releaser([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            release = true;
-        });
-        DecodeLimits limits;
-        limits.pieces = helpers.get();
-        limits.bandBytes = 4000;
-        EXPECT_TRUE(outcome(decodePcx(file, limits)) == alone)
-            << "freed after " << delayMs << " ms";
+            while (helpers.get()->helpersIdle()) std::this_thread::yield();
+            std::jthread releaser([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                release = true;
+            });
+            DecodeLimits limits;
+            limits.pieces = helpers.get();
+            limits.bandBytes = 4000;
+            EXPECT_TRUE(outcome(f.decode(file, limits)) == alone)
+                << f.name << " freed after " << delayMs << " ms";
+        }
     }
 }
 
