@@ -4,6 +4,7 @@
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/ScratchPool.h"
 #include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/owncodecs/PackedBand.h"
 #include "convertimg/owncodecs/PcxRle.h"
 
 #include <algorithm>
@@ -67,29 +68,31 @@ Status encodePcx(const Image& image, const EncodeOptions& options, const std::st
     const int bandRows = static_cast<int>(std::clamp<std::size_t>(
         kBandBytes / (3 * bytesPerLine), 1, static_cast<std::size_t>(image.height)));
     const std::size_t bands = static_cast<std::size_t>((image.height + bandRows - 1) / bandRows);
-    const auto pack = [&](std::size_t k, std::vector<std::uint8_t>& encoded) -> Status {
+    const auto pack = [&](std::size_t k, detail::PackedBand& encoded) -> Status {
         const int first = static_cast<int>(k) * bandRows;
         const int last = std::min(image.height, first + bandRows);
         const auto packer = packers.take();
-        encoded.reserve(bytesPerLine * 3 * 2 * static_cast<std::size_t>(last - first));
+        std::uint8_t* end =
+            encoded.reserve(pcxRleBound(bytesPerLine) * 3 * static_cast<std::size_t>(last - first));
         for (int y = first; y < last; ++y) {
             const std::uint8_t* row = packer->rows.row(y);
             for (int offset : offsets) {
                 const std::uint8_t* in = row + offset;
                 for (int x = 0; x < width; ++x, in += 3)
                     packer->plane[static_cast<std::size_t>(x)] = *in;
-                appendPcxRle(packer->plane.data(), packer->plane.size(), encoded);
+                end = packPcxRle(packer->plane.data(), packer->plane.size(), end);
             }
         }
+        encoded.size = static_cast<std::size_t>(end - encoded.bytes.get());
         return Ok{};
     };
-    const auto write = [&](std::size_t, std::vector<std::uint8_t>& encoded) -> Status {
-        out.bytes(encoded.data(), encoded.size());
+    const auto write = [&](std::size_t, detail::PackedBand& encoded) -> Status {
+        out.bytes(encoded.bytes.get(), encoded.size);
         return Ok{};
     };
     const bool split = options.pieces && bands >= 8;
-    if (Status packed = makeInOrder<std::vector<std::uint8_t>>(split ? options.pieces : nullptr,
-                                                               bands, pack, write);
+    if (Status packed =
+            makeInOrder<detail::PackedBand>(split ? options.pieces : nullptr, bands, pack, write);
         !packed)
         return packed;
     return out.finish();

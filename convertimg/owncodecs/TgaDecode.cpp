@@ -374,8 +374,9 @@ Status readPixels(const InputFile& file, const TgaHeader& h, const std::vector<B
     std::size_t k = 0;
     for (; k < bands.count(); ++k) {
         if (limits.pieces && bands.count() - k >= 2 && limits.pieces->helpersIdle()) break;
-        const Status read = pixels.readTo(width * static_cast<std::uint64_t>(bands.last(k)));
-        if (!finishRows(read, bands.first(k), bands.last(k))) return read;
+        Status read = finishRows(pixels.readTo(width * static_cast<std::uint64_t>(bands.last(k))),
+                                 bands.first(k), bands.last(k));
+        if (!read) return read;
     }
     if (k == bands.count()) return Ok{};
     const int done = bands.first(k);

@@ -4,6 +4,7 @@
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/ScratchPool.h"
 #include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/owncodecs/PackedBand.h"
 
 #include <algorithm>
 #include <bit>
@@ -103,13 +104,6 @@ RleRowFn rleRowFor(PixelFormat rowFormat) {
 // Rows of about this many bytes are packed as one band.
 constexpr std::size_t kBandBytes = 256 * 1024;
 
-// A band's packets, in a buffer left unzeroed: a bound of its size is taken
-// and only what the packets fill is written.
-struct PackedBand {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t size = 0;
-};
-
 // Run-length packets of bands of rows, made by any of the scheduler's workers
 // (packets never cross a row) and written in order: the same bytes as row by row.
 Status packBands(const Image& image, PixelFormat rowFormat, bool bottomFirst, FileWriter& out,
@@ -122,23 +116,21 @@ Status packBands(const Image& image, PixelFormat rowFormat, bool bottomFirst, Fi
         static_cast<std::size_t>(image.height)));
     const std::size_t bands = static_cast<std::size_t>((image.height + bandRows - 1) / bandRows);
     ScratchPool<RowReader> readers([&] { return std::make_unique<RowReader>(image, rowFormat); });
-    const auto pack = [&](std::size_t k, PackedBand& band) -> Status {
+    const auto pack = [&](std::size_t k, detail::PackedBand& band) -> Status {
         const int first = static_cast<int>(k) * bandRows;
         const int rows = std::min(bandRows, image.height - first);
-        band.bytes =
-            std::make_unique_for_overwrite<std::uint8_t[]>(bound * static_cast<std::size_t>(rows));
         const auto reader = readers.take();
-        std::uint8_t* end = band.bytes.get();
+        std::uint8_t* end = band.reserve(bound * static_cast<std::size_t>(rows));
         for (int i = first; i < first + rows; ++i)
             end = packRow(reader->row(bottomFirst ? image.height - 1 - i : i), image.width, end);
         band.size = static_cast<std::size_t>(end - band.bytes.get());
         return Ok{};
     };
-    const auto write = [&](std::size_t, PackedBand& band) -> Status {
+    const auto write = [&](std::size_t, detail::PackedBand& band) -> Status {
         out.bytes(band.bytes.get(), band.size);
         return Ok{};
     };
-    return makeInOrder<PackedBand>(bands >= 8 ? &scheduler : nullptr, bands, pack, write);
+    return makeInOrder<detail::PackedBand>(bands >= 8 ? &scheduler : nullptr, bands, pack, write);
 }
 
 Status encode(const Image& image, const std::string& path, bool rle, PieceScheduler* scheduler) {
