@@ -4,6 +4,7 @@
 #include "convertimg/core/RowsReady.h"
 
 #include <functional>
+#include <utility>
 
 namespace convertimg {
 
