@@ -53,6 +53,8 @@ Status encodeBmp(const Image& image, const EncodeOptions& options, const std::st
         const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * 3;
         const RowBands bands(image.height, static_cast<std::size_t>(rowBytes));
         const auto make = [&](std::size_t k, std::vector<std::uint8_t>& band) -> Status {
+            // A failed decode drops the result: no band of it is worth making.
+            if (image.abandoned()) return stoppedError();
             const int first = bands.first(k);
             const int last = bands.last(k);
             band.resize(static_cast<std::size_t>(rowBytes) *

@@ -69,6 +69,8 @@ Status encodePcx(const Image& image, const EncodeOptions& options, const std::st
         kBandBytes / (3 * bytesPerLine), 1, static_cast<std::size_t>(image.height)));
     const std::size_t bands = static_cast<std::size_t>((image.height + bandRows - 1) / bandRows);
     const auto pack = [&](std::size_t k, detail::PackedBand& encoded) -> Status {
+        // A failed decode drops the result: no band of it is worth making.
+        if (image.abandoned()) return stoppedError();
         const int first = static_cast<int>(k) * bandRows;
         const int last = std::min(image.height, first + bandRows);
         const auto packer = packers.take();

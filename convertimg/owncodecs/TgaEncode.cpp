@@ -117,6 +117,8 @@ Status packBands(const Image& image, PixelFormat rowFormat, bool bottomFirst, Fi
     const std::size_t bands = static_cast<std::size_t>((image.height + bandRows - 1) / bandRows);
     ScratchPool<RowReader> readers([&] { return std::make_unique<RowReader>(image, rowFormat); });
     const auto pack = [&](std::size_t k, detail::PackedBand& band) -> Status {
+        // A failed decode drops the result: no band of it is worth making.
+        if (image.abandoned()) return stoppedError();
         const int first = static_cast<int>(k) * bandRows;
         const int rows = std::min(bandRows, image.height - first);
         const auto reader = readers.take();
@@ -169,6 +171,7 @@ Status encode(const Image& image, const std::string& path, bool rle, PieceSchedu
         const RleRowFn packRow = rleRowFor(rows.format());
         const std::size_t bound = rleRowBound(image.width, bytes);
         for (int i = 0; i < image.height; ++i) {
+            if (image.abandoned()) return stoppedError();
             const std::uint8_t* row = rows.row(bottomFirst ? image.height - 1 - i : i);
             if (!rle) {
                 out.bytes(row, rowBytes);

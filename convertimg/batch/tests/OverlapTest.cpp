@@ -9,6 +9,7 @@
 #include "convertimg/batch/tests/BatchTestSupport.h"
 #include "convertimg/core/StopRequest.h"
 #include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/owncodecs/OwnCodecs.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestImages.h"
 
@@ -193,7 +194,9 @@ TEST(AbandonedImage, EncodersGiveUp) {
         const char* name;
         EncodeFn encode;
     };
-    const Encoder encoders[] = {{"png", encodePng}, {"tifLZW", encodeTiffLzw}, {"jpg", encodeJpeg}};
+    const Encoder encoders[] = {
+        {"png", encodePng}, {"tifLZW", encodeTiffLzw}, {"jpg", encodeJpeg}, {"bmp", encodeBmp},
+        {"pcx", encodePcx}, {"tgaRle", encodeTgaRle},  {"tga", encodeTga}};
     for (const Encoder& e : encoders) {
         Image image = photo(1500, 900, 6);
         RowsReady rows;
