@@ -164,10 +164,15 @@ std::optional<std::vector<std::uint8_t>> rawProfileBytes(std::string_view text,
 std::string rawProfileText(std::string_view name, std::span<const std::uint8_t> bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     constexpr std::size_t kBytesPerLine = 36;
-    std::string count = std::to_string(bytes.size());
-    std::string out = "\n" + std::string(name) + "\n";
-    out += std::string(count.size() < 8 ? 8 - count.size() : 0, ' ') + count + "\n";
-    out.reserve(out.size() + bytes.size() * 2 + bytes.size() / kBytesPerLine + 2);
+    const std::string count = std::to_string(bytes.size());
+    std::string out;
+    out.reserve(name.size() + 12 + bytes.size() * 2 + bytes.size() / kBytesPerLine + 2);
+    out += '\n';
+    out += name;
+    out += '\n';
+    out.append(count.size() < 8 ? 8 - count.size() : 0, ' ');
+    out += count;
+    out += '\n';
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         out += kHex[bytes[i] >> 4];
         out += kHex[bytes[i] & 15];
