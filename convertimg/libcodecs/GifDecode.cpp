@@ -10,6 +10,7 @@
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelRows.h"
+#include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
 
 #include <algorithm>
@@ -197,15 +198,6 @@ Status drawFrame(GifFileType* gif, const FirstFrame& frame, Image& image, bool& 
 // Bands of about this many pixels are turned into colours by one worker.
 constexpr std::size_t kBandPixels = std::size_t{1} << 18;
 
-int rowsPerBand(int width) {
-    return static_cast<int>(
-        std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(width)));
-}
-
-std::size_t bandCount(int height, int rows) {
-    return static_cast<std::size_t>((height + rows - 1) / rows);
-}
-
 // The frame's colours by index as R, G, B, A bytes, the transparent index
 // clear; valid: within the palette, or the transparent index.
 struct Palette {
@@ -232,10 +224,9 @@ Palette paletteOf(const FirstFrame& frame) {
 
 Result<Image> withoutAlpha(const Image& image, PieceScheduler* scheduler) {
     Image rgb = uninitialisedImage(image.width, image.height, PixelFormat::RGB8);
-    const int rows = rowsPerBand(image.width);
-    const bool complete = runPieces(scheduler, bandCount(image.height, rows), [&](std::size_t k) {
-        const int first = static_cast<int>(k) * rows;
-        for (int y = first; y < std::min(image.height, first + rows); ++y)
+    const RowBands bands(image.height, static_cast<std::size_t>(image.width), kBandPixels);
+    const bool complete = runPieces(scheduler, bands.count(), [&](std::size_t k) {
+        for (int y = bands.first(k); y < bands.last(k); ++y)
             convertRow(image.row(y), image.format, rgb.row(y), rgb.format, image.width);
     });
     if (!complete) return stoppedError();
@@ -273,10 +264,10 @@ void colourRows(Image& image, int first, int end, const std::uint8_t* indices, S
 template <class StoredRow>
 bool colourBands(Image& image, int first, int end, const std::uint8_t* indices, StoredRow storedRow,
                  const Palette& palette, PieceScheduler* scheduler) {
-    const int rows = rowsPerBand(image.width);
-    return runPieces(scheduler, bandCount(end - first, rows), [&](std::size_t k) {
-        const int from = first + static_cast<int>(k) * rows;
-        const int to = std::min(end, from + rows);
+    const RowBands bands(end - first, static_cast<std::size_t>(image.width), kBandPixels);
+    return runPieces(scheduler, bands.count(), [&](std::size_t k) {
+        const int from = first + bands.first(k);
+        const int to = first + bands.last(k);
         if (image.format == PixelFormat::RGB8)
             colourRows<3>(image, from, to, indices, storedRow, palette);
         else

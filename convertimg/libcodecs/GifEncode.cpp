@@ -8,6 +8,7 @@
 
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PixelRows.h"
+#include "convertimg/core/RowBands.h"
 #include "convertimg/core/ScratchPool.h"
 #include "convertimg/libcodecs/ExactColours.h"
 #include "convertimg/libcodecs/GifLzwEncode.h"
@@ -277,13 +278,13 @@ Status writeBands(detail::GifWriter& writer, const Image& image, const Mapping& 
     const int width = image.width, height = image.height;
     ScratchPool<BandCoder> coders(
         [&] { return std::make_unique<BandCoder>(image, how, writer.codeSize()); });
-    const int bandRows = std::max(
-        static_cast<int>(std::max<std::size_t>(1, kBandBytes / static_cast<std::size_t>(width))),
-        how.dither ? kLeadInRows * kLeadInsABand : 1);
-    const std::size_t bands = static_cast<std::size_t>((height + bandRows - 1) / bandRows);
+    const std::size_t rowBytes = static_cast<std::size_t>(width);
+    const std::size_t leastRows = how.dither ? kLeadInRows * kLeadInsABand : 1;
+    const RowBands cut(height, rowBytes, std::max(kBandBytes, rowBytes * leastRows));
+    const std::size_t bands = cut.count();
     const auto code = [&](std::size_t k, detail::LzwPiece& piece) -> Status {
-        const int first = static_cast<int>(k) * bandRows;
-        const int rows = std::min(bandRows, height - first);
+        const int first = cut.first(k);
+        const int rows = cut.last(k) - first;
         const auto coder = coders.take();
         if (!coder.get()) return fail(ErrorCode::OutOfMemory);
         coder->indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));

@@ -3,6 +3,8 @@
 // deflate and far fewer after it.
 #include "convertimg/libcodecs/PngColours.h"
 
+#include "convertimg/core/RowBands.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -103,9 +105,8 @@ std::optional<PngColours> PngColours::of(const Image& image, PieceScheduler* sch
     // order: the palette lists colours as a scan of the whole image meets
     // them, however many workers there are. A photograph's bands stop at
     // their 257th colour, and the others as soon as one has.
-    const int rows = static_cast<int>(
-        std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(image.width)));
-    std::vector<BandColours> bands(static_cast<std::size_t>((image.height + rows - 1) / rows));
+    const RowBands rows(image.height, static_cast<std::size_t>(image.width), kBandPixels);
+    std::vector<BandColours> bands(rows.count());
     for (BandColours& band : bands) band.colours.reserve(256);
     std::atomic<bool> anyTooMany = false;
     const auto scan = [&](std::size_t k) {
@@ -114,9 +115,7 @@ std::optional<PngColours> PngColours::of(const Image& image, PieceScheduler* sch
         withFormat(image.format, [&](auto format) {
             constexpr PixelFormat F = decltype(format)::value;
             const int bpp = channelsOf(F);
-            const int first = static_cast<int>(k) * rows;
-            const int end = std::min(image.height, first + rows);
-            for (int y = first; y < end && !band.tooMany; ++y) {
+            for (int y = rows.first(k); y < rows.last(k) && !band.tooMany; ++y) {
                 if (anyTooMany.load(std::memory_order_relaxed)) {
                     band.tooMany = true;
                     break;
