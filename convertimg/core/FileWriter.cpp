@@ -36,6 +36,7 @@ void FileWriter::writeAll(const std::uint8_t* data, std::size_t size) {
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+        writeback_.wrote(fd_, static_cast<std::size_t>(n));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convertimg/core/Error.h"
+#include "convertimg/core/WritebackStarter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,7 @@ class FileWriter {
     bool stopped_ = false;
     std::vector<std::uint8_t> buffer_;
     std::size_t used_ = 0;
+    WritebackStarter writeback_;
 };
 
 }  // namespace convertimg

@@ -4,6 +4,7 @@
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/ScratchPool.h"
 #include "convertimg/core/StopRequest.h"
+#include "convertimg/core/WritebackStarter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -133,11 +134,13 @@ Status writeTiffStrips(TIFF* out, const Image& image, PixelFormat rowFormat,
                              compressor->messages());
         return Ok{};
     };
+    WritebackStarter writeback;
     const auto write = [&](std::size_t k, std::vector<std::uint8_t>& bytes) -> Status {
         errno = 0;  // libtiff's handler keeps the system's reason (TiffMessages)
         if (TIFFWriteRawStrip(out, static_cast<std::uint32_t>(k), bytes.data(),
                               static_cast<tmsize_t>(bytes.size())) < 0)
             return fail(ErrorCode::WriteFailed, "écriture TIFF impossible");
+        writeback.wrote(TIFFFileno(out), bytes.size());
         return Ok{};
     };
     const bool split = scheduler && strips >= kSharedFromStrips;
