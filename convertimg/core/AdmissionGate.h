@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convertimg/core/PagesAhead.h"
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelBuffer.h"
 
@@ -15,13 +16,16 @@ namespace convertimg {
 class AdmissionGate final : public PixelBuffer::Gate {
   public:
     explicit AdmissionGate(PieceScheduler& scheduler)
-        : scheduler_(scheduler), previous_(PixelBuffer::setThreadGate(this)) {}
+        : scheduler_(scheduler), pages_(scheduler), previous_(PixelBuffer::setThreadGate(this)) {}
     AdmissionGate(const AdmissionGate&) = delete;
     AdmissionGate& operator=(const AdmissionGate&) = delete;
     ~AdmissionGate() { PixelBuffer::setThreadGate(previous_); }
 
     // The file in hand is done and its blocks are freed.
-    void fileDone() { admission_.release(); }
+    void fileDone() {
+        pages_.finish();
+        admission_.release();
+    }
 
     void beforeLargeBlock(std::size_t bytes) override {
         if (admission_) {
@@ -30,9 +34,13 @@ class AdmissionGate final : public PixelBuffer::Gate {
         }
         admission_ = scheduler_.admit(bytes);
     }
+    void freshLargeBlock(std::uint8_t* data, std::size_t bytes) override {
+        pages_.start(data, bytes);
+    }
 
   private:
     PieceScheduler& scheduler_;
+    PagesAhead pages_;
     PixelBuffer::Gate* previous_;
     PieceScheduler::Admission admission_;
 };

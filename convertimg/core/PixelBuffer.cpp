@@ -73,19 +73,20 @@ void PixelBuffer::resize(std::size_t size) {
         return;
     }
     release();
-    if (size >= kReusedBytes) {
-        if (Gate* g = std::exchange(gate, nullptr)) {
-            struct Restore {
-                Gate* g;
-                ~Restore() { gate = g; }
-            } restore{g};
-            g->beforeLargeBlock(size);
+    Gate* const told = size >= kReusedBytes ? std::exchange(gate, nullptr) : nullptr;
+    struct Restore {
+        Gate* g;
+        ~Restore() {
+            if (g) gate = g;
         }
-    }
+    } restore{told};
+    if (told) told->beforeLargeBlock(size);
+    const bool fresh = told && spare.block.capacity < size;
     const Block block = allocateBlock(size);
     data_ = block.data;
     capacity_ = block.capacity;
     size_ = size;
+    if (fresh) told->freshLargeBlock(data_, size_);
 }
 
 void PixelBuffer::assign(std::size_t size, std::uint8_t value) {

@@ -36,6 +36,8 @@ class PixelBuffer {
     class Gate {
       public:
         virtual void beforeLargeBlock(std::size_t bytes) = 0;
+        // Then told of the block when it is a fresh one, not this thread's spare.
+        virtual void freshLargeBlock(std::uint8_t* data, std::size_t bytes) = 0;
 
       protected:
         ~Gate() = default;

@@ -31,13 +31,13 @@ void writeMixedFields(FileWriter& writer, std::vector<std::uint8_t>& expected, i
         expected.insert(expected.end(), 5, 0);
         const std::size_t small = 1 + static_cast<std::size_t>(r) * 37 % 5000;
         writer.bytes(block.data(), small);
-        expected.insert(expected.end(), block.begin(), block.begin() + small);
+        expected.insert(expected.end(), block.data(), block.data() + small);
         writer.bytes(block.data(), block.size());  // larger than the buffer
         expected.insert(expected.end(), block.begin(), block.end());
         const std::size_t inPlace = 70'000;  // larger than the buffer: it grows
         std::memcpy(writer.reserve(inPlace), block.data() + 11, inPlace);
         writer.commit(inPlace);
-        expected.insert(expected.end(), block.begin() + 11, block.begin() + 11 + inPlace);
+        expected.insert(expected.end(), block.data() + 11, block.data() + 11 + inPlace);
     }
 }
 
