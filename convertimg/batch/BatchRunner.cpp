@@ -123,7 +123,8 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
     };
     auto work = [&] {
         convertFiles();
-        PixelBuffer::releaseThreadSpare();  // helping others needs no image of its own
+        // Helping others needs no image of its own.
+        PixelBuffer::releaseThreadSpare(&scheduler);
         if (--converting == 0)
             scheduler.close();
         else

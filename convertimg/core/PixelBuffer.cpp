@@ -1,5 +1,12 @@
 #include "convertimg/core/PixelBuffer.h"
 
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/WholePages.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,6 +20,9 @@ namespace {
 // tried for the large blocks: after other programs had freed much memory,
 // the kernel took up to a second to clear them for 24 photographs.)
 constexpr std::size_t kReusedBytes = std::size_t{1} << 20;
+// Blocks given back by several workers, in pieces of this size.
+constexpr std::size_t kDroppedInPiecesBytes = std::size_t{16} << 20;
+constexpr std::size_t kDropPieceBytes = std::size_t{4} << 20;
 
 struct Block {
     std::uint8_t* data = nullptr;
@@ -94,8 +104,18 @@ void PixelBuffer::assign(std::size_t size, std::uint8_t value) {
     if (size != 0) std::memset(data_, value, size);
 }
 
-void PixelBuffer::releaseThreadSpare() {
-    freeBlock(spare.block);
+void PixelBuffer::releaseThreadSpare(PieceScheduler* scheduler) {
+    Block& block = spare.block;
+    const WholePages pages = wholePagesOf(block.data, block.capacity);
+    if (scheduler && pages.bytes() >= kDroppedInPiecesBytes) {
+        runPieces(
+            scheduler, (pages.bytes() + kDropPieceBytes - 1) / kDropPieceBytes, [&](std::size_t k) {
+                std::uint8_t* at = pages.first + k * kDropPieceBytes;
+                ::madvise(at, std::min(kDropPieceBytes, static_cast<std::size_t>(pages.end - at)),
+                          MADV_DONTNEED);
+            });
+    }
+    freeBlock(block);
 }
 
 PixelBuffer::Gate* PixelBuffer::setThreadGate(Gate* next) {

@@ -5,6 +5,8 @@
 
 namespace convertimg {
 
+class PieceScheduler;
+
 // The bytes of a decoded image. Not zeroed when allocated: decoders write every
 // byte they hand on. Large blocks freed by a thread are kept for that thread's
 // next image, so that a worker converting a folder has its pages mapped once
@@ -27,8 +29,9 @@ class PixelBuffer {
     ~PixelBuffer() { release(); }
 
     // Frees the block this thread keeps for its next image, for a thread that
-    // will decode no more.
-    static void releaseThreadSpare();
+    // will decode no more. With a scheduler, the free workers first give the
+    // block's pages back in pieces: one thread took 0.05 s to free 300 MB.
+    static void releaseThreadSpare(PieceScheduler* scheduler = nullptr);
 
     // Told of each large block this thread is about to take, before it is
     // taken, so that a run can hold the thread until memory allows. Not told

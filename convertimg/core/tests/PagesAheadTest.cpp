@@ -1,7 +1,9 @@
 // Mapping a fresh block's pages ahead of its decoder: every page of a large
 // block ends up mapped with its bytes untouched, small blocks and a second
-// block are left to their writer, and finish() stops the mapping for good.
+// block are left to their writer, and finish() stops the mapping for good;
+// only the pages wholly inside a block are ever asked for.
 #include "convertimg/core/PagesAhead.h"
+#include "convertimg/core/WholePages.h"
 #include "convertimg/testsupport/Helpers.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,34 @@ TEST(PagesAhead, FinishStopsTheMappingAndAllowsAnother) {
     while (!helpers.get()->helpersIdle()) std::this_thread::yield();
     pages.start(next.data(), next.bytes());
     EXPECT_TRUE(waitAllMapped(next));
+}
+
+TEST(WholePages, AreThoseInsideTheBlock) {
+    struct Case {
+        std::size_t start;  // from a page's start
+        std::size_t bytes;
+        std::size_t first;
+        std::size_t end;
+    };
+    constexpr std::size_t P = kPageBytes;
+    const Case cases[] = {
+        {0, 3 * P, 0, 3 * P},      // aligned both ends
+        {16, 3 * P, P, 3 * P},     // malloc's header before the data
+        {0, 3 * P - 1, 0, 2 * P},  // last page shared with what follows
+        {1, 3 * P - 2, P, 2 * P},  // both
+        {1, P, 1, 1},              // one page's worth across two: none
+        {100, 200, 100, 100},      // inside one page: none
+        {0, 0, 0, 0},              // empty
+    };
+    std::vector<std::uint8_t> memory(8 * P);
+    std::uint8_t* page =
+        memory.data() + (-reinterpret_cast<std::uintptr_t>(memory.data()) & (P - 1));
+    for (const Case& c : cases) {
+        const WholePages pages = wholePagesOf(page + c.start, c.bytes);
+        EXPECT_EQ(pages.first, page + c.first) << c.start << " + " << c.bytes;
+        EXPECT_EQ(pages.end, page + c.end) << c.start << " + " << c.bytes;
+        EXPECT_EQ(pages.bytes(), c.end - c.first);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// Pixel buffers: copies and moves keep their bytes, and a thread's freed large
-// block serves its next image when it is big enough, and only then.
+// Pixel buffers: copies and moves keep their bytes, a thread's freed large
+// block serves its next image when it is big enough, and only then; the gate
+// hears of every large block and of the fresh ones; a spare given back by the
+// workers leaves every other block's bytes alone.
 #include "convertimg/core/PixelBuffer.h"
+#include "convertimg/testsupport/Helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace convertimg {
 namespace {
@@ -43,6 +47,50 @@ TEST(PixelBuffer, AFreedLargeBlockServesTheThreadsNextImage) {
         PixelBuffer other(kLarge);      // the block is taken: a new one
         EXPECT_NE(other.data(), first);
         other[kLarge - 1] = 2;
+    }).join();
+}
+
+// Notes what it is told.
+class RecordingGate final : public PixelBuffer::Gate {
+  public:
+    RecordingGate() : previous_(PixelBuffer::setThreadGate(this)) {}
+    ~RecordingGate() { PixelBuffer::setThreadGate(previous_); }
+    RecordingGate(const RecordingGate&) = delete;
+    RecordingGate& operator=(const RecordingGate&) = delete;
+
+    void beforeLargeBlock(std::size_t bytes) override { asked.push_back(bytes); }
+    void freshLargeBlock(std::uint8_t* data, std::size_t bytes) override {
+        fresh.push_back(bytes);
+        EXPECT_NE(data, nullptr);
+    }
+    std::vector<std::size_t> asked;
+    std::vector<std::size_t> fresh;
+
+  private:
+    PixelBuffer::Gate* previous_;
+};
+
+TEST(PixelBuffer, GateHearsOfLargeBlocksAndWhichAreFresh) {
+    test::SchedulerWithHelpers helpers(3);
+    constexpr std::size_t kImage = std::size_t{40} << 20;
+    std::thread([&] {
+        RecordingGate gate;
+        { PixelBuffer small(1000); }
+        { PixelBuffer image(kImage); }
+        { PixelBuffer again(kImage - 4096); }  // the spare
+        PixelBuffer neighbour(kImage);         // the spare again
+        std::fill(neighbour.begin(), neighbour.end(), std::uint8_t{0xC3});
+        {
+            PixelBuffer third(kImage + 123);  // no spare left: fresh, then the spare
+            std::fill(third.begin(), third.end(), std::uint8_t{0x3C});
+        }
+        PixelBuffer::releaseThreadSpare(helpers.get());  // given back by the workers
+        PixelBuffer last(kImage);                        // so fresh again
+        EXPECT_EQ(gate.asked,
+                  (std::vector<std::size_t>{kImage, kImage - 4096, kImage, kImage + 123, kImage}));
+        EXPECT_EQ(gate.fresh, (std::vector<std::size_t>{kImage, kImage + 123, kImage}));
+        EXPECT_TRUE(std::all_of(neighbour.begin(), neighbour.end(),
+                                [](std::uint8_t v) { return v == 0xC3; }));
     }).join();
 }
 
