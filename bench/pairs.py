@@ -57,7 +57,7 @@ PAIRS = [
     Pair("pcx to bmp", "pcx-bmp", "pcx", "bmp", "bmp", "BMP", (), (), (),
          _vips_magick("bmp", "BMP"), "cp"),
     Pair("gif to png", "gif-png", "gif", "png", "png", "PNG", (), (), (),
-         _vips_save("png"), "cp"),
+         _vips_save("png"), "gifdec"),
 ]
 
 # A per-file command run by xargs in batches: `for f; do ...; done`.
@@ -85,6 +85,9 @@ FLOORS = {
                        "ppm").replace("{src}", "{ppm}", 1), "parallel"),
     "djpeg": ("djpeg", per_file('djpeg -outfile /dev/null "$f"'), "parallel"),
     "pngdec": ("PNG decoding (libpng)", per_file('pngtopam "$f" > /dev/null'), "parallel"),
+    # giflib's own tool; -1 writes one RGB stream (without it, three files
+    # named after the output).
+    "gifdec": ("GIF decoding (giflib)", per_file('gif2rgb -1 -o /dev/null "$f"'), "parallel"),
 }
 
 ONE_THREAD = {"OMP_NUM_THREADS": "1", "MAGICK_THREAD_LIMIT": "1", "VIPS_CONCURRENCY": "1"}

@@ -5,7 +5,7 @@
 set -euo pipefail
 pkgs=(
   graphicsmagick imagemagick libvips-tools
-  libjpeg-turbo-progs netpbm
+  libjpeg-turbo-progs netpbm giflib-tools
   time hyperfine linux-perf valgrind python3
   plasma-workspace-wallpapers mate-backgrounds
 )
