@@ -106,6 +106,7 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
     encode.pieces = &scheduler;
     DecodeLimits limits = options.limits;
     limits.pieces = &scheduler;
+    ReplacedFiles replaced;
     auto convertFiles = [&] {
         AdmissionGate gate(scheduler);
         for (std::ptrdiff_t i; (i = reporter.take(plan)) >= 0;) {
@@ -115,8 +116,8 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
                     FileReport{file.source, file.result, Outcome::Failed, file.refusal});
                 continue;
             }
-            FileReport report = convertFile(
-                FileJob{file.source, file.result, line.format, encode, line.replace, limits});
+            FileReport report = convertFile(FileJob{file.source, file.result, line.format, encode,
+                                                    line.replace, limits, &replaced});
             gate.fileDone();
             reporter.finish(report);
         }

@@ -117,7 +117,7 @@ FileReport convertFile(const FileJob& job) {
             early.encoded = encodeInto(job, given ? *given : decoded.value(), early.pending);
         }
         if (!*early.encoded) return failed(report, early.encoded->error());
-        auto placed = early.pending->commit(job.replace);
+        auto placed = early.pending->commit(job.replace, job.replaced);
         if (!placed) return failed(report, aboutResult(job.result, placed.error()));
         report.outcome = placed.value() ? Outcome::Converted : Outcome::Skipped;
         return report;

@@ -2,6 +2,7 @@
 
 #include "convertimg/batch/FormatRegistry.h"
 #include "convertimg/batch/Progress.h"
+#include "convertimg/batch/ReplacedFiles.h"
 #include "convertimg/core/Codec.h"
 
 #include <string>
@@ -15,6 +16,7 @@ struct FileJob {
     EncodeOptions encode;
     bool replace = false;
     DecodeLimits limits;
+    ReplacedFiles* replaced = nullptr;  // lets go of the results replaced, off the worker
 };
 
 // Reads, decodes and writes one file; the result appears complete or not at all.
