@@ -9,14 +9,15 @@ jobs=${JOBS:-$(nproc)}
 bash scripts/install-deps.sh >&2
 
 # Debian's flags with every hardening (relocations read-only and bound at
-# start too), given on each configure so that a change reaches the cache; the
+# start too, in the programs and in the window's module), given on each configure so that a change reaches the cache; the
 # preprocessor's flags (fortified functions) go with the compiler's.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DCONVIMG_TESTS=OFF \
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >&2
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >&2
 cmake --build build-package -j "$jobs" >&2
 rm -f build-package/conversion-images_*.deb
 (cd build-package && cpack -G DEB >&2)

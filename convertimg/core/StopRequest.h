@@ -12,6 +12,9 @@ namespace convertimg {
 // signal asked; the first signal's number is kept, and true says this call
 // was that first signal (two may arrive at once on two threads).
 bool requestStop(int signalNumber) noexcept;
+// requestStop handed to code loaded at run time (the progress window's
+// module), which links a copy of this file with a flag of its own.
+using StopRequester = bool (*)(int signalNumber) noexcept;
 bool stopRequested() noexcept;
 // The signal of the first request, 0 when none asked.
 int stopSignal() noexcept;

@@ -4,15 +4,20 @@
 # that a desktop or a packager uses on it, the installed ConvertImg run on a
 # small folder, and one folder converted through the installed window's real
 # file dialog under Xvfb (the end-to-end test's own case), the window showing
-# the entry's class and the theme's icon.
+# the entry's class and the theme's icon, and the converter its progress
+# window from its installed module.
 #
-#   installed-test.sh BUILD_FOLDER APP_ID VERSION CENTRE_TOOL ARTEFACT_FOLDER
+#   installed-test.sh BUILD_FOLDER APP_ID VERSION CENTRE_TOOL ARTEFACT_FOLDER MODULE MODULE_FROM_BIN
+# MODULE is the window module's path under the prefix, MODULE_FROM_BIN the
+# path from bin/ by which ConvertImg finds it.
 set -u
 BUILD=${1:?build folder}
 APP_ID=${2:?application id}
 VERSION=${3:?version}
 CENTRE=${4:?control centre tool}
 ARTEFACTS=${5:?artefact folder}
+MODULE=${6:?window module under the prefix}
+MODULE_FROM_BIN=${7:?window module from bin/}
 HERE=$(cd "$(dirname "$0")" && pwd)
 E2E=$HERE/../../e2e
 
@@ -40,6 +45,7 @@ ICON_SIZES=(16 22 24 32 48 64 128 256)
 expected=(
     usr/bin/ConvertImg
     usr/bin/conversion-images
+    "usr/$MODULE"
     "usr/share/applications/$APP_ID.desktop"
     "usr/share/metainfo/$APP_ID.metainfo.xml"
     usr/share/man/man1/ConvertImg.1.gz
@@ -65,6 +71,8 @@ for program in ConvertImg conversion-images; do
         fail "$program: the installed program still looks for libraries in the build folder"
     fi
 done
+out=$(bash "$HERE/../../convertimg/progress/run/tests/program-linkage-test.sh" \
+    "$USR/bin/ConvertImg" "$MODULE_FROM_BIN" 2>&1) || fail "installed ConvertImg: $out"
 
 # ---------------------------------------------------------------- desktop entry
 

@@ -3,25 +3,30 @@
 #include "convertimg/progress/core/SummarySink.h"
 #include "convertimg/progress/core/TerminalProgressSink.h"
 
-#ifdef CONVERTIMG_PROGRESS_WINDOW
-#include "convertimg/progress/view/DisplayProbe.h"
-#include "convertimg/progress/view/WindowSession.h"
+#ifdef CONVERTIMG_WINDOW_MODULE
+#include "convertimg/progress/run/WindowModuleLoader.h"
 #endif
 
 #include <unistd.h>
 
-#include <optional>
-#include <string>
+#include <cstdlib>
 
 namespace convertimg {
 
+namespace {
+
+bool named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
 int runWithProgress(ProgressSink& plain, const BatchRun& batch) {
     const bool terminal = ::isatty(2) == 1;
-    std::optional<std::string> platform;
-#ifdef CONVERTIMG_PROGRESS_WINDOW
-    if (!terminal) platform = windowPlatform();
-#endif
-    switch (chooseDisplay(terminal, platform.has_value())) {
+    const bool display = named("DISPLAY") || named("WAYLAND_DISPLAY");
+    SummarySink summary(plain, stderr);
+    switch (chooseDisplay(terminal, display)) {
         case ProgressDisplay::Terminal: {
             TerminalProgressSink sink(plain, {});
             const int status = batch(sink);
@@ -29,17 +34,17 @@ int runWithProgress(ProgressSink& plain, const BatchRun& batch) {
             return status == 0 && sink.tally().stopped() ? 1 : status;
         }
         case ProgressDisplay::Window:
-#ifdef CONVERTIMG_PROGRESS_WINDOW
-        {
-            SummarySink sink(plain, stderr);
-            return runInWindow(sink, batch, *platform);
-        }
+#ifdef CONVERTIMG_WINDOW_MODULE
+            if (const auto status = runInWindowModule(windowModulePath(CONVERTIMG_WINDOW_MODULE),
+                                                      summary, batch, stderr)) {
+                return *status;
+            }
 #endif
+            break;
         case ProgressDisplay::Plain:
             break;
     }
-    SummarySink sink(plain, stderr);
-    return batch(sink);
+    return batch(summary);
 }
 
 }  // namespace convertimg

@@ -6,8 +6,9 @@
 
 namespace convertimg {
 
-WindowProgressSink::WindowProgressSink(ProgressSink& inner, ProgressWindow& window)
-    : inner_(inner), window_(&window) {
+WindowProgressSink::WindowProgressSink(ProgressSink& inner, ProgressWindow& window,
+                                       StopRequester stop)
+    : inner_(inner), window_(&window), stop_(stop) {
     QObject::connect(&window, &ProgressWindow::cancelClicked, &window, [this] { requestCancel(); });
 }
 

@@ -14,7 +14,8 @@ class ProgressWindow;
 // passed on to inner first, so that the failure lines still go to standard error.
 class WindowProgressSink : public ProgressSink {
   public:
-    WindowProgressSink(ProgressSink& inner, ProgressWindow& window);
+    // stop is the program's requestStop (see StopRequester).
+    WindowProgressSink(ProgressSink& inner, ProgressWindow& window, StopRequester stop);
 
     void started(int totalFiles, const std::string& resultFolder) override;
     void fileStarted(const std::string& source) override;
@@ -25,7 +26,7 @@ class WindowProgressSink : public ProgressSink {
     // Any thread. The files in progress stop at their next row, as on a
     // stop signal (core/StopRequest.h), and no new one starts.
     void requestCancel() {
-        requestStop(0);  // first: whoever sees the cancel sees the stop
+        stop_(0);  // first: whoever sees the cancel sees the stop
         cancel_.store(true);
     }
 
@@ -35,6 +36,7 @@ class WindowProgressSink : public ProgressSink {
 
     ProgressSink& inner_;
     ProgressWindow* window_;  // outlives the run: WindowSession joins first
+    StopRequester stop_;
     std::atomic<bool> cancel_{false};
 };
 

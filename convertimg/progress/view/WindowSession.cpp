@@ -9,8 +9,9 @@
 
 namespace convertimg {
 
-WindowSession::WindowSession(ProgressSink& inner, ProgressWindow::Options options)
-    : window_(options), sink_(inner, window_) {}
+WindowSession::WindowSession(ProgressSink& inner, StopRequester stop,
+                             ProgressWindow::Options options)
+    : window_(options), sink_(inner, window_, stop) {}
 
 int WindowSession::run(const BatchRun& batch) {
     QEventLoop loop;
@@ -30,7 +31,8 @@ int WindowSession::run(const BatchRun& batch) {
     return status == 0 && window_.tally().stopped() ? 1 : status;
 }
 
-int runInWindow(ProgressSink& inner, const BatchRun& batch, const std::string& platform) {
+int runInWindow(ProgressSink& inner, const BatchRun& batch, const std::string& platform,
+                StopRequester stop) {
     qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform));
     static int argc = 1;
     static char name[] = "ConvertImg";
@@ -38,7 +40,7 @@ int runInWindow(ProgressSink& inner, const BatchRun& batch, const std::string& p
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     viewkit::installFontSubstitutes();
-    WindowSession session(inner);
+    WindowSession session(inner, stop);
     return session.run(batch);
 }
 

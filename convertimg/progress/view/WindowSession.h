@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convertimg/batch/Progress.h"
+#include "convertimg/core/StopRequest.h"
 #include "convertimg/progress/core/BatchRun.h"
 #include "convertimg/progress/view/ProgressWindow.h"
 #include "convertimg/progress/view/WindowProgressSink.h"
@@ -12,7 +13,8 @@ namespace convertimg {
 // Needs a QApplication.
 class WindowSession {
   public:
-    WindowSession(ProgressSink& inner, ProgressWindow::Options options = {});
+    // stop: the program's requestStop, which "Annuler" calls.
+    WindowSession(ProgressSink& inner, StopRequester stop, ProgressWindow::Options options = {});
 
     ProgressWindow& window() { return window_; }
     WindowProgressSink& sink() { return sink_; }
@@ -26,6 +28,7 @@ class WindowSession {
 };
 
 // Starts Qt on platform (from windowPlatform()) and runs batch in a WindowSession.
-int runInWindow(ProgressSink& inner, const BatchRun& batch, const std::string& platform);
+int runInWindow(ProgressSink& inner, const BatchRun& batch, const std::string& platform,
+                StopRequester stop);
 
 }  // namespace convertimg

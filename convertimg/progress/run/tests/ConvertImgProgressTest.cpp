@@ -1,5 +1,6 @@
 // The real ConvertImg, started as a person or the main window would start it:
-// on a pseudo-terminal, with stderr a pipe and no display, and with a display.
+// on a pseudo-terminal, with stderr a pipe and no display, and with a display,
+// its window's module where the build put it, missing, or unusable.
 #include "convertimg/progress/core/ProgressText.h"
 
 #include <gtest/gtest.h>
@@ -68,13 +69,15 @@ struct Outcome {
     int status = -1;
     bool hung = false;
     std::string err;
+    std::chrono::steady_clock::duration took{};
 };
 
-// Runs ConvertImg with args; stderr on a pseudo-terminal of 100 columns, or a
-// pipe. env entries "NAME=value" are set, "NAME" alone is removed.
-Outcome run(const std::vector<std::string>& args, bool terminal,
+// Runs program (ConvertImg) with args; stderr on a pseudo-terminal of 100
+// columns, or a pipe. env entries "NAME=value" are set, "NAME" alone is removed.
+Outcome run(const std::string& program, const std::vector<std::string>& args, bool terminal,
             const std::vector<std::string>& env) {
-    std::vector<std::string> argvStore{CONVERTIMG_EXE};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> argvStore{program};
     argvStore.insert(argvStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argvStore) argv.push_back(a.data());
@@ -134,7 +137,19 @@ Outcome run(const std::vector<std::string>& args, bool terminal,
     int status = 0;
     ::waitpid(pid, &status, 0);
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.took = std::chrono::steady_clock::now() - start;
     return out;
+}
+
+Outcome run(const std::vector<std::string>& args, bool terminal,
+            const std::vector<std::string>& env) {
+    return run(CONVERTIMG_EXE, args, terminal, env);
+}
+
+// After a run where everything converted the window stays on screen for
+// ProgressWindow's autoCloseDelay (4 s); a run without it ends at once.
+bool windowWasShown(const Outcome& o) {
+    return o.took > std::chrono::seconds(3);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -252,7 +267,99 @@ TEST_F(ConvertImgProgress, WindowAfterAGoodRunClosesByItselfWithStatusZero) {
     EXPECT_EQ(o.status, 0) << o.err;
     expectOnlyResults();
     EXPECT_NE(o.err.find("Terminé : 2 convertis, 0 ignoré, 0 échec."), std::string::npos) << o.err;
+#ifdef CONVERTIMG_WINDOW_MODULE_FROM_BIN
+    EXPECT_TRUE(windowWasShown(o)) << "the module was not found beside the built program";
+#endif
 }
+
+// ConvertImg copied into a scratch tree, its window's module where the
+// program looks for it (the same path from bin/ as built and installed):
+// absent, a file that is no module, or the built one; the program started
+// from its folder or through a link from elsewhere (beside which the module is
+// not looked for).
+enum class ModuleFile { Absent, NotAModule, Built, BuiltBesideTheLinkOnly };
+enum class Shown { Window, Plain, LineThenPlain };
+
+struct ModuleCase {
+    const char* name;
+    ModuleFile module;
+    bool throughLink;
+    bool displayAnswers;  // offscreen stands for a display that answers
+    Shown shown;
+};
+
+void PrintTo(const ModuleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WindowModule : public ConvertImgProgress, public testing::WithParamInterface<ModuleCase> {};
+
+TEST_P(WindowModule, WindowOnlyFromAUsableModuleElseThePlainSummary) {
+#ifndef CONVERTIMG_WINDOW_MODULE_FROM_BIN
+    GTEST_SKIP() << "built without windows";
+#else
+    const ModuleCase& c = GetParam();
+    fs::remove(root_ / "in" / "broken.bmp");
+    fs::remove(root_ / "in" / "texte.bmp");
+    const fs::path program = root_ / "tree" / "bin" / "ConvertImg";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(CONVERTIMG_EXE, program);
+    fs::path started = program;
+    if (c.throughLink) {
+        started = root_ / "elsewhere" / "bin" / "ConvertImg";
+        fs::create_directories(started.parent_path());
+        fs::create_symlink(program, started);
+    }
+    const auto moduleBeside = [](const fs::path& p) {
+        return (p.parent_path() / CONVERTIMG_WINDOW_MODULE_FROM_BIN).lexically_normal();
+    };
+    const fs::path module = moduleBeside(program);
+    const fs::path placed =
+        moduleBeside(c.module == ModuleFile::BuiltBesideTheLinkOnly ? started : program);
+    fs::create_directories(placed.parent_path());
+    if (c.module == ModuleFile::NotAModule) write(placed, {'n', 'o', 'n', '\n'});
+    if (c.module == ModuleFile::Built || c.module == ModuleFile::BuiltBesideTheLinkOnly) {
+        fs::create_symlink(CONVERTIMG_WINDOW_MODULE_BUILT, placed);
+    }
+
+    std::vector<std::string> env{"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    if (c.displayAnswers) env.back() = "QT_QPA_PLATFORM=offscreen";
+    const Outcome o = run(started, args(), false, env);
+    ASSERT_FALSE(o.hung) << o.err;
+    EXPECT_EQ(o.status, 0) << o.err;
+    expectOnlyResults();
+    EXPECT_EQ(windowWasShown(o), c.shown == Shown::Window) << o.err;
+    const std::string summary =
+        "Terminé : 2 convertis, 0 ignoré, 0 échec. Résultats dans " + out().string();
+    std::vector<std::string> plain{summary};
+    if (c.shown == Shown::LineThenPlain) {
+        plain.insert(plain.begin(), "ConvertImg : pas de fenêtre de progression, le module " +
+                                        module.string() + " ne se charge pas");
+    }
+    if (c.shown == Shown::Window) {
+        // Qt may add lines of its own; the run is told once, by one summary.
+        std::vector<std::string> ours;
+        for (const auto& line : linesOf(o.err)) {
+            if (line.starts_with("ConvertImg") || line.starts_with("Terminé")) ours.push_back(line);
+        }
+        EXPECT_EQ(ours, plain) << o.err;
+    } else {
+        EXPECT_EQ(linesOf(o.err), plain);
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowModule,
+    testing::Values(
+        ModuleCase{"Built", ModuleFile::Built, false, true, Shown::Window},
+        ModuleCase{"BuiltThroughALink", ModuleFile::Built, true, true, Shown::Window},
+        ModuleCase{"BuiltNoDisplayAnswers", ModuleFile::Built, false, false, Shown::Plain},
+        ModuleCase{"Absent", ModuleFile::Absent, false, true, Shown::Plain},
+        ModuleCase{"BesideTheLinkOnly", ModuleFile::BuiltBesideTheLinkOnly, true, true,
+                   Shown::Plain},
+        ModuleCase{"NotAModule", ModuleFile::NotAModule, false, true, Shown::LineThenPlain}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace convertimg

@@ -86,7 +86,7 @@ FileReport bad(const char* name, const char* reason) {
 
 TEST(ProgressWindow, CountsFollowTheRunAndFailuresStayListed) {
     RecordingSink inner;
-    WindowSession session(inner, {0ms});
+    WindowSession session(inner, requestStop, {0ms});
     ProgressWindow& w = session.window();
     std::vector<Shown> seen;
 
@@ -129,7 +129,7 @@ TEST(ProgressWindow, CountsFollowTheRunAndFailuresStayListed) {
 
 TEST(ProgressWindow, EverythingConvertedClosesByItself) {
     RecordingSink inner;
-    WindowSession session(inner, {0ms});
+    WindowSession session(inner, requestStop, {0ms});
     ProgressWindow& w = session.window();
     bool closedByTest = false;
     QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] {
@@ -158,7 +158,7 @@ class StoppingTheRun : public testing::TestWithParam<StopCase> {};
 
 TEST_P(StoppingTheRun, EndsAfterTheFileInProgressNonZero) {
     RecordingSink inner;
-    WindowSession session(inner, {0ms});
+    WindowSession session(inner, requestStop, {0ms});
     ProgressWindow& w = session.window();
     Shown end;
     FakeRun run{{good("a.bmp"), good("b.bmp"), good("c.bmp"), good("d.bmp")}};

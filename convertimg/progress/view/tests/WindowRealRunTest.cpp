@@ -82,7 +82,7 @@ TEST_F(WindowRealRun, CountsAndFailureListFollowGoodAndBadFiles) {
     std::ofstream(root_ / "in" / "casse.bmp") << "BM";
     std::ofstream(root_ / "in" / "texte.bmp") << "bonjour";
     PlainSink plain(stderr);
-    WindowSession session(plain, {0ms});
+    WindowSession session(plain, requestStop, {0ms});
     ProgressWindow& w = session.window();
     QStringList failures;
     QString converted, failed;
@@ -145,7 +145,7 @@ TEST_F(WindowRealRun, AnnulerLeavesOnlyCompleteResultsAndExitsNonZero) {
     for (int i = 0; i < kFiles; ++i)
         writeBmp(root_ / "in" / ("p" + std::to_string(i) + ".bmp"), 64, 64);
     PlainSink plain(stderr);
-    WindowSession session(plain, {0ms});
+    WindowSession session(plain, requestStop, {0ms});
     ProgressWindow& w = session.window();
     QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] { w.close(); });
     PressAnnuler pressing(session.sink(), w, PressAnnuler::When::FirstFinished);
@@ -175,7 +175,7 @@ TEST_F(WindowRealRun, AnnulerLeavesOnlyCompleteResultsAndExitsNonZero) {
 TEST_F(WindowRealRun, AnnulerAbandonsTheFileInProgress) {
     writeBmp(root_ / "in" / "seul.bmp", 64, 64);
     PlainSink plain(stderr);
-    WindowSession session(plain, {0ms});
+    WindowSession session(plain, requestStop, {0ms});
     ProgressWindow& w = session.window();
     QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] { w.close(); });
     PressAnnuler pressing(session.sink(), w, PressAnnuler::When::FirstStarted);

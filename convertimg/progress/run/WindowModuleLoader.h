@@ -1,0 +1,26 @@
+#pragma once
+
+#include "convertimg/batch/Progress.h"
+#include "convertimg/progress/core/BatchRun.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace convertimg {
+
+// The module's path: fromBin (the path from the program's folder to the
+// module, as installed and as built) taken from the folder of the running
+// program, the one /proc/self/exe names; empty when that cannot be read.
+std::string windowModulePath(std::string_view fromBin);
+
+// Loads the module at path and runs batch under its window, the reports also
+// reaching inner. Nothing when no window ran: the module is missing (a build
+// or package without windows), no display answers, or the module is there but
+// cannot be used, which is said in one French line on err. The caller then
+// runs the batch as it would have without a display.
+std::optional<int> runInWindowModule(const std::string& path, ProgressSink& inner,
+                                     const BatchRun& batch, std::FILE* err);
+
+}  // namespace convertimg
