@@ -105,6 +105,16 @@ def _peer_cell(r):
     return _fmt(r["wall"]) if not r["problems"] else f"({_fmt(r['wall'])} invalid)"
 
 
+def _row_cells(res, s):
+    """The cells both summary tables share: floor, verdict, load, peak memory."""
+    floor = f"{s['floor']['tool']} {_fmt(s['floor']['wall'])}" if s["floor"] else "–"
+    verdict = "met" if not s["checks"] else "; ".join(s["checks"])
+    load = "–" if "load" not in res else f"{res['load'][0]:.0f}-{res['load'][1]:.0f}"
+    peak = ("" if s["ci"] is None else
+            f"{s['ci']['peak']:.0f} ({res.get('baseline', 0):.0f}; {res['memory_limit']:.0f})")
+    return floor, verdict, load, peak
+
+
 def shared_table(set_name, results, cores):
     """One file or a few: the goal's two terms beside the threaded peers."""
     out = [f"### {set_name}: {results[0]['files']} file(s), {cores} cores, seconds (medians)", "",
@@ -117,20 +127,16 @@ def shared_table(set_name, results, cores):
         one = {r["tool"]: r for r in res["rows"]
                if r["kind"] == "peer" and r["mode"] in ("one process", "file loop")}
         peers = " / ".join(_peer_cell(one.get(t)) for t in ("gm", "im", "vips"))
-        floor = f"{s['floor']['tool']} {_fmt(s['floor']['wall'])}" if s["floor"] else "–"
+        floor, verdict, load, peak = _row_cells(res, s)
         ci = s["ci"]
         if ci is None:
             out.append(f"| {res['pair']} | {peers} | {floor} | – | {_fmt(s['goal'])} | not run "
                        "| | | | | |")
             continue
-        verdict = "met" if not s["checks"] else "; ".join(s["checks"])
-        load = "–" if "load" not in res else f"{res['load'][0]:.0f}-{res['load'][1]:.0f}"
         x_goal = ci["wall"] / s["goal"] if s["goal"] else None
         out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['cpu_term'])} "
                    f"| {_fmt(s['goal'])} | {_fmt(ci['wall'])} ({_fmt(ci['cpu'])}) "
-                   f"| {_fmt(s['x_peer'])} | {_fmt(x_goal)} "
-                   f"| {ci['peak']:.0f} ({res.get('baseline', 0):.0f}; {res['memory_limit']:.0f}) "
-                   f"| {load} | {verdict} |")
+                   f"| {_fmt(s['x_peer'])} | {_fmt(x_goal)} | {peak} | {load} | {verdict} |")
     return out
 
 
@@ -144,18 +150,15 @@ def summary_table(set_name, results, cores):
     for res in results:
         s = pair_summary(res)
         peers = " / ".join(_peer_cell(s["par"].get(t)) for t in ("gm", "im", "vips"))
-        floor = f"{s['floor']['tool']} {_fmt(s['floor']['wall'])}" if s["floor"] else "–"
+        floor, verdict, load, peak = _row_cells(res, s)
         ci = s["ci"]
         if ci is None:
             out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['goal'])} | not run "
                        "| | | | | | |")
             continue
-        verdict = "met" if not s["checks"] else "; ".join(s["checks"])
-        load = "–" if "load" not in res else f"{res['load'][0]:.0f}-{res['load'][1]:.0f}"
         out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['goal'])} | {_fmt(ci['wall'])} "
                    f"| {_fmt(s['x_peer'])} | {_fmt(s['x_floor'])} | {_fmt(s['x_size'])} "
-                   f"| {ci['peak']:.0f} ({res.get('baseline', 0):.0f}; {res['memory_limit']:.0f}) "
-                   f"| {load} | {verdict} |")
+                   f"| {peak} | {load} | {verdict} |")
     return out
 
 
