@@ -11,17 +11,14 @@
 #include "convertimg/libcodecs/LibCodecs.h"
 #include "convertimg/owncodecs/OwnCodecs.h"
 #include "convertimg/testsupport/Helpers.h"
+#include "convertimg/testsupport/ProgressiveJpeg.h"
 #include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <thread>
-
-#include <jpeglib.h>
 
 namespace convertimg::test {
 namespace {
@@ -39,28 +36,8 @@ Image photo(int width, int height, unsigned seed) {
 
 // A progressive JPEG, which libjpeg reads whole before it gives the first row.
 Status encodeProgressiveJpeg(const Image& image, const EncodeOptions&, const std::string& path) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &data, &size);
-    c.image_width = static_cast<JDIMENSION>(image.width);
-    c.image_height = static_cast<JDIMENSION>(image.height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    for (int y = 0; y < image.height; ++y) {
-        JSAMPROW rows[] = {const_cast<JSAMPROW>(image.row(y))};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    writeFile(path, std::vector<std::uint8_t>(data, data + size));
-    std::free(data);
+    writeFile(path,
+              progressiveJpeg(image.width, image.height, 3, [&](int y) { return image.row(y); }));
     return Ok{};
 }
 

@@ -3,12 +3,10 @@
 // (all-zero bands in end-of-band runs) are refused past a few, while real
 // progressive files decode.
 #include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/testsupport/ProgressiveJpeg.h"
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace convertimg {
@@ -31,35 +29,16 @@ std::vector<std::uint8_t> manyScans(int side, bool flat) {
             scans[n].Al = kPasses - 1 - pass;
         }
     }
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &data, &size);
-    c.image_width = static_cast<JDIMENSION>(side);
-    c.image_height = static_cast<JDIMENSION>(side);
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    c.scan_info = scans;
-    c.num_scans = n;
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(side));
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x)
-            row[static_cast<std::size_t>(x)] =
-                static_cast<JSAMPLE>(flat ? 128 : 96 + ((x * 7 + y * 3) & 63));
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<std::uint8_t> bytes(data, data + size);
-    std::free(data);
-    return bytes;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(side));
+    return test::progressiveJpeg(
+        side, side, 1,
+        [&](int y) {
+            for (int x = 0; x < side; ++x)
+                row[static_cast<std::size_t>(x)] =
+                    static_cast<std::uint8_t>(flat ? 128 : 96 + ((x * 7 + y * 3) & 63));
+            return row.data();
+        },
+        std::span<const jpeg_scan_info>(scans, static_cast<std::size_t>(n)), 95);
 }
 
 TEST(JpegScans, ScansThatCarryNoBytesAreRefusedPastAFew) {
