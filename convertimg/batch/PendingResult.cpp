@@ -39,19 +39,15 @@ Result<PendingResult> PendingResult::create(const std::string& finalPath, mode_t
     int err = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0 && err == EEXIST; ++attempt) {
         path = drawTemporaryName(finalPath);
-        // In the signal handler's table before the file exists, so that no
-        // moment is left where it exists unknown to the handler.
-        slot = rememberTemporaryFile(path.c_str());
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = createTemporaryFile(path.c_str(), slot);
         err = errno;
-        if (fd < 0) forgetTemporaryFile(std::exchange(slot, -1));
     }
+    if (fd < 0 && stopRequested()) return stoppedError();  // refused as the program ends
     if (fd < 0)
         return fail(ErrorCode::WriteFailed,
                     "dossier de résultat " + folderOf(finalPath) + " : " + systemReason(err));
     PendingResult pending(std::move(path), finalPath, fd, slot);
-    // A stop asked meanwhile: no new file, so that once the handler of a
-    // second signal has removed the ones it knows, none appears after.
+    // A stop asked meanwhile: the file goes at once, not after its first rows.
     if (stopRequested()) return stoppedError();
     // A lock that no other writer can hold yet; the mode the result will have.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, mode) != 0)

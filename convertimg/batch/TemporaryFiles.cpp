@@ -1,11 +1,16 @@
 #include "convertimg/batch/TemporaryFiles.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace convertimg {
 
@@ -24,9 +29,22 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 std::array<Slot, kSlots> gSlots;
 
-}  // namespace
+// Creations under way, and whether the handler has begun. Sequentially
+// consistent both ways: either the creator sees the handler's start and backs
+// off, or the handler sees the creation and waits for its end.
+std::atomic<int> gCreating{0};
+std::atomic<bool> gRemoving{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-int rememberTemporaryFile(const char* path) noexcept {
+// The handler may interrupt a creation on its own thread; it must not wait
+// for that one, which will never go on.
+[[gnu::tls_model("initial-exec")]] thread_local bool tCreating = false;
+
+// A creation stuck in the file system (a hung network mount) must not keep
+// the person's second signal from ending the program.
+constexpr long kLongestWaitNs = 1'000'000'000;
+
+int remember(const char* path) noexcept {
     const std::size_t length = std::strlen(path);
     if (length >= PATH_MAX) return -1;
     for (int i = 0; i < kSlots; ++i) {
@@ -39,11 +57,47 @@ int rememberTemporaryFile(const char* path) noexcept {
     return -1;
 }
 
+long nanosecondsSince(const timespec& start) noexcept {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
+}
+
+void waitForCreationsUnderWay() noexcept {
+    const int mine = tCreating ? 1 : 0;
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    while (gCreating.load() > mine && nanosecondsSince(start) < kLongestWaitNs) ::sched_yield();
+}
+
+}  // namespace
+
+int createTemporaryFile(const char* path, int& slot) noexcept {
+    slot = -1;
+    tCreating = true;
+    gCreating.fetch_add(1);
+    int fd = -1;
+    int err = EINTR;  // what a file refused because the program is ending reads as
+    if (!gRemoving.load()) {
+        // In the table before the file exists: no moment where it exists unknown.
+        slot = remember(path);
+        fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        err = errno;
+        if (fd < 0) forgetTemporaryFile(std::exchange(slot, -1));
+    }
+    gCreating.fetch_sub(1);
+    tCreating = false;
+    errno = err;
+    return fd;
+}
+
 void forgetTemporaryFile(int slot) noexcept {
     if (slot >= 0 && slot < kSlots) gSlots[slot].state.store(kFree);
 }
 
 void removeTemporaryFiles() noexcept {
+    gRemoving.store(true);
+    waitForCreationsUnderWay();
     for (Slot& slot : gSlots)
         if (slot.state.load() == kInUse) ::unlink(slot.path);
 }
