@@ -83,24 +83,27 @@ void thresholded(RowConvertFn toRgba, const std::uint8_t* in, std::uint8_t* out,
     }
 }
 
-// Rows are made one at a time where they are read: a whole RGBA copy was 4
-// bytes a pixel beside the image.
+// Rows are made a few at a time where they are read: a whole RGBA copy was 4
+// bytes a pixel beside the image. Each of `slots` holds the last row made in it.
 class RgbaRows {
   public:
-    explicit RgbaRows(const Image& image)
+    explicit RgbaRows(const Image& image, std::size_t slots = 1)
         : image_(image),
           toRgba_(toRgbaOf(image)),
-          row_(4 * static_cast<std::size_t>(image.width)) {}
+          rowBytes_(4 * static_cast<std::size_t>(image.width)),
+          rows_(rowBytes_ * slots) {}
 
-    const std::uint8_t* operator()(int y) {
-        thresholded(toRgba_, image_.row(y), row_.data(), image_.width);
-        return row_.data();
+    const std::uint8_t* operator()(int y, std::size_t slot = 0) {
+        std::uint8_t* row = rows_.data() + rowBytes_ * slot;
+        thresholded(toRgba_, image_.row(y), row, image_.width);
+        return row;
     }
 
   private:
     const Image& image_;
     const RowConvertFn toRgba_;
-    std::vector<std::uint8_t> row_;
+    const std::size_t rowBytes_;
+    std::vector<std::uint8_t> rows_;
 };
 
 // Every `step`-th pixel of every `step`-th row, the columns shifting by one
@@ -220,20 +223,22 @@ struct Mapping {
 // What a worker maps and codes bands with: its own rows, its own colour
 // search, whose tables fill as it goes, and its own LZW table.
 struct BandCoder {
-    BandCoder(const Image& image, const Mapping& how, int codeSize) : rows(image), lzw(codeSize) {
+    BandCoder(const Image& image, const Mapping& how, int codeSize)
+        : rows(image, kLanes), lzw(codeSize) {
         if (how.exact) {
             exact.emplace(*how.exact);  // a copy: its look-ups keep the last colour
         } else {
             const Palette& p = *how.palette;
             mapper.emplace(p.rgb, p.transparent, p.seeThrough, how.dither, image.width);
-            if (how.dither) discarded.resize(static_cast<std::size_t>(image.width));
+            if (how.dither) discarded.resize(kLanes * static_cast<std::size_t>(image.width));
         }
     }
+    static constexpr std::size_t kLanes = detail::PaletteMapper::kLanes;
     RgbaRows rows;
     std::optional<detail::ExactColours> exact;
     std::optional<detail::PaletteMapper> mapper;
     std::vector<std::uint8_t> indices;    // the band's
-    std::vector<std::uint8_t> discarded;  // the indices of rows dithered for their error only
+    std::vector<std::uint8_t> discarded;  // indices of rows dithered for their error only
     detail::LzwCoder lzw;
 };
 
@@ -249,6 +254,22 @@ constexpr int kLeadInRows = 8;
 // cost at most an eighth more.
 constexpr int kLeadInsABand = 8;
 
+// Rows [from, to) dithered a few at a time, their indices one row after
+// another at `out`, or dropped when it is null.
+void ditherRows(BandCoder& coder, std::size_t width, int from, int to, std::uint8_t* out) {
+    std::array<const std::uint8_t*, BandCoder::kLanes> in{};
+    std::array<std::uint8_t*, BandCoder::kLanes> indices{};
+    for (int y = from; y < to; y += static_cast<int>(BandCoder::kLanes)) {
+        const auto count = std::min(BandCoder::kLanes, static_cast<std::size_t>(to - y));
+        for (std::size_t j = 0; j < count; ++j) {
+            in[j] = coder.rows(y + static_cast<int>(j), j);
+            indices[j] = out ? out + width * (static_cast<std::size_t>(y - from) + j)
+                             : coder.discarded.data() + width * j;
+        }
+        coder.mapper->mapRows(in.data(), indices.data(), static_cast<int>(count));
+    }
+}
+
 void mapBand(BandCoder& coder, const Image& image, int first, int rows) {
     const auto width = static_cast<std::size_t>(image.width);
     std::uint8_t* out = coder.indices.data();
@@ -259,10 +280,8 @@ void mapBand(BandCoder& coder, const Image& image, int first, int rows) {
         }
     } else if (!coder.discarded.empty()) {
         coder.mapper->restart();
-        for (int y = std::max(0, first - kLeadInRows); y < first; ++y)
-            coder.mapper->mapRow(coder.rows(y), coder.discarded.data());
-        for (int y = first; y < first + rows; ++y, out += width)
-            coder.mapper->mapRow(coder.rows(y), out);
+        ditherRows(coder, width, std::max(0, first - kLeadInRows), first, nullptr);
+        ditherRows(coder, width, first, first + rows, out);
     } else {
         for (int y = first; y < first + rows; ++y, out += width)
             coder.mapper->mapRowAlone(coder.rows(y), out);

@@ -29,19 +29,20 @@ PaletteMapper::PaletteMapper(std::span<const std::uint8_t> palette,
       transparent_(transparent),
       dither_(dither),
       width_(static_cast<std::size_t>(width)),
-      thisRow_(dither ? 3 * (width_ + 2) : 0),
-      nextRow_(thisRow_.size()) {}
+      errorRow_(3 * (width_ + 2)),
+      errors_(dither ? errorRow_ * (kLanes + 1) : 0) {}
 
-void PaletteMapper::mapRow(const std::uint8_t* rgba, std::uint8_t* indices) {
+void PaletteMapper::mapRows(const std::uint8_t* const* rgba, std::uint8_t* const* indices,
+                            int count) {
     if (dither_) {
-        ditheredRow(rgba, indices);
+        ditheredRows(rgba, indices, count);
     } else {
-        nearestRow(rgba, indices);
+        for (int j = 0; j < count; ++j) nearestRow(rgba[j], indices[j]);
     }
 }
 
 void PaletteMapper::restart() {
-    std::fill(nextRow_.begin(), nextRow_.end(), 0);
+    std::fill_n(errors_.begin() + static_cast<std::ptrdiff_t>(errorRow_) * carried_, errorRow_, 0);
 }
 
 void PaletteMapper::nearestRow(const std::uint8_t* p, std::uint8_t* out) {
@@ -66,31 +67,61 @@ void PaletteMapper::nearestRow(const std::uint8_t* p, std::uint8_t* out) {
     }
 }
 
-void PaletteMapper::ditheredRow(const std::uint8_t* p, std::uint8_t* out) {
-    std::swap(thisRow_, nextRow_);
-    std::fill(nextRow_.begin(), nextRow_.end(), 0);
-    for (std::size_t x = 0; x < width_; ++x, p += 4) {
+inline std::uint8_t PaletteMapper::ditheredPixel(const std::uint8_t* p, int* e, int* below) {
+    const int r = clampByte(p[0] + e[0] / 16);
+    const int g = clampByte(p[1] + e[1] / 16);
+    const int b = clampByte(p[2] + e[2] / 16);
+    const std::uint8_t index = nearest_(r, g, b);
+    const std::uint8_t* c = nearest_.colour(index);
+    const int error[3] = {(r - c[0]) * kCarried / 16, (g - c[1]) * kCarried / 16,
+                          (b - c[2]) * kCarried / 16};
+    for (int k = 0; k < 3; ++k) {
+        e[3 + k] += error[k] * 7;
+        below[k - 3] += error[k] * 3;
+        below[k] += error[k] * 5;
+        below[k + 3] += error[k];
+    }
+    return index;
+}
+
+void PaletteMapper::ditheredRows(const std::uint8_t* const* rgba, std::uint8_t* const* out,
+                                 int count) {
+    // Row j, j + 1: its error, and the one its pixels pass down.
+    std::array<int*, kLanes + 1> error;
+    for (int j = 0; j <= count; ++j) {
+        error[static_cast<std::size_t>(j)] =
+            errors_.data() + errorRow_ * static_cast<std::size_t>((carried_ + j) % (kLanes + 1));
+        if (j > 0) std::fill_n(error[static_cast<std::size_t>(j)], errorRow_, 0);
+    }
+    carried_ = (carried_ + count) % (kLanes + 1);
+    // Pixel x of a row takes the error of x - 1, x and x + 1 above it: two
+    // pixels behind, it is done with what the row above did a step before.
+    constexpr std::ptrdiff_t kLag = 2;
+    const auto width = static_cast<std::ptrdiff_t>(width_);
+    const std::ptrdiff_t steps = width + kLag * (count - 1);
+    const auto pixel = [&](std::size_t lane, std::ptrdiff_t x) {
+        const std::uint8_t* p = rgba[lane] + 4 * x;
         if (p[3] == 0 && transparent_) {
-            out[x] = *transparent_;  // no error is carried across holes
-            continue;
+            out[lane][x] = *transparent_;  // no error is carried across holes
+            return;
         }
-        int* e = thisRow_.data() + 3 * (x + 1);
-        const int r = clampByte(p[0] + e[0] / 16);
-        const int g = clampByte(p[1] + e[1] / 16);
-        const int b = clampByte(p[2] + e[2] / 16);
-        const std::uint8_t index = nearest_(r, g, b);
-        out[x] = index;
-        const std::uint8_t* c = nearest_.colour(index);
-        const int error[3] = {(r - c[0]) * kCarried / 16, (g - c[1]) * kCarried / 16,
-                              (b - c[2]) * kCarried / 16};
-        int* below = nextRow_.data() + 3 * (x + 1);
-        for (int k = 0; k < 3; ++k) {
-            e[3 + k] += error[k] * 7;
-            below[k - 3] += error[k] * 3;
-            below[k] += error[k] * 5;
-            below[k + 3] += error[k];
+        out[lane][x] = ditheredPixel(p, error[lane] + 3 * (x + 1), error[lane + 1] + 3 * (x + 1));
+    };
+    const auto partialStep = [&](std::ptrdiff_t t) {
+        for (int j = 0; j < count; ++j) {
+            const std::ptrdiff_t x = t - kLag * j;
+            if (x >= 0 && x < width) pixel(static_cast<std::size_t>(j), x);
+        }
+    };
+    std::ptrdiff_t t = 0;
+    if (count == kLanes && width > kLag * (kLanes - 1)) {
+        for (; t < kLag * (kLanes - 1); ++t) partialStep(t);
+        for (; t < width; ++t) {  // every lane within the row
+            for (std::size_t j = 0; j < kLanes; ++j)
+                pixel(j, t - kLag * static_cast<std::ptrdiff_t>(j));
         }
     }
+    for (; t < steps; ++t) partialStep(t);
 }
 
 }  // namespace convertimg::detail

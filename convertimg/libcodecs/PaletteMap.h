@@ -14,15 +14,24 @@ namespace convertimg::detail {
 // entries of an RGB palette: see-through pixels to `transparent`, the others to
 // the nearest entry that is not see-through, with Floyd-Steinberg error
 // diffusion when `dither` is set (without it, runs of one entry are kept where
-// the next entry is barely nearer). Only two rows of diffused error are kept.
+// the next entry is barely nearer). Only the diffused error of the rows at hand
+// and of the next one is kept.
 // `palette` holds RGB triples (1 to 256 of them) and must outlive the mapper.
 class PaletteMapper {
   public:
     PaletteMapper(std::span<const std::uint8_t> palette, std::optional<std::uint8_t> transparent,
                   const std::array<bool, 256>& seeThrough, bool dither, int width);
 
+    // Rows dithered at once, at the most: see mapRows.
+    static constexpr int kLanes = 4;
+
     // The next row: `width` pixels in, one index each out.
-    void mapRow(const std::uint8_t* rgba, std::uint8_t* indices);
+    void mapRow(const std::uint8_t* rgba, std::uint8_t* indices) { mapRows(&rgba, &indices, 1); }
+    // The next `count` rows (1 to kLanes), the same indices as mapRow on each
+    // in turn. Dithered, they go across together, each a few pixels behind the
+    // one above: the pixels of one step do not wait for each other, where along
+    // one row each waits for the error of the last.
+    void mapRows(const std::uint8_t* const* rgba, std::uint8_t* const* indices, int count);
     // The next row starts afresh, with no error carried from above.
     void restart();
     // Any row, without dither: such rows do not depend on each other.
@@ -35,15 +44,21 @@ class PaletteMapper {
         const int dr = rgb[0] - c[0], dg = rgb[1] - c[1], db = rgb[2] - c[2];
         return dr * dr + dg * dg + db * db;
     }
-    void ditheredRow(const std::uint8_t* rgba, std::uint8_t* indices);
+    void ditheredRows(const std::uint8_t* const* rgba, std::uint8_t* const* indices, int count);
+    // Pixel p: its colour plus the error come to it at `error`, to the nearest
+    // entry; its own error passed on to `error` + 3 (right) and `below`
+    // - 3, `below` and `below` + 3.
+    std::uint8_t ditheredPixel(const std::uint8_t* p, int* error, int* below);
 
     NearestColour nearest_;
     std::optional<std::uint8_t> transparent_;
     bool dither_;
     std::size_t width_;
-    // Diffused error x 16, per channel, for this row and the next, with one
-    // pixel of margin on each side.
-    std::vector<int> thisRow_, nextRow_;
+    // Diffused error x 16, per channel, of kLanes + 1 rows, each with one
+    // pixel of margin on both sides; `carried_` is that of the next row.
+    std::size_t errorRow_;
+    std::vector<int> errors_;
+    int carried_ = 0;
 };
 
 }  // namespace convertimg::detail

@@ -174,5 +174,51 @@ TEST(PaletteDither, HolesStayTransparentAndPaletteColoursStayExact) {
               (std::vector<std::uint8_t>{0, 1, 2, 1, 0, 2}));
 }
 
+// Rows dithered several at once, each a few pixels behind the one above, get
+// the indices that one row at a time gives: narrow rows (fewer pixels than the
+// rows' lag), holes, and groups of every size, a group's error carried to the
+// next.
+TEST(PaletteDither, RowsTakenTogetherMapAsOneAtATime) {
+    const std::vector<std::uint8_t> palette = {0,  0,  0,  255, 255, 255, 200, 30,
+                                               40, 20, 90, 210, 120, 120, 120};
+    std::array<bool, 256> seeThrough{};
+    seeThrough[0] = true;
+    constexpr int kRows = 23;
+    for (const int width : {1, 2, 3, 5, 7, 64}) {
+        std::vector<std::uint8_t> rgba;
+        for (int i = 0; i < width * kRows; ++i) {
+            const bool hole = i % 11 == 4;
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(i * 37 % 256),
+                                     static_cast<std::uint8_t>(i * 11 % 256),
+                                     static_cast<std::uint8_t>(255 - i * 5 % 256),
+                                     static_cast<std::uint8_t>(hole ? 0 : 255)});
+        }
+        const auto w = static_cast<std::size_t>(width);
+        const auto rowAt = [&](int y) { return rgba.data() + 4 * w * static_cast<std::size_t>(y); };
+
+        std::vector<std::uint8_t> alone(w * kRows);
+        detail::PaletteMapper one(palette, std::uint8_t{0}, seeThrough, true, width);
+        for (int y = 0; y < kRows; ++y) one.mapRow(rowAt(y), alone.data() + w * y);
+
+        for (int group = 2; group <= detail::PaletteMapper::kLanes; ++group) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(group) +
+                         " rows at once");
+            std::vector<std::uint8_t> together(w * kRows, 0xEE);
+            detail::PaletteMapper many(palette, std::uint8_t{0}, seeThrough, true, width);
+            for (int y = 0; y < kRows; y += group) {
+                std::array<const std::uint8_t*, detail::PaletteMapper::kLanes> in{};
+                std::array<std::uint8_t*, detail::PaletteMapper::kLanes> out{};
+                const int count = std::min(group, kRows - y);
+                for (int j = 0; j < count; ++j) {
+                    in[static_cast<std::size_t>(j)] = rowAt(y + j);
+                    out[static_cast<std::size_t>(j)] = together.data() + w * (y + j);
+                }
+                many.mapRows(in.data(), out.data(), count);
+            }
+            EXPECT_EQ(together, alone);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace convertimg
