@@ -7,7 +7,7 @@
 namespace convertimg {
 
 void PieceScheduler::runOne(Job& job, std::unique_lock<std::mutex>& lock) {
-    if (stopped_ || stopRequested()) {
+    if (stopRequested()) {
         job.done += job.count - job.next;
         job.next = job.count;
         job.skipped = true;
@@ -103,17 +103,6 @@ void PieceScheduler::close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
     changed_.notify_all();
-}
-
-void PieceScheduler::stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    changed_.notify_all();
-}
-
-bool PieceScheduler::stopped() const {
-    std::lock_guard lock(mutex_);
-    return stopped_;
 }
 
 PieceScheduler::Admission PieceScheduler::admit(std::uint64_t bytes) {

@@ -32,7 +32,8 @@ class PieceScheduler {
 
     // Runs task(0) ... task(count - 1) on the calling thread and on any worker
     // free meanwhile, claimed in order; returns once every claimed task is
-    // done. False when a stop left some unrun. Tasks must not throw.
+    // done. Once a stop of the run is asked (stopRequested()), tasks not yet
+    // claimed are no longer handed out: false then. Tasks must not throw.
     bool run(std::size_t count, const std::function<void(std::size_t)>& task);
 
     // run() in two halves, for a caller with work of its own meanwhile:
@@ -57,11 +58,6 @@ class PieceScheduler {
     // Runs other workers' tasks until close().
     void help();
     void close();
-
-    // Tasks not yet claimed are no longer handed out; nor are they once a
-    // stop of the whole run is requested (stopRequested()).
-    void stop();
-    bool stopped() const;
 
     // Decoded bytes held on behalf of one image until destroyed.
     class Admission {
@@ -108,7 +104,6 @@ class PieceScheduler {
     std::list<Job> jobs_;              // oldest first: their images finish and free memory first
     int idle_ = 0;
     bool closed_ = false;
-    bool stopped_ = false;
     const std::uint64_t budget_;
     std::uint64_t held_ = 0;
     std::uint64_t nextTicket_ = 0;  // admission requests are served in this order

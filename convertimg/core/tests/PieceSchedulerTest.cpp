@@ -286,24 +286,18 @@ TEST(PieceScheduler, AdmissionsAreServedInTheOrderAsked) {
     EXPECT_EQ(heldWithSmall, 70u);
 }
 
-// Stopped by this scheduler's stop() or by a stop of the whole run (a
-// signal, "Annuler").
+// A stop of the whole run (a signal, "Annuler") hands out no more pieces, to
+// this image or to the next.
 TEST(PieceScheduler, AStopHandsOutNoMorePieces) {
-    for (const bool wholeRun : {false, true}) {
-        PieceScheduler scheduler;
-        std::vector<int> ran(6);
-        EXPECT_FALSE(scheduler.run(6, [&](std::size_t i) {
-            ++ran[i];
-            if (i != 1) return;
-            if (wholeRun)
-                requestStop(0);
-            else
-                scheduler.stop();
-        })) << wholeRun;
-        EXPECT_EQ(ran, (std::vector<int>{1, 1, 0, 0, 0, 0})) << wholeRun;
-        EXPECT_FALSE(scheduler.run(3, [&](std::size_t) { ADD_FAILURE() << "ran after the stop"; }));
-        withdrawStopRequest();
-    }
+    PieceScheduler scheduler;
+    std::vector<int> ran(6);
+    EXPECT_FALSE(scheduler.run(6, [&](std::size_t i) {
+        ++ran[i];
+        if (i == 1) requestStop(0);
+    }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 1, 0, 0, 0, 0}));
+    EXPECT_FALSE(scheduler.run(3, [&](std::size_t) { ADD_FAILURE() << "ran after the stop"; }));
+    withdrawStopRequest();
 }
 
 // A thread's large blocks count against the budget from the first until the
@@ -420,13 +414,14 @@ TEST(InOrder, AStopMidwayIsReportedAsCancelled) {
     const Status done = makeInOrder<int>(
         &scheduler, 10,
         [&](std::size_t k, int&) {
-            if (k == 3) scheduler.stop();
+            if (k == 3) requestStop(0);
             return Status(Ok{});
         },
         [&](std::size_t k, int&) {
             written.push_back(k);
             return Status(Ok{});
         });
+    withdrawStopRequest();
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().code, ErrorCode::Cancelled);
     EXPECT_EQ(written, (std::vector<std::size_t>{0, 1, 2, 3}));
