@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,10 +38,6 @@ std::atomic<int> gCreating{0};
 std::atomic<bool> gRemoving{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// The handler may interrupt a creation on its own thread; it must not wait
-// for that one, which will never go on.
-[[gnu::tls_model("initial-exec")]] thread_local bool tCreating = false;
-
 // A creation stuck in the file system (a hung network mount) must not keep
 // the person's second signal from ending the program.
 constexpr long kLongestWaitNs = 1'000'000'000;
@@ -64,17 +62,21 @@ long nanosecondsSince(const timespec& start) noexcept {
 }
 
 void waitForCreationsUnderWay() noexcept {
-    const int mine = tCreating ? 1 : 0;
     timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
-    while (gCreating.load() > mine && nanosecondsSince(start) < kLongestWaitNs) ::sched_yield();
+    while (gCreating.load() > 0 && nanosecondsSince(start) < kLongestWaitNs) ::sched_yield();
 }
 
 }  // namespace
 
 int createTemporaryFile(const char* path, int& slot) noexcept {
     slot = -1;
-    tCreating = true;
+    // The handler never runs on a thread while it creates, so it never waits
+    // for a creation that cannot go on.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &before);
     gCreating.fetch_add(1);
     int fd = -1;
     int err = EINTR;  // what a file refused because the program is ending reads as
@@ -86,7 +88,7 @@ int createTemporaryFile(const char* path, int& slot) noexcept {
         if (fd < 0) forgetTemporaryFile(std::exchange(slot, -1));
     }
     gCreating.fetch_sub(1);
-    tCreating = false;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     errno = err;
     return fd;
 }
