@@ -2,6 +2,7 @@
 
 #include "convertimg/batch/ConvertFile.h"
 #include "convertimg/batch/PendingResult.h"
+#include "convertimg/batch/ResultPlacer.h"
 #include "convertimg/batch/ResultPlan.h"
 #include "convertimg/batch/StaleTemporaries.h"
 #include "convertimg/batch/Wildcard.h"
@@ -107,6 +108,8 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
     DecodeLimits limits = options.limits;
     limits.pieces = &scheduler;
     ReplacedFiles replaced;
+    ResultPlacer placer(line.replace, &replaced,
+                        [&reporter](const FileReport& report) { reporter.finish(report); });
     auto convertFiles = [&] {
         AdmissionGate gate(scheduler);
         for (std::ptrdiff_t i; (i = reporter.take(plan)) >= 0;) {
@@ -116,10 +119,10 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
                     FileReport{file.source, file.result, Outcome::Failed, file.refusal});
                 continue;
             }
-            FileReport report = convertFile(FileJob{file.source, file.result, line.format, encode,
-                                                    line.replace, limits, &replaced});
+            WrittenFile written = writeFile(
+                FileJob{file.source, file.result, line.format, encode, line.replace, limits});
             gate.fileDone();
-            reporter.finish(report);
+            placer.place(std::move(written));
         }
     };
     auto work = [&] {
@@ -136,6 +139,7 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
         for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
         work();
     }
+    placer.finish();
     syncFolder(line.resultFolder);
     sink.finished();
     if (reporter.stopped()) return stopSignal() != 0 ? 128 + stopSignal() : 1;

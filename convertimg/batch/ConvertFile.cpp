@@ -97,12 +97,13 @@ class EarlyEncoder {
 
 }  // namespace
 
-FileReport convertFile(const FileJob& job) {
-    FileReport report{job.source, job.result, Outcome::Failed, {}};
+WrittenFile writeFile(const FileJob& job) {
+    WrittenFile written{FileReport{job.source, job.result, Outcome::Failed, {}}, std::nullopt};
+    FileReport& report = written.report;
     struct stat existing {};
     if (!job.replace && ::lstat(job.result.c_str(), &existing) == 0) {
         report.outcome = Outcome::Skipped;
-        return report;
+        return written;
     }
     try {
         EarlyEncoder early(job);
@@ -110,20 +111,27 @@ FileReport convertFile(const FileJob& job) {
         limits.early = early.image();
         Result<Image> decoded = decodeFileAt(job.source, limits);  // the file is closed
         early.finish(decoded.ok());
-        if (!decoded) return failed(report, decoded.error());
-        if (stopRequested()) return failed(report, stoppedError());
+        if (!decoded) return {failed(report, decoded.error()), std::nullopt};
+        if (stopRequested()) return {failed(report, stoppedError()), std::nullopt};
         if (!early.encoded) {
             const Image* given = early.given();
             early.encoded = encodeInto(job, given ? *given : decoded.value(), early.pending);
         }
-        if (!*early.encoded) return failed(report, early.encoded->error());
-        auto placed = early.pending->commit(job.replace, job.replaced);
-        if (!placed) return failed(report, aboutResult(job.result, placed.error()));
-        report.outcome = placed.value() ? Outcome::Converted : Outcome::Skipped;
-        return report;
+        if (!*early.encoded) return {failed(report, early.encoded->error()), std::nullopt};
+        written.result.emplace(std::move(*early.pending));
+        return written;
     } catch (const std::bad_alloc&) {
-        return failed(report, fail(ErrorCode::OutOfMemory));
+        return {failed(report, fail(ErrorCode::OutOfMemory)), std::nullopt};
     }
+}
+
+FileReport placeResult(WrittenFile written, bool replace, ReplacedFiles* replaced) {
+    FileReport& report = written.report;
+    if (!written.result) return report;
+    auto placed = written.result->commit(replace, replaced);
+    if (!placed) return failed(report, aboutResult(report.result, placed.error()));
+    report.outcome = placed.value() ? Outcome::Converted : Outcome::Skipped;
+    return report;
 }
 
 }  // namespace convertimg

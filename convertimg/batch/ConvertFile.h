@@ -1,10 +1,12 @@
 #pragma once
 
 #include "convertimg/batch/FormatRegistry.h"
+#include "convertimg/batch/PendingResult.h"
 #include "convertimg/batch/Progress.h"
 #include "convertimg/batch/ReplacedFiles.h"
 #include "convertimg/core/Codec.h"
 
+#include <optional>
 #include <string>
 
 namespace convertimg {
@@ -19,7 +21,21 @@ struct FileJob {
     ReplacedFiles* replaced = nullptr;  // lets go of the results replaced, off the worker
 };
 
-// Reads, decodes and writes one file; the result appears complete or not at all.
-FileReport convertFile(const FileJob& job);
+// A file read, decoded and written under a temporary name: its report, and
+// its result when one was written whole, still to be placed.
+struct WrittenFile {
+    FileReport report;
+    std::optional<PendingResult> result;
+};
+WrittenFile writeFile(const FileJob& job);
+
+// Puts a written result on the disk and gives it its name (see
+// PendingResult::commit): the report of the whole conversion.
+FileReport placeResult(WrittenFile written, bool replace, ReplacedFiles* replaced);
+
+// Both at once; the result appears complete or not at all.
+inline FileReport convertFile(const FileJob& job) {
+    return placeResult(writeFile(job), job.replace, job.replaced);
+}
 
 }  // namespace convertimg

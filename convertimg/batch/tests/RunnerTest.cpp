@@ -31,16 +31,14 @@ class RecordingSink : public ProgressSink {
         leave();
     }
     void finished() override { ended = true; }
-    bool cancelRequested() override {
-        return cancelAfter >= 0 && static_cast<int>(reports.size()) >= cancelAfter;
-    }
+    bool cancelRequested() override { return cancelAfterBegun >= 0 && begun >= cancelAfterBegun; }
 
     int total_ = -1;
     int begun = 0;
     std::vector<std::string> startedNames;
     std::vector<FileReport> reports;
     bool ended = false;
-    int cancelAfter = -1;
+    int cancelAfterBegun = -1;  // asked for once this many files have begun
     bool overlapped = false;
 
   private:
@@ -99,12 +97,14 @@ TEST_F(Runner, StartsTheLargestFilesFirst) {
 TEST_F(Runner, CancelStartsNoNewFileAndLeavesNoPartialResult) {
     for (int i = 0; i < 5; ++i) writeBmp(in / ("f" + std::to_string(i) + ".bmp"), 20, 20, i);
     RecordingSink sink;
-    sink.cancelAfter = 2;
+    sink.cancelAfterBegun = 2;
     RunnerOptions options;
     options.workers = 1;
     EXPECT_EQ(runBatch(line("pcx"), sink, options), 1);
     EXPECT_EQ(sink.begun, 2);
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"f0.pcx", "f1.pcx"}));
+    ASSERT_EQ(sink.reports.size(), 2u);  // both begun files finished and were told of
+    for (const FileReport& report : sink.reports) EXPECT_EQ(report.outcome, Outcome::Converted);
     EXPECT_TRUE(sink.ended);
 }
 

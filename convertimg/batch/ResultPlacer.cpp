@@ -1,0 +1,74 @@
+#include "convertimg/batch/ResultPlacer.h"
+
+#include <new>
+#include <system_error>
+#include <utility>
+
+namespace convertimg {
+
+ResultPlacer::ResultPlacer(bool replace, ReplacedFiles* replaced, Finished finished)
+    : replace_(replace), replaced_(replaced), finished_(std::move(finished)) {}
+
+void ResultPlacer::tell(WrittenFile written) {
+    FileReport report = written.report;
+    try {  // on any thread, where nothing may escape
+        report = placeResult(std::move(written), replace_, replaced_);
+    } catch (const std::bad_alloc&) {
+        report.outcome = Outcome::Failed;  // the result was removed with its temporary name
+        report.reason = message(fail(ErrorCode::OutOfMemory));
+    }
+    finished_(report);
+}
+
+void ResultPlacer::place(WrittenFile written) {
+    if (!written.result) {
+        finished_(written.report);
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < kThreads; });
+    queue_.push_back(std::move(written));
+    if (idle_ == 0 && threads_.size() < kThreads) {
+        try {
+            threads_.emplace_back([this] { placeNext(); });
+        } catch (const std::system_error&) {
+            if (threads_.empty()) {  // no thread to be had: placed here, as without this object
+                WrittenFile mine = std::move(queue_.back());
+                queue_.pop_back();
+                lock.unlock();
+                tell(std::move(mine));
+                return;
+            }
+        }
+    }
+    changed_.notify_all();
+}
+
+void ResultPlacer::placeNext() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++idle_;
+        changed_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+        --idle_;
+        if (queue_.empty()) return;  // ending, nothing left
+        WrittenFile next = std::move(queue_.front());
+        queue_.pop_front();
+        changed_.notify_all();  // room for a waiting worker
+        lock.unlock();
+        tell(std::move(next));
+        lock.lock();
+    }
+}
+
+void ResultPlacer::finish() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_)
+        if (t.joinable()) t.join();
+    threads_.clear();
+}
+
+}  // namespace convertimg

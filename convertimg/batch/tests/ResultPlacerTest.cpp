@@ -1,0 +1,127 @@
+// Results placed on threads of their own: each file is told of once, after
+// its result is whole under its name; what cannot be placed fails in French
+// and leaves nothing; a file with nothing written is told of at once.
+#include "convertimg/batch/ResultPlacer.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace convertimg::test {
+namespace {
+
+class ResultPlacerTest : public ScratchFolder {
+  protected:
+    // A result written whole under its temporary name, as a worker leaves it.
+    WrittenFile written(const std::string& name, const std::string& content) {
+        const fs::path result = out / name;
+        WrittenFile file{FileReport{(in / name).string(), result.string(), Outcome::Failed, {}},
+                         std::nullopt};
+        auto created = PendingResult::create(result.string(), 0644);
+        EXPECT_TRUE(created) << message(created.error());
+        file.result.emplace(std::move(created.value()));
+        writeText(file.result->temporaryPath(), content);
+        return file;
+    }
+
+    ResultPlacer::Finished record() {
+        return [this](const FileReport& report) {
+            std::lock_guard lock(mutex_);
+            told.push_back(report);
+        };
+    }
+    std::vector<FileReport> toldSoFar() {
+        std::lock_guard lock(mutex_);
+        return told;
+    }
+
+    std::mutex mutex_;
+    std::vector<FileReport> told;
+};
+
+// More results than threads and queue together: the workers' hands wait,
+// nothing is lost.
+TEST_F(ResultPlacerTest, EveryResultIsPlacedWholeAndToldOfOnce) {
+    constexpr int kFiles = 60;
+    {
+        ResultPlacer placer(false, nullptr, record());
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = "r" + std::to_string(i) + ".bmp";
+            placer.place(written(name, "content " + std::to_string(i)));
+        }
+        placer.finish();
+        EXPECT_EQ(toldSoFar().size(), static_cast<std::size_t>(kFiles));
+    }
+    std::vector<std::string> names;
+    for (const FileReport& report : told) {
+        EXPECT_EQ(report.outcome, Outcome::Converted) << report.result << ": " << report.reason;
+        names.push_back(fs::path(report.result).filename().string());
+        const std::string number = names.back().substr(1, names.back().size() - 5);
+        EXPECT_EQ(contentOf(report.result), "content " + number);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, namesIn(out)) << "one report a result, and no temporary file left";
+}
+
+TEST_F(ResultPlacerTest, AFileWithNothingWrittenIsToldOfAtOnce) {
+    ResultPlacer placer(false, nullptr, record());
+    placer.place(WrittenFile{
+        FileReport{"a.bmp", (out / "a.png").string(), Outcome::Failed, "fichier illisible"},
+        std::nullopt});
+    const std::vector<FileReport> now = toldSoFar();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].outcome, Outcome::Failed);
+    EXPECT_EQ(now[0].reason, "fichier illisible");
+}
+
+struct InTheWayCase {
+    const char* name;
+    bool replace;
+    bool folder;  // a folder has the result's name, else a file
+    Outcome outcome;
+};
+
+void PrintTo(const InTheWayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ResultInTheWay : public ResultPlacerTest,
+                       public ::testing::WithParamInterface<InTheWayCase> {};
+
+// What holds the result's name is kept: a file without /R (the result is
+// skipped), a folder even with /R (the file fails, naming its result).
+TEST_P(ResultInTheWay, IsKeptAndNoTemporaryIsLeft) {
+    const InTheWayCase& c = GetParam();
+    const fs::path result = out / "photo.png";
+    WrittenFile file = written("photo.png", "new");
+    if (c.folder)
+        fs::create_directory(result);
+    else
+        writeText(result, "earlier");
+    {
+        ResultPlacer placer(c.replace, nullptr, record());
+        placer.place(std::move(file));
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].outcome, c.outcome);
+    if (c.outcome == Outcome::Failed) {
+        EXPECT_NE(told[0].reason.find(result.string()), std::string::npos) << told[0].reason;
+    }
+    EXPECT_EQ(namesIn(out), std::vector<std::string>{"photo.png"});
+    if (c.folder)
+        EXPECT_TRUE(fs::is_directory(result));
+    else
+        EXPECT_EQ(contentOf(result), "earlier");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ResultInTheWay,
+    ::testing::Values(InTheWayCase{"file_kept", false, false, Outcome::Skipped},
+                      InTheWayCase{"folder_with_replace", true, true, Outcome::Failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace convertimg::test
