@@ -107,8 +107,7 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
     encode.pieces = &scheduler;
     DecodeLimits limits = options.limits;
     limits.pieces = &scheduler;
-    ReplacedFiles replaced;
-    ResultPlacer placer(line.replace, &replaced,
+    ResultPlacer placer(line.replace,
                         [&reporter](const FileReport& report) { reporter.finish(report); });
     auto convertFiles = [&] {
         AdmissionGate gate(scheduler);

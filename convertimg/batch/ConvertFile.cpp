@@ -125,10 +125,10 @@ WrittenFile writeFile(const FileJob& job) {
     }
 }
 
-FileReport placeResult(WrittenFile written, bool replace, ReplacedFiles* replaced) {
+FileReport placeResult(WrittenFile written, bool replace) {
     FileReport& report = written.report;
     if (!written.result) return report;
-    auto placed = written.result->commit(replace, replaced);
+    auto placed = written.result->commit(replace);
     if (!placed) return failed(report, aboutResult(report.result, placed.error()));
     report.outcome = placed.value() ? Outcome::Converted : Outcome::Skipped;
     return report;

@@ -3,7 +3,6 @@
 #include "convertimg/batch/FormatRegistry.h"
 #include "convertimg/batch/PendingResult.h"
 #include "convertimg/batch/Progress.h"
-#include "convertimg/batch/ReplacedFiles.h"
 #include "convertimg/core/Codec.h"
 
 #include <optional>
@@ -18,7 +17,6 @@ struct FileJob {
     EncodeOptions encode;
     bool replace = false;
     DecodeLimits limits;
-    ReplacedFiles* replaced = nullptr;  // lets go of the results replaced, off the worker
 };
 
 // A file read, decoded and written under a temporary name: its report, and
@@ -31,11 +29,11 @@ WrittenFile writeFile(const FileJob& job);
 
 // Puts a written result on the disk and gives it its name (see
 // PendingResult::commit): the report of the whole conversion.
-FileReport placeResult(WrittenFile written, bool replace, ReplacedFiles* replaced);
+FileReport placeResult(WrittenFile written, bool replace);
 
 // Both at once; the result appears complete or not at all.
 inline FileReport convertFile(const FileJob& job) {
-    return placeResult(writeFile(job), job.replace, job.replaced);
+    return placeResult(writeFile(job), job.replace);
 }
 
 }  // namespace convertimg

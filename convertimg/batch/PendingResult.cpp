@@ -72,15 +72,13 @@ void PendingResult::release() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // the lock goes with the last descriptor
 }
 
-Result<bool> PendingResult::commit(bool replace, ReplacedFiles* replaced) {
+Result<bool> PendingResult::commit(bool replace) {
     // Complete on the disk before any name points at it: a power cut leaves
     // the result whole, the earlier one, or none, never a short file.
     if (::fdatasync(fd_) != 0) return fail(ErrorCode::WriteFailed, systemReason(errno));
     if (replace) {
-        const int earlier = replaced ? ReplacedFiles::hold(final_) : -1;
-        const int removed = ::unlink(final_.c_str()) == 0 || errno == ENOENT ? 0 : errno;
-        if (replaced) replaced->letGo(earlier);
-        if (removed != 0) return fail(ErrorCode::WriteFailed, systemReason(removed));
+        if (::unlink(final_.c_str()) != 0 && errno != ENOENT)
+            return fail(ErrorCode::WriteFailed, systemReason(errno));
         if (::rename(temp_.c_str(), final_.c_str()) != 0)
             return fail(ErrorCode::WriteFailed, systemReason(errno));
         placed_ = true;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "convertimg/batch/ReplacedFiles.h"
 #include "convertimg/core/Error.h"
 
 #include <sys/types.h>
@@ -31,10 +30,9 @@ class PendingResult {
 
     // Puts the file's data on the disk, then moves it into place. With replace
     // an existing file is removed first (renaming over it costs ext4 several
-    // times more), and let go of by `replaced` when given; without it an
-    // existing file, even one that appeared since the run looked, is kept and
-    // the result is false.
-    Result<bool> commit(bool replace, ReplacedFiles* replaced = nullptr);
+    // times more); without it an existing file, even one that appeared since
+    // the run looked, is kept and the result is false.
+    Result<bool> commit(bool replace);
 
   private:
     PendingResult(std::string temp, std::string final, int fd, int slot)

@@ -6,13 +6,13 @@
 
 namespace convertimg {
 
-ResultPlacer::ResultPlacer(bool replace, ReplacedFiles* replaced, Finished finished)
-    : replace_(replace), replaced_(replaced), finished_(std::move(finished)) {}
+ResultPlacer::ResultPlacer(bool replace, Finished finished)
+    : replace_(replace), finished_(std::move(finished)) {}
 
 void ResultPlacer::tell(WrittenFile written) {
     FileReport report = written.report;
     try {  // on any thread, where nothing may escape
-        report = placeResult(std::move(written), replace_, replaced_);
+        report = placeResult(std::move(written), replace_);
     } catch (const std::bad_alloc&) {
         report.outcome = Outcome::Failed;  // the result was removed with its temporary name
         report.reason = message(fail(ErrorCode::OutOfMemory));

@@ -2,7 +2,6 @@
 
 #include "convertimg/batch/ConvertFile.h"
 #include "convertimg/batch/Progress.h"
-#include "convertimg/batch/ReplacedFiles.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -17,15 +16,16 @@ namespace convertimg {
 // Written results are put on the disk and named on threads of their own, so
 // that a worker goes on to its next file while the disk catches up: the flush
 // of a small result waits for the disk a few milliseconds, with its core idle
-// (a third of the time of 300 small images). The threads mostly sleep in the
-// kernel; they take no core from the workers.
+// (a third of the time of 300 small images), and the kernel frees a replaced
+// result's pages and blocks on the thread that removes it. The threads mostly
+// sleep in the kernel; they take no core from the workers.
 class ResultPlacer {
   public:
     using Finished = std::function<void(const FileReport&)>;
 
     // `finished` is told of each file once its result is placed (or failed),
-    // from any of the threads; `replace` and `replaced` as placeResult takes them.
-    ResultPlacer(bool replace, ReplacedFiles* replaced, Finished finished);
+    // from any of the threads; `replace` as placeResult takes it.
+    ResultPlacer(bool replace, Finished finished);
     ~ResultPlacer() { finish(); }
     ResultPlacer(const ResultPlacer&) = delete;
     ResultPlacer& operator=(const ResultPlacer&) = delete;
@@ -45,7 +45,6 @@ class ResultPlacer {
     void tell(WrittenFile written);
 
     const bool replace_;
-    ReplacedFiles* const replaced_;
     const Finished finished_;
     std::mutex mutex_;
     std::condition_variable changed_;  // a result queued or placed, or the end

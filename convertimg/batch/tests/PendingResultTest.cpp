@@ -1,7 +1,6 @@
 // The one owner of a result being written: it appears whole or not at all, a
 // result that appeared meanwhile is never replaced without /R, and nothing is
-// left after a failed or abandoned write; a replaced result let go of off the
-// worker is held until then, and closed by the end.
+// left after a failed or abandoned write.
 #include "convertimg/batch/PendingResult.h"
 #include "convertimg/batch/TemporaryName.h"
 #include "convertimg/batch/tests/BatchTestSupport.h"
@@ -55,7 +54,6 @@ struct AppearedCase {
     bool replace;
     const char* kept;  // what the result holds after the commit
     bool placed;
-    bool letGo = false;  // the replaced file goes to a ReplacedFiles
 };
 
 void PrintTo(const AppearedCase& c, std::ostream* os) {
@@ -71,8 +69,7 @@ TEST_P(AppearedMeanwhile, IsReplacedOnlyWithReplace) {
         PendingResult p = pending(result);
         writeText(p.temporaryPath(), "new");
         writeText(result, "theirs");  // after the run looked, before the commit
-        ReplacedFiles replaced;
-        const auto placed = p.commit(GetParam().replace, GetParam().letGo ? &replaced : nullptr);
+        const auto placed = p.commit(GetParam().replace);
         ASSERT_TRUE(placed) << message(placed.error());
         EXPECT_EQ(placed.value(), GetParam().placed);
     }
@@ -82,9 +79,7 @@ TEST_P(AppearedMeanwhile, IsReplacedOnlyWithReplace) {
 
 INSTANTIATE_TEST_SUITE_P(Commits, AppearedMeanwhile,
                          ::testing::Values(AppearedCase{"kept_without_R", false, "theirs", false},
-                                           AppearedCase{"replaced_with_R", true, "new", true},
-                                           AppearedCase{"replaced_and_let_go", true, "new", true,
-                                                        true}),
+                                           AppearedCase{"replaced_with_R", true, "new", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PendingResultTest, NothingLeftAfterAFailedOrAbandonedWrite) {
@@ -106,31 +101,6 @@ TEST_F(PendingResultTest, NothingLeftAfterAFailedOrAbandonedWrite) {
         EXPECT_FALSE(p.commit(true));
     }
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"c.jpg"}));
-}
-
-TEST_F(PendingResultTest, AReplacedFileIsHeldUntilLetGoThenClosed) {
-    writeText(out / "a.tga", "old");
-    fs::create_symlink("a.tga", out / "link.tga");
-    std::vector<int> held;
-    {
-        ReplacedFiles replaced;
-        const int file = ReplacedFiles::hold((out / "a.tga").string());
-        const int link = ReplacedFiles::hold((out / "link.tga").string());
-        ASSERT_GE(file, 0);
-        ASSERT_GE(link, 0);
-        EXPECT_EQ(ReplacedFiles::hold((out / "none.tga").string()), -1);
-        struct stat st {};
-        ASSERT_EQ(::fstat(link, &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself, not what it points to";
-        ASSERT_EQ(::unlink((out / "a.tga").c_str()), 0);
-        ASSERT_EQ(::fstat(file, &st), 0);
-        EXPECT_EQ(st.st_nlink, 0u) << "gone from the folder, still held";
-        replaced.letGo(file);
-        replaced.letGo(link);
-        replaced.letGo(-1);
-        held = {file, link};
-    }
-    for (const int fd : held) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << fd << " still open";
 }
 
 TEST_F(PendingResultTest, AFolderThatCannotTakeItIsNamedInFrench) {

@@ -47,7 +47,7 @@ class ResultPlacerTest : public ScratchFolder {
 TEST_F(ResultPlacerTest, EveryResultIsPlacedWholeAndToldOfOnce) {
     constexpr int kFiles = 60;
     {
-        ResultPlacer placer(false, nullptr, record());
+        ResultPlacer placer(false, record());
         for (int i = 0; i < kFiles; ++i) {
             const std::string name = "r" + std::to_string(i) + ".bmp";
             placer.place(written(name, "content " + std::to_string(i)));
@@ -67,7 +67,7 @@ TEST_F(ResultPlacerTest, EveryResultIsPlacedWholeAndToldOfOnce) {
 }
 
 TEST_F(ResultPlacerTest, AFileWithNothingWrittenIsToldOfAtOnce) {
-    ResultPlacer placer(false, nullptr, record());
+    ResultPlacer placer(false, record());
     placer.place(WrittenFile{
         FileReport{"a.bmp", (out / "a.png").string(), Outcome::Failed, "fichier illisible"},
         std::nullopt});
@@ -102,7 +102,7 @@ TEST_P(ResultInTheWay, IsKeptAndNoTemporaryIsLeft) {
     else
         writeText(result, "earlier");
     {
-        ResultPlacer placer(c.replace, nullptr, record());
+        ResultPlacer placer(c.replace, record());
         placer.place(std::move(file));
     }
     ASSERT_EQ(told.size(), 1u);
