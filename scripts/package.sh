@@ -9,8 +9,9 @@ jobs=${JOBS:-$(nproc)}
 bash scripts/install-deps.sh >&2
 
 # Debian's flags with every hardening (relocations read-only and bound at
-# start too, in the programs and in the window's module), given on each configure so that a change reaches the cache; the
-# preprocessor's flags (fortified functions) go with the compiler's.
+# start too, in the programs and in the window's module), given on each
+# configure so that a change reaches the cache; the preprocessor's flags
+# (fortified functions) go with the compiler's.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DCONVIMG_TESTS=OFF \

@@ -118,7 +118,7 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
                     FileReport{file.source, file.result, Outcome::Failed, file.refusal});
                 continue;
             }
-            WrittenFile written = writeFile(
+            WrittenFile written = writeResult(
                 FileJob{file.source, file.result, line.format, encode, line.replace, limits});
             gate.fileDone();
             placer.place(std::move(written));

@@ -97,7 +97,7 @@ class EarlyEncoder {
 
 }  // namespace
 
-WrittenFile writeFile(const FileJob& job) {
+WrittenFile writeResult(const FileJob& job) {
     WrittenFile written{FileReport{job.source, job.result, Outcome::Failed, {}}, std::nullopt};
     FileReport& report = written.report;
     struct stat existing {};

@@ -25,7 +25,7 @@ struct WrittenFile {
     FileReport report;
     std::optional<PendingResult> result;
 };
-WrittenFile writeFile(const FileJob& job);
+WrittenFile writeResult(const FileJob& job);
 
 // Puts a written result on the disk and gives it its name (see
 // PendingResult::commit): the report of the whole conversion.
@@ -33,7 +33,7 @@ FileReport placeResult(WrittenFile written, bool replace);
 
 // Both at once; the result appears complete or not at all.
 inline FileReport convertFile(const FileJob& job) {
-    return placeResult(writeFile(job), job.replace);
+    return placeResult(writeResult(job), job.replace);
 }
 
 }  // namespace convertimg

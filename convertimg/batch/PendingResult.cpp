@@ -42,10 +42,11 @@ Result<PendingResult> PendingResult::create(const std::string& finalPath, mode_t
         fd = createTemporaryFile(path.c_str(), slot);
         err = errno;
     }
-    if (fd < 0 && stopRequested()) return stoppedError();  // refused as the program ends
-    if (fd < 0)
+    if (fd < 0) {
+        if (stopRequested()) return stoppedError();  // refused as the program ends
         return fail(ErrorCode::WriteFailed,
                     "dossier de résultat " + folderOf(finalPath) + " : " + systemReason(err));
+    }
     PendingResult pending(std::move(path), finalPath, fd, slot);
     // A stop asked meanwhile: the file goes at once, not after its first rows.
     if (stopRequested()) return stoppedError();

@@ -38,9 +38,10 @@ class ResultPlacer {
     // Returns once every file handed over has been told of.
     void finish();
 
-  private:
+    // Threads at the most, and results waiting for one at the most.
     static constexpr std::size_t kThreads = 16;
 
+  private:
     void placeNext();
     void tell(WrittenFile written);
 

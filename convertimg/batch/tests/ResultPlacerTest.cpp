@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace convertimg::test {
@@ -64,6 +68,47 @@ TEST_F(ResultPlacerTest, EveryResultIsPlacedWholeAndToldOfOnce) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, namesIn(out)) << "one report a result, and no temporary file left";
+}
+
+// While the disk is slow (here, while telling of a file waits), a worker's
+// hand waits once every thread has a result and as many more are queued, so
+// that a run holds a bounded number of open results.
+TEST_F(ResultPlacerTest, WorkersWaitOnceThreadsAndQueueAreFull) {
+    constexpr std::size_t kHeld = 2 * ResultPlacer::kThreads;
+    constexpr int kFiles = static_cast<int>(kHeld) + 8;
+    std::mutex gateMutex;
+    std::condition_variable gateOpened;
+    bool open = false;
+    std::atomic<int> handed = 0;
+    ResultPlacer placer(false, [&](const FileReport& report) {
+        std::unique_lock lock(gateMutex);
+        gateOpened.wait(lock, [&] { return open; });
+        lock.unlock();
+        record()(report);
+    });
+    std::vector<WrittenFile> files;
+    for (int i = 0; i < kFiles; ++i)
+        files.push_back(written("r" + std::to_string(i) + ".bmp", "x"));
+    std::thread worker([&] {
+        for (WrittenFile& file : files) {
+            placer.place(std::move(file));
+            ++handed;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (handed.load() < static_cast<int>(kHeld) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(50));  // room to go further, were there any
+    EXPECT_EQ(handed.load(), static_cast<int>(kHeld));
+    {
+        std::lock_guard lock(gateMutex);
+        open = true;
+    }
+    gateOpened.notify_all();
+    worker.join();
+    placer.finish();
+    EXPECT_EQ(toldSoFar().size(), static_cast<std::size_t>(kFiles));
 }
 
 TEST_F(ResultPlacerTest, AFileWithNothingWrittenIsToldOfAtOnce) {
