@@ -3,6 +3,7 @@
 #include "convertimg/core/StopRequest.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +18,13 @@ constexpr std::size_t kBufferBytes = std::size_t{32} << 10;
 }  // namespace
 
 FileWriter::FileWriter(const std::string& path) : path_(path), buffer_(kBufferBytes) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) errno_ = errno;
+    // Emptied only when it is not: ext4 writes out a file truncated on open
+    // when it is closed. Our writes are started as the file grows and at
+    // finish() instead, the same on every file system.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd_, 0) != 0))
+        errno_ = errno;
 }
 
 FileWriter::~FileWriter() {
@@ -68,15 +74,20 @@ void FileWriter::zeros(std::size_t n) {
     for (; n > 0; --n) u8(0);
 }
 
-Status FileWriter::finish() {
-    flush();
-    if (fd_ >= 0) {
-        if (::close(fd_) != 0 && errno_ == 0) errno_ = errno;
-        fd_ = -1;
-    }
+Status FileWriter::status() const {
     if (errno_ != 0) return fail(ErrorCode::WriteFailed, systemReason(errno_));
     if (stopped_) return stoppedError();
     return Ok{};
+}
+
+Status FileWriter::finish() {
+    flush();
+    if (fd_ >= 0) {
+        if (errno_ == 0 && !stopped_) writeback_.finished(fd_);
+        if (::close(fd_) != 0 && errno_ == 0) errno_ = errno;
+        fd_ = -1;
+    }
+    return status();
 }
 
 }  // namespace convertimg

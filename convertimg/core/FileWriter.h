@@ -39,6 +39,8 @@ class FileWriter {
     std::uint8_t* reserve(std::size_t size);
     void commit(std::size_t size) { used_ += size; }
 
+    // The first error met so far, if any, the stop included.
+    Status status() const;
     // Flushes and closes; the first error met, if any.
     Status finish();
 

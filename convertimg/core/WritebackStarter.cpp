@@ -12,6 +12,10 @@ constexpr std::size_t kStartEveryBytes = std::size_t{8} << 20;
 void WritebackStarter::wrote(int fd, std::size_t bytes) {
     pending_ += bytes;
     if (pending_ < kStartEveryBytes) return;
+    finished(fd);
+}
+
+void WritebackStarter::finished(int fd) {
     pending_ = 0;
     // Only starts the writes of the pages dirty now, the whole file through:
     // libtiff goes back to earlier offsets. A failure here shows again at the

@@ -11,6 +11,9 @@ class WritebackStarter {
   public:
     // Told of the bytes just written to `fd`.
     void wrote(int fd, std::size_t bytes);
+    // The file is written: its last writes start too, before its writer
+    // moves on to other work.
+    void finished(int fd);
 
   private:
     std::size_t pending_ = 0;

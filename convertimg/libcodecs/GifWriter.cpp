@@ -8,18 +8,11 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 #include <vector>
 
 namespace convertimg::detail {
 namespace {
-
-constexpr std::size_t kFileBuffer = std::size_t{1} << 16;
-
-Error systemError(int errnoValue) {
-    return fail(ErrorCode::WriteFailed, systemReason(errnoValue));
-}
 
 // Bits per index: the palette is padded to a power of two, at least 2 entries.
 int bitsFor(std::size_t entries) {
@@ -34,26 +27,23 @@ constexpr int kMinCodeSize = 2;
 }  // namespace
 
 GifWriter::GifWriter(GifWriter&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)),
+    : file_(std::move(other.file_)),
       gif_(std::exchange(other.gif_, nullptr)),
       codeSize_(other.codeSize_),
-      stream_(std::move(other.stream_)),
-      writeErrno_(other.writeErrno_) {
+      stream_(std::move(other.stream_)) {
     if (gif_) gif_->UserData = this;
 }
 
 GifWriter::~GifWriter() {
     if (gif_) EGifCloseFile(gif_, nullptr);
-    if (file_) std::fclose(file_);
 }
 
 Result<GifWriter> GifWriter::open(const std::string& path, int width, int height,
                                   std::span<const std::uint8_t> palette,
                                   std::optional<std::uint8_t> transparent) {
     GifWriter writer;
-    writer.file_ = std::fopen(path.c_str(), "wb");
-    if (!writer.file_) return systemError(errno);
-    std::setvbuf(writer.file_, nullptr, _IOFBF, kFileBuffer);
+    writer.file_ = std::make_unique<FileWriter>(path);
+    if (Status opened = writer.file_->status(); !opened) return opened.error();
     if (Status started = writer.start(width, height, palette, transparent); !started) {
         return started.error();
     }
@@ -103,6 +93,8 @@ Status GifWriter::start(int width, int height, std::span<const std::uint8_t> pal
 
 Status GifWriter::putPiece(const LzwPiece& piece) {
     if (stopRequested()) return stoppedError();
+    // A full disk ends the coding at once, not at the end.
+    if (Status written = file_->status(); !written) return written;
     if (!stream_->append(piece)) return failure(gif_->Error);
     return Ok{};
 }
@@ -111,32 +103,25 @@ Status GifWriter::finish() {
     if (!stream_->finish() || EGifPutCodeNext(gif_, nullptr) == GIF_ERROR)
         return failure(gif_->Error);
     int code = 0;
-    // Frees the encoder either way; a failed write of the trailer shows only
-    // in writeErrno_.
-    const int closed = EGifCloseFile(std::exchange(gif_, nullptr), &code);
-    if (closed == GIF_ERROR || writeErrno_ != 0) return failure(code);
-    const int flushed = std::fclose(std::exchange(file_, nullptr));
-    if (flushed != 0) return systemError(errno);
-    return Ok{};
+    // Frees the encoder either way; a failed write of the trailer shows at
+    // the file's finish.
+    if (EGifCloseFile(std::exchange(gif_, nullptr), &code) == GIF_ERROR) return failure(code);
+    return file_->finish();
 }
 
 Error GifWriter::failure(int code) {
-    Error error = writeErrno_ != 0 ? systemError(writeErrno_)
-                                   : fail(ErrorCode::WriteFailed, "codage GIF impossible (code " +
-                                                                      std::to_string(code) + ")");
+    Status written = file_->status();
+    Error error = !written ? written.error()
+                           : fail(ErrorCode::WriteFailed,
+                                  "codage GIF impossible (code " + std::to_string(code) + ")");
     if (gif_) EGifCloseFile(std::exchange(gif_, nullptr), nullptr);
-    if (file_) std::fclose(std::exchange(file_, nullptr));
+    file_.reset();
     return error;
 }
 
+// The file keeps its first error for finish(): giflib is never told of one.
 int GifWriter::writeOut(GifFileType* gif, const std::uint8_t* data, int size) {
-    auto* self = static_cast<GifWriter*>(gif->UserData);
-    const auto bytes = static_cast<std::size_t>(size);
-    if (self->writeErrno_ != 0) return 0;
-    if (std::fwrite(data, 1, bytes, self->file_) != bytes) {
-        self->writeErrno_ = errno != 0 ? errno : EIO;
-        return 0;
-    }
+    static_cast<GifWriter*>(gif->UserData)->file_->bytes(data, static_cast<std::size_t>(size));
     return size;
 }
 

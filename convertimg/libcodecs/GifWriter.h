@@ -1,10 +1,10 @@
 #pragma once
 
 #include "convertimg/core/Error.h"
+#include "convertimg/core/FileWriter.h"
 #include "convertimg/libcodecs/GifLzwEncode.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -37,17 +37,17 @@ class GifWriter {
 
   private:
     GifWriter() = default;
-    // The error of a giflib call that returned `code`; the file is closed.
+    // The error of a giflib call that returned `code`, or of the file's
+    // writes before it; the file is closed.
     Error failure(int code);
     Status start(int width, int height, std::span<const std::uint8_t> palette,
                  std::optional<std::uint8_t> transparent);
     static int writeOut(GifFileType* gif, const std::uint8_t* data, int size);
 
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<FileWriter> file_;
     GifFileType* gif_ = nullptr;
     int codeSize_ = 2;
     std::unique_ptr<LzwStream> stream_;
-    int writeErrno_ = 0;  // errno of the first failed write
 };
 
 }  // namespace convertimg::detail

@@ -41,17 +41,21 @@ void writeMixedFields(FileWriter& writer, std::vector<std::uint8_t>& expected, i
     }
 }
 
+// Then a shorter file over it: nothing of the longer one is left at its end.
 TEST(FileWriter, WritesEveryFieldInOrderAcrossManyMegabytes) {
     test::TempDir dir;
     const auto path = dir.file("out.bin");
-    std::vector<std::uint8_t> expected;
-    {
-        FileWriter writer(path.string());
-        writeMixedFields(writer, expected, 60);  // about 22 MB
-        ASSERT_TRUE(writer.finish());
+    for (const int rounds : {60, 3}) {  // about 22 MB, then 1 MB
+        std::vector<std::uint8_t> expected;
+        {
+            FileWriter writer(path.string());
+            writeMixedFields(writer, expected, rounds);
+            ASSERT_TRUE(writer.status());
+            ASSERT_TRUE(writer.finish());
+        }
+        EXPECT_GT(expected.size(), std::size_t{1} << 20);
+        EXPECT_TRUE(test::readFile(path) == expected) << rounds << " rounds";
     }
-    EXPECT_GT(expected.size(), std::size_t{20} << 20);
-    EXPECT_EQ(test::readFile(path), expected);
 }
 
 TEST(FileWriter, FullDiskIsAWriteFailureWithItsFrenchReason) {
