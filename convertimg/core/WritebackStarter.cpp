@@ -11,11 +11,14 @@ constexpr std::size_t kStartEveryBytes = std::size_t{8} << 20;
 
 void WritebackStarter::wrote(int fd, std::size_t bytes) {
     pending_ += bytes;
-    if (pending_ < kStartEveryBytes) return;
-    finished(fd);
+    if (pending_ >= kStartEveryBytes) start(fd);
 }
 
 void WritebackStarter::finished(int fd) {
+    start(fd);
+}
+
+void WritebackStarter::start(int fd) {
     pending_ = 0;
     // Only starts the writes of the pages dirty now, the whole file through:
     // libtiff goes back to earlier offsets. A failure here shows again at the

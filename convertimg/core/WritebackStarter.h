@@ -16,6 +16,8 @@ class WritebackStarter {
     void finished(int fd);
 
   private:
+    void start(int fd);
+
     std::size_t pending_ = 0;
 };
 
