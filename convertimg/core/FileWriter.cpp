@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kBufferBytes = std::size_t{32} << 10;
 }  // namespace
 
-FileWriter::FileWriter(const std::string& path) : path_(path), buffer_(kBufferBytes) {
+FileWriter::FileWriter(const std::string& path) : buffer_(kBufferBytes) {
     // Emptied only when it is not: ext4 writes out a file truncated on open
     // when it is closed. Our writes are started as the file grows and at
     // finish() instead, the same on every file system.

@@ -48,7 +48,6 @@ class FileWriter {
     void flush();
     void writeAll(const std::uint8_t* data, std::size_t size);
 
-    std::string path_;
     int fd_ = -1;
     int errno_ = 0;
     bool stopped_ = false;

@@ -220,11 +220,12 @@ struct Mapping {
     bool dither = false;
 };
 
-// What a worker maps and codes bands with: its own rows, its own colour
-// search, whose tables fill as it goes, and its own LZW table.
+// What a worker maps and codes bands with: its own rows (as many as are
+// dithered at once), its own colour search, whose tables fill as it goes, and
+// its own LZW table.
 struct BandCoder {
     BandCoder(const Image& image, const Mapping& how, int codeSize)
-        : rows(image, kLanes), lzw(codeSize) {
+        : rows(image, how.dither ? kLanes : 1), lzw(codeSize) {
         if (how.exact) {
             exact.emplace(*how.exact);  // a copy: its look-ups keep the last colour
         } else {
