@@ -2,5 +2,5 @@
 #include "convertimg/libcodecs/LibCodecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return convertimg::fuzz::decodeOnce(&convertimg::decodeJpeg, data, size);
+    return convertimg::fuzz::decodeAloneAndShared(&convertimg::decodeJpeg, data, size);
 }

@@ -1,6 +1,6 @@
 // Encoding that starts while a JPEG or PNG is still being decoded, rows read
-// as they come: the same bytes as from a finished image, whatever order the
-// encoder reads rows in (PNG and TIFF strips at once, JPEG rows in turn, GIF
+// as they come (a JPEG's in bands by several workers): the same bytes as from a finished image,
+// whatever order the encoder reads rows in (PNG and TIFF strips at once, JPEG rows in turn, GIF
 // whole); a decode that fails or stops half-way leaves no result and no
 // temporary file; many files on few workers never wait for each other.
 #include "convertimg/batch/BatchRunner.h"
@@ -11,7 +11,7 @@
 #include "convertimg/libcodecs/LibCodecs.h"
 #include "convertimg/owncodecs/OwnCodecs.h"
 #include "convertimg/testsupport/Helpers.h"
-#include "convertimg/testsupport/ProgressiveJpeg.h"
+#include "convertimg/testsupport/LibjpegFiles.h"
 #include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,10 @@ const Source kSources[] = {{"jpg", encodeJpeg}, {"jpg", encodeProgressiveJpeg}, 
 // Every way encoders read rows: strips at once, rows in turn, the whole image.
 const char* const kTokens[] = {"png", "tifLZW", "jpg", "gif", "tga", "bmp"};
 
+// Pieces of rows small enough that the JPEGs here are decoded in bands by
+// several workers too, while the encoder reads the rows.
+constexpr std::size_t kBandBytes = std::size_t{16} << 10;
+
 void writeSource(const Source& s, const fs::path& path, int width, int height, unsigned seed) {
     EncodeOptions options;
     options.jpegQuality = 90;
@@ -72,6 +76,7 @@ class Overlap : public ScratchFolder {
         RunnerOptions options;
         options.workers = workers;
         options.memoryBudget = memoryBudget;
+        options.limits.bandBytes = kBandBytes;
         status = runBatch(line, sink, options);
         std::vector<std::string> contents;
         for (const std::string& name : namesIn(folder))
@@ -150,6 +155,7 @@ TEST_F(Overlap, ADecodeFailingHalfWayLeavesNothing) {
                 RecordingSink sink;
                 RunnerOptions options;
                 options.workers = workers;
+                options.limits.bandBytes = kBandBytes;
                 EXPECT_EQ(runBatch(line, sink, options), 1);
                 ASSERT_EQ(sink.reports.size(), 1u);
                 EXPECT_EQ(sink.reports[0].outcome, Outcome::Failed);

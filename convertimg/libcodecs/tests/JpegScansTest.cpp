@@ -3,7 +3,7 @@
 // (all-zero bands in end-of-band runs) are refused past a few, while real
 // progressive files decode.
 #include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/testsupport/ProgressiveJpeg.h"
+#include "convertimg/testsupport/LibjpegFiles.h"
 
 #include <gtest/gtest.h>
 

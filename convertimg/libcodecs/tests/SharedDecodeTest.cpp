@@ -3,11 +3,13 @@
 // damaged files: BMP, PCX and TGA of every stored layout, run-length data whose
 // runs go on across line ends (so that bands begin inside a run, sometimes
 // twice inside one run), bottom-up and top-down, odd widths, a last band
-// shorter than the others; uncompressed TIFF strips, the last one short.
+// shorter than the others; uncompressed TIFF strips, the last one short; JPEG
+// of one scan in every sampling, gray and CMYK, with and without restarts.
 #include "convertimg/libcodecs/LibCodecs.h"
 #include "convertimg/owncodecs/OwnCodecs.h"
 #include "convertimg/testsupport/CraftedFiles.h"
 #include "convertimg/testsupport/Helpers.h"
+#include "convertimg/testsupport/LibjpegFiles.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
 
@@ -323,6 +325,26 @@ Bytes tiffFile(const Shape& s, TiffKind kind, std::uint32_t rowsPerStrip) {
     return f;
 }
 
+// ----- JPEG: one scan, so that each band's decoder skips to its rows.
+Bytes jpegFile(const Shape& s, const test::BaselineLayout& layout) {
+    const std::vector<Rgba> pixels = content(s);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(s.width * layout.components));
+    Bytes f;
+    f.data = test::baselineJpeg(s.width, s.height, layout, [&](int y) {
+        for (int x = 0; x < s.width; ++x) {
+            const Rgba& c = pixelAt(pixels, s, x, y);
+            const std::uint8_t samples[] = {c.r, c.g, c.b, c.a};
+            std::uint8_t* to = row.data() + static_cast<std::size_t>(x * layout.components);
+            if (layout.components == 1)
+                *to = grayOf(c);
+            else
+                std::copy_n(samples, layout.components, to);
+        }
+        return row.data();
+    });
+    return f;
+}
+
 struct Variant {
     const char* name;
     DecodeFn decode;
@@ -369,6 +391,17 @@ const Variant kVariants[] = {
      [](const Shape& s) { return tiffFile(s, TiffKind::RgbaAssociated, 5); }},
     {"tiff_gray_alpha_one_strip", decodeTiff,
      [](const Shape& s) { return tiffFile(s, TiffKind::GrayAlpha, 1000); }},
+    {"jpeg_444", decodeJpeg, [](const Shape& s) { return jpegFile(s, {}); }},
+    {"jpeg_420", decodeJpeg,
+     [](const Shape& s) {
+         return jpegFile(s, {.horizontalSampling = 2, .verticalSampling = 2, .quality = 75});
+     }},
+    {"jpeg_422_restarts", decodeJpeg,
+     [](const Shape& s) { return jpegFile(s, {.horizontalSampling = 2, .restartRows = 1}); }},
+    {"jpeg_440_restarts", decodeJpeg,
+     [](const Shape& s) { return jpegFile(s, {.verticalSampling = 2, .restartRows = 3}); }},
+    {"jpeg_gray", decodeJpeg, [](const Shape& s) { return jpegFile(s, {.components = 1}); }},
+    {"jpeg_cmyk", decodeJpeg, [](const Shape& s) { return jpegFile(s, {.components = 4}); }},
 };
 
 struct SharedCase {
