@@ -124,18 +124,29 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
             placer.place(std::move(written));
         }
     };
-    auto work = [&] {
-        convertFiles();
-        // Helping others needs no image of its own.
-        PixelBuffer::releaseThreadSpare(&scheduler);
+    auto help = [&] {
         if (--converting == 0)
             scheduler.close();
         else
             scheduler.help();
     };
+    auto work = [&] {
+        convertFiles();
+        // Helping others needs no image of its own.
+        PixelBuffer::releaseThreadSpare(&scheduler);
+        help();
+    };
     {
+        // Workers that no file will be left for help from the start, and are
+        // there before the first file is opened: its decoder shares its rows
+        // only with workers already waiting (a 100-megapixel JPEG decoded
+        // alone, 0.43 s instead of 0.14 s, when they were a moment late).
+        const auto helpers =
+            static_cast<unsigned>(workers - std::min<std::size_t>(workers, plan.size()));
         std::vector<std::jthread> pool;
-        for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
+        for (unsigned i = 0; i < helpers; ++i) pool.emplace_back(help);
+        scheduler.awaitIdle(static_cast<int>(helpers));
+        for (unsigned i = helpers + 1; i < workers; ++i) pool.emplace_back(work);
         work();
     }
     placer.finish();

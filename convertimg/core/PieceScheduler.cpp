@@ -23,6 +23,7 @@ void PieceScheduler::runOne(Job& job, std::unique_lock<std::mutex>& lock) {
 
 void PieceScheduler::waitIdle(std::unique_lock<std::mutex>& lock) {
     ++idle_;
+    if (awaitingIdle_ > 0) moreIdle_.notify_all();
     changed_.wait(lock);
     --idle_;
 }
@@ -87,6 +88,13 @@ bool PieceScheduler::helpersIdle() const {
     return idle_ > 0;
 }
 
+void PieceScheduler::awaitIdle(int count) {
+    std::unique_lock lock(mutex_);
+    ++awaitingIdle_;
+    moreIdle_.wait(lock, [&] { return idle_ >= count || closed_; });
+    --awaitingIdle_;
+}
+
 void PieceScheduler::help() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -103,6 +111,7 @@ void PieceScheduler::close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
     changed_.notify_all();
+    moreIdle_.notify_all();
 }
 
 PieceScheduler::Admission PieceScheduler::admit(std::uint64_t bytes) {

@@ -54,6 +54,10 @@ class PieceScheduler {
 
     // True while some worker waits for work: only then does splitting pay.
     bool helpersIdle() const;
+    // Waits until `count` workers wait for work, or close(): at a run's start,
+    // so that its first images, which split their work only when a worker
+    // waits, find the workers that have no file of their own there.
+    void awaitIdle(int count);
 
     // Runs other workers' tasks until close().
     void help();
@@ -103,6 +107,8 @@ class PieceScheduler {
     std::condition_variable changed_;  // a job was queued or finished, memory freed, close()
     std::list<Job> jobs_;              // oldest first: their images finish and free memory first
     int idle_ = 0;
+    std::condition_variable moreIdle_;  // idle_ grew, while someone awaits it
+    int awaitingIdle_ = 0;
     bool closed_ = false;
     const std::uint64_t budget_;
     std::uint64_t held_ = 0;
