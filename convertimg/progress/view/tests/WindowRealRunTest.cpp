@@ -105,22 +105,22 @@ TEST_F(WindowRealRun, CountsAndFailureListFollowGoodAndBadFiles) {
     EXPECT_EQ(results(), (std::vector<std::string>{"a.tga", "b.tga"}));
 }
 
-// Hands every call on, and presses "Annuler" once, when the first file has
-// started or finished, then waits until the press is seen.
+// Hands every call on, and presses "Annuler" once, as the first or the tenth
+// file starts, then waits until the press is seen. No other file starts
+// meanwhile; those started before may be done by then. (Pressed once the
+// first had finished, every file of a small folder could be written already:
+// a result is reported once it is on the disk.)
 class PressAnnuler : public ProgressSink {
   public:
-    enum class When { FirstStarted, FirstFinished };
+    enum class When { FirstStarted, TenthStarted };
     PressAnnuler(WindowProgressSink& window, ProgressWindow& w, When when)
         : inner_(window), w_(w), when_(when) {}
     void started(int n, const std::string& folder) override { inner_.started(n, folder); }
     void fileStarted(const std::string& s) override {
         inner_.fileStarted(s);
-        if (when_ == When::FirstStarted) press();
+        if (++started_ == (when_ == When::FirstStarted ? 1 : 10)) press();
     }
-    void fileFinished(const FileReport& r) override {
-        inner_.fileFinished(r);
-        if (when_ == When::FirstFinished) press();
-    }
+    void fileFinished(const FileReport& r) override { inner_.fileFinished(r); }
     void finished() override { inner_.finished(); }
     bool cancelRequested() override { return inner_.cancelRequested(); }
 
@@ -137,6 +137,7 @@ class PressAnnuler : public ProgressSink {
     WindowProgressSink& inner_;
     ProgressWindow& w_;
     const When when_;
+    int started_ = 0;
     bool pressed_ = false;
 };
 
@@ -148,7 +149,7 @@ TEST_F(WindowRealRun, AnnulerLeavesOnlyCompleteResultsAndExitsNonZero) {
     WindowSession session(plain, requestStop, {0ms});
     ProgressWindow& w = session.window();
     QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] { w.close(); });
-    PressAnnuler pressing(session.sink(), w, PressAnnuler::When::FirstFinished);
+    PressAnnuler pressing(session.sink(), w, PressAnnuler::When::TenthStarted);
 
     const std::string pattern = (root_ / "in" / "*.bmp").string();
     const std::string out = (root_ / "out").string();
@@ -160,7 +161,7 @@ TEST_F(WindowRealRun, AnnulerLeavesOnlyCompleteResultsAndExitsNonZero) {
     EXPECT_NE(status, 0);
     EXPECT_EQ(w.windowTitle(), "Conversion annulée");
     const auto names = results();
-    EXPECT_LT(static_cast<int>(names.size()), kFiles);
+    EXPECT_LE(names.size(), 10u) << "a file started after the press";
     EXPECT_EQ(static_cast<int>(names.size()), w.tally().converted);
     for (const auto& name : names) {
         EXPECT_TRUE(name.ends_with(".tga")) << "left behind: " << name;
