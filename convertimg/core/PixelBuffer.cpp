@@ -41,6 +41,7 @@ struct Spare {
 };
 thread_local Spare spare;
 thread_local PixelBuffer::Gate* gate = nullptr;
+thread_local bool writtenInBands = false;
 
 Block allocateBlock(std::size_t size) {
     if (size >= kReusedBytes) {
@@ -96,7 +97,7 @@ void PixelBuffer::resize(std::size_t size) {
     data_ = block.data;
     capacity_ = block.capacity;
     size_ = size;
-    if (fresh) told->freshLargeBlock(data_, size_);
+    if (fresh && !writtenInBands) told->freshLargeBlock(data_, size_);
 }
 
 void PixelBuffer::assign(std::size_t size, std::uint8_t value) {
@@ -120,6 +121,13 @@ void PixelBuffer::releaseThreadSpare(PieceScheduler* scheduler) {
 
 PixelBuffer::Gate* PixelBuffer::setThreadGate(Gate* next) {
     return std::exchange(gate, next);
+}
+
+PixelBuffer::WrittenInBands::WrittenInBands(bool inBands)
+    : previous_(std::exchange(writtenInBands, inBands)) {}
+
+PixelBuffer::WrittenInBands::~WrittenInBands() {
+    writtenInBands = previous_;
 }
 
 void PixelBuffer::release() {

@@ -48,6 +48,20 @@ class PixelBuffer {
     // The gate of this thread, or none; returns the previous one.
     static Gate* setThreadGate(Gate* gate);
 
+    // While one that is told so lives, the large blocks this thread takes are
+    // written by several workers at once, each mapping its own pages: the gate
+    // is not told of them as fresh, so that no worker maps them ahead.
+    class WrittenInBands {
+      public:
+        explicit WrittenInBands(bool inBands);
+        WrittenInBands(const WrittenInBands&) = delete;
+        WrittenInBands& operator=(const WrittenInBands&) = delete;
+        ~WrittenInBands();
+
+      private:
+        bool previous_;
+    };
+
     // Gives `size` bytes whose contents are undefined.
     void resize(std::size_t size);
     // Gives `size` bytes of `value`.

@@ -107,10 +107,15 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
     }
     std::unique_ptr<JOCTET, FreeDeleter> icc(iccData);
 
+    const PixelFormat format = gray ? PixelFormat::Gray8 : PixelFormat::RGB8;
+    const bool shared =
+        detail::worthSharingRows(d, std::size_t{cinfo->image_width} * channelsOf(format), limits);
     // Every row is written, or the file is refused.
-    Image built = uninitialisedImage(static_cast<int>(cinfo->image_width),
-                                     static_cast<int>(cinfo->image_height),
-                                     gray ? PixelFormat::Gray8 : PixelFormat::RGB8);
+    Image built = [&] {
+        const PixelBuffer::WrittenInBands inBands(shared);
+        return uninitialisedImage(static_cast<int>(cinfo->image_width),
+                                  static_cast<int>(cinfo->image_height), format);
+    }();
     if (icc) attachIccProfile(built, {iccData, iccSize});
     // Upright, the metadata is attached before the rows come, and an encoder
     // may have the image meanwhile; otherwise the rows are turned at the end.
@@ -122,9 +127,8 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
     Image& image = fillEarly(limits.early, built, upright);
     EarlyImage* early = upright ? limits.early : nullptr;
     const detail::JpegRowKind kind{.cmyk = cmyk, .inverted = inverted};
-    const Status read = detail::worthSharingRows(d, image, limits)
-                            ? detail::readRowsShared(d, file, kind, image, early, limits)
-                            : detail::readRowsAlone(d, kind, image, early);
+    const Status read = shared ? detail::readRowsShared(d, file, kind, image, early, limits)
+                               : detail::readRowsAlone(d, kind, image, early);
     if (!read) return read.error();
     if (!upright) detail::withMetadata(image, std::move(found));
     return built;  // empty when given early

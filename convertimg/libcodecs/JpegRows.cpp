@@ -61,11 +61,10 @@ Error incomplete() {
 
 // Rows in bands of whole rows of blocks (8 or 16 rows), so that no band's
 // first row needs the rows of the band before it.
-JDIMENSION bandRowsOf(const Decompressor& d, const Image& image, const DecodeLimits& limits) {
+JDIMENSION bandRowsOf(const Decompressor& d, std::size_t rowBytes, const DecodeLimits& limits) {
     const auto blockRows = static_cast<std::size_t>(d.cinfo.max_v_samp_factor) * DCTSIZE;
-    const std::size_t rows =
-        std::clamp<std::size_t>(kPiecesPerBand * limits.bandBytes / image.stride, 1,
-                                static_cast<std::size_t>(image.height));
+    const std::size_t rows = std::clamp<std::size_t>(kPiecesPerBand * limits.bandBytes / rowBytes,
+                                                     1, d.cinfo.image_height);
     return static_cast<JDIMENSION>((rows + blockRows - 1) / blockRows * blockRows);
 }
 
@@ -202,18 +201,16 @@ Status readRowsAlone(Decompressor& d, const JpegRowKind& kind, Image& image, Ear
     return Ok{};
 }
 
-bool worthSharingRows(Decompressor& d, const Image& image, const DecodeLimits& limits) {
+bool worthSharingRows(Decompressor& d, std::size_t rowBytes, const DecodeLimits& limits) {
     if (!limits.pieces || jpeg_has_multiple_scans(&d.cinfo)) return false;
-    const std::uint64_t bytes =
-        static_cast<std::uint64_t>(image.stride) * static_cast<std::uint64_t>(image.height);
+    const std::uint64_t bytes = std::uint64_t{rowBytes} * d.cinfo.image_height;
     return bytes >= kSharedFromPieces * limits.bandBytes &&
-           bandRowsOf(d, image, limits) < static_cast<JDIMENSION>(image.height) &&
-           limits.pieces->helpersIdle();
+           bandRowsOf(d, rowBytes, limits) < d.cinfo.image_height && limits.pieces->helpersIdle();
 }
 
 Status readRowsShared(Decompressor& d, const InputFile& file, const JpegRowKind& kind, Image& image,
                       EarlyImage* early, const DecodeLimits& limits) {
-    SharedRows shared(d, file, kind, image, early, bandRowsOf(d, image, limits));
+    SharedRows shared(d, file, kind, image, early, bandRowsOf(d, image.stride, limits));
     const bool ran = runPieces(limits.pieces, kBandDecoders, [&](std::size_t k) { shared.run(k); });
     return shared.outcome(ran);
 }

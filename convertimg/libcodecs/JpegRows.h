@@ -19,10 +19,11 @@ struct JpegRowKind {
 // the file's end read; `early`, when given, told of the rows as they come.
 Status readRowsAlone(Decompressor& d, const JpegRowKind& kind, Image& image, EarlyImage* early);
 
-// True when the rows of `d` are worth sharing: a one-scan file (each band's
-// decoder reads the entropy-coded data up to its band, which costs about a
-// third of decoding it), large, and a worker free to help.
-bool worthSharingRows(Decompressor& d, const Image& image, const DecodeLimits& limits);
+// True when the rows of `d`, whose header is read, are worth sharing: a
+// one-scan file (each band's decoder reads the entropy-coded data up to its
+// band, which costs about a third of decoding it), large, and a worker free
+// to help. `rowBytes`: of the image's rows.
+bool worthSharingRows(Decompressor& d, std::size_t rowBytes, const DecodeLimits& limits);
 
 // readRowsAlone, the rows decoded in bands by the calling thread and by free
 // workers, each through a decompressor of its own over `file` that skips to
