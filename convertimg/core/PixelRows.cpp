@@ -1,5 +1,7 @@
 #include "convertimg/core/PixelRows.h"
 
+#include "convertimg/core/PieceScheduler.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -127,6 +129,11 @@ Image uninitialisedImage(int width, int height, PixelFormat format) {
     image.stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channelsOf(format));
     image.pixels.resize(image.stride * static_cast<std::size_t>(height));
     return image;
+}
+
+Image imageForBands(int width, int height, PixelFormat format, PieceScheduler* pieces) {
+    const PixelBuffer::WrittenInBands inBands(pieces && pieces->helpersIdle());
+    return uninitialisedImage(width, height, format);
 }
 
 Image blankImage(int width, int height, PixelFormat format) {

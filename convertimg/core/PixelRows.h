@@ -8,6 +8,8 @@
 
 namespace convertimg {
 
+class PieceScheduler;
+
 // Converts `width` pixels from one layout to another. Alpha dropped on the way
 // is flattened onto white; gray is spread to three channels; colour goes to gray
 // by its luma. The same layout copies.
@@ -21,6 +23,10 @@ std::vector<std::uint8_t> packedPixels(const Image& image, PixelFormat to);
 Image blankImage(int width, int height, PixelFormat format);
 // The same with pixels left undefined, for a decoder that writes every one.
 Image uninitialisedImage(int width, int height, PixelFormat format);
+// The same for a decoder that writes its rows in bands on the run's workers
+// (`pieces`): when one waits for work, the bands are shared from the start,
+// and each maps its own pages as it writes; none is mapped ahead.
+Image imageForBands(int width, int height, PixelFormat format, PieceScheduler* pieces);
 
 // A converter picked once per image, so that no row pays for a dispatch per pixel.
 using RowConvertFn = void (*)(const std::uint8_t* source, std::uint8_t* target, int width);

@@ -142,7 +142,7 @@ Result<Image> readStored(TIFF* tif, const InputFile& file, const Layout& l, int 
     const bool alpha = l.extraCount == 1;
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
                                     : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
-    Image image = uninitialisedImage(w, h, format);  // every strip read, or refused
+    Image image = imageForBands(w, h, format, limits.pieces);  // every strip read, or refused
     if (static_cast<std::size_t>(TIFFScanlineSize(tif)) != image.stride) {
         return fail(ErrorCode::Corrupt, "longueur de ligne TIFF incohérente");
     }

@@ -1,6 +1,7 @@
 // BMP reading: Windows and OS/2 headers, 1 to 32 bits, bit fields; run-length
 // data in BmpRle.cpp.
 #include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
@@ -112,7 +113,9 @@ std::array<std::uint32_t, 4> masksOf(const BmpHeader& h) {
 }
 
 // The decoded image's layout: stored 24-bit rows are kept with their padding.
-Image allocate(const BmpHeader& h) {
+// Its rows are read in bands on the run's workers when one waits (`pieces`),
+// which then map its pages as they write.
+Image allocate(const BmpHeader& h, PieceScheduler* pieces) {
     const bool alpha = h.bits >= 16 && h.bits != 24 && masksOf(h)[3] != 0;
     const PixelFormat format = alpha ? PixelFormat::BGRA8 : PixelFormat::BGR8;
     Image image;
@@ -122,6 +125,7 @@ Image allocate(const BmpHeader& h) {
     image.bottomUp = !h.topDown;
     image.stride = h.bits == 24 ? static_cast<std::size_t>(h.rowBytes())
                                 : static_cast<std::size_t>(image.width) * channelsOf(format);
+    const PixelBuffer::WrittenInBands inBands(pieces && pieces->helpersIdle());
     image.pixels.resize(image.stride * static_cast<std::size_t>(image.height));  // all written
     return image;
 }
@@ -218,7 +222,7 @@ Result<Image> decodeBmp(const InputFile& file, const DecodeLimits& limits) {
     const BmpHeader& h = header.value();
     if (auto ok = checkHeader(detail::factsOf(h, file.size()), limits); !ok) return ok.error();
     if (h.rle()) return detail::decodeBmpRle(file, h);
-    Image image = allocate(h);
+    Image image = allocate(h, limits.pieces);
     if (auto read = readPixels(file, h, limits, image); !read) return read.error();
     return image;
 }

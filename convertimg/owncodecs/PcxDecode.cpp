@@ -426,7 +426,8 @@ Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits) {
     const bool planar = h.bits == 8 && h.planes >= 3;
     const PixelFormat format = planar && h.planes == 4 ? PixelFormat::RGBA8 : PixelFormat::RGB8;
     // Every row gets written.
-    Image image = uninitialisedImage(static_cast<int>(h.width), static_cast<int>(h.height), format);
+    Image image =
+        imageForBands(static_cast<int>(h.width), static_cast<int>(h.height), format, limits.pieces);
     const RowMaker maker(h, indexed256 ? vga : headerPalette(head, h));
     const Status read = readAllLines(file, h, dataEnd, maker, image, limits);
     if (!read) return read.error();

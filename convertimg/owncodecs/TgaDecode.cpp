@@ -405,8 +405,8 @@ Result<Image> decodeTga(const InputFile& file, const DecodeLimits& limits) {
     auto map = readColourMap(file, h);
     if (!map) return map.error();
     // Every pixel gets written.
-    Image image =
-        uninitialisedImage(static_cast<int>(h.width), static_cast<int>(h.height), h.format());
+    Image image = imageForBands(static_cast<int>(h.width), static_cast<int>(h.height), h.format(),
+                                limits.pieces);
     image.bottomUp = !h.topDown;
     if (auto read = readPixels(file, h, map.value(), limits, image); !read) return read.error();
     return image;
