@@ -94,5 +94,24 @@ TEST(PixelBuffer, GateHearsOfLargeBlocksAndWhichAreFresh) {
     }).join();
 }
 
+// A block whose rows several workers write at once is asked for as any other,
+// but not told of as fresh (no worker maps it ahead), while the scope that
+// says so lasts and only when it says so.
+TEST(PixelBuffer, BlocksWrittenInBandsAreNotFreshToTheGate) {
+    constexpr std::size_t kImage = std::size_t{40} << 20;
+    std::thread([&] {
+        RecordingGate gate;
+        {
+            const PixelBuffer::WrittenInBands inBands(true);
+            PixelBuffer shared(kImage);
+            const PixelBuffer::WrittenInBands alone(false);
+            PixelBuffer other(kImage + 4096);
+        }
+        PixelBuffer after(kImage + 8192);  // larger than the spare: fresh
+        EXPECT_EQ(gate.asked, (std::vector<std::size_t>{kImage, kImage + 4096, kImage + 8192}));
+        EXPECT_EQ(gate.fresh, (std::vector<std::size_t>{kImage + 4096, kImage + 8192}));
+    }).join();
+}
+
 }  // namespace
 }  // namespace convertimg
