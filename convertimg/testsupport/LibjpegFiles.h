@@ -26,7 +26,8 @@ struct BaselineLayout {
     // Of the first component, the others' being 1.
     int horizontalSampling = 1;
     int verticalSampling = 1;
-    int restartRows = 0;  // rows of blocks between restart markers; 0: none
+    int restartRows = 0;      // rows of blocks between restart markers; 0: none
+    bool arithmetic = false;  // arithmetic coding in place of Huffman's
     int quality = 90;
 };
 std::vector<std::uint8_t> baselineJpeg(int width, int height, const BaselineLayout& layout,

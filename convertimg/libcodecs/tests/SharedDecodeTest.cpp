@@ -4,7 +4,8 @@
 // runs go on across line ends (so that bands begin inside a run, sometimes
 // twice inside one run), bottom-up and top-down, odd widths, a last band
 // shorter than the others; uncompressed TIFF strips, the last one short; JPEG
-// of one scan in every sampling, gray and CMYK, with and without restarts.
+// of one scan in every sampling, gray and CMYK, with and without restarts,
+// arithmetic-coded too.
 #include "convertimg/libcodecs/LibCodecs.h"
 #include "convertimg/owncodecs/OwnCodecs.h"
 #include "convertimg/testsupport/CraftedFiles.h"
@@ -400,6 +401,10 @@ const Variant kVariants[] = {
      [](const Shape& s) { return jpegFile(s, {.horizontalSampling = 2, .restartRows = 1}); }},
     {"jpeg_440_restarts", decodeJpeg,
      [](const Shape& s) { return jpegFile(s, {.verticalSampling = 2, .restartRows = 3}); }},
+    {"jpeg_420_arithmetic", decodeJpeg,
+     [](const Shape& s) {
+         return jpegFile(s, {.horizontalSampling = 2, .verticalSampling = 2, .arithmetic = true});
+     }},
     {"jpeg_gray", decodeJpeg, [](const Shape& s) { return jpegFile(s, {.components = 1}); }},
     {"jpeg_cmyk", decodeJpeg, [](const Shape& s) { return jpegFile(s, {.components = 4}); }},
 };
