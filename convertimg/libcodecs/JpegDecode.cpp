@@ -108,11 +108,11 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
     std::unique_ptr<JOCTET, FreeDeleter> icc(iccData);
 
     const PixelFormat format = gray ? PixelFormat::Gray8 : PixelFormat::RGB8;
-    const bool shared =
-        detail::worthSharingRows(d, std::size_t{cinfo->image_width} * channelsOf(format), limits);
+    const JDIMENSION bandRows =
+        detail::sharedBandRows(d, std::size_t{cinfo->image_width} * channelsOf(format), limits);
     // Every row is written, or the file is refused.
     Image built = [&] {
-        const PixelBuffer::WrittenInBands inBands(shared);
+        const PixelBuffer::WrittenInBands inBands(bandRows != 0);
         return uninitialisedImage(static_cast<int>(cinfo->image_width),
                                   static_cast<int>(cinfo->image_height), format);
     }();
@@ -127,8 +127,9 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
     Image& image = fillEarly(limits.early, built, upright);
     EarlyImage* early = upright ? limits.early : nullptr;
     const detail::JpegRowKind kind{.cmyk = cmyk, .inverted = inverted};
-    const Status read = shared ? detail::readRowsShared(d, file, kind, image, early, limits)
-                               : detail::readRowsAlone(d, kind, image, early);
+    const Status read = bandRows != 0
+                            ? detail::readRowsShared(d, file, kind, image, early, limits, bandRows)
+                            : detail::readRowsAlone(d, kind, image, early);
     if (!read) return read.error();
     if (!upright) detail::withMetadata(image, std::move(found));
     return built;  // empty when given early

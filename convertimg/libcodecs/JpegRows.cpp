@@ -201,16 +201,18 @@ Status readRowsAlone(Decompressor& d, const JpegRowKind& kind, Image& image, Ear
     return Ok{};
 }
 
-bool worthSharingRows(Decompressor& d, std::size_t rowBytes, const DecodeLimits& limits) {
-    if (!limits.pieces || jpeg_has_multiple_scans(&d.cinfo)) return false;
+JDIMENSION sharedBandRows(Decompressor& d, std::size_t rowBytes, const DecodeLimits& limits) {
+    if (!limits.pieces || jpeg_has_multiple_scans(&d.cinfo)) return 0;
     const std::uint64_t bytes = std::uint64_t{rowBytes} * d.cinfo.image_height;
-    return bytes >= kSharedFromPieces * limits.bandBytes &&
-           bandRowsOf(d, rowBytes, limits) < d.cinfo.image_height && limits.pieces->helpersIdle();
+    const JDIMENSION bandRows = bandRowsOf(d, rowBytes, limits);
+    const bool worth = bytes >= kSharedFromPieces * limits.bandBytes &&
+                       bandRows < d.cinfo.image_height && limits.pieces->helpersIdle();
+    return worth ? bandRows : 0;
 }
 
 Status readRowsShared(Decompressor& d, const InputFile& file, const JpegRowKind& kind, Image& image,
-                      EarlyImage* early, const DecodeLimits& limits) {
-    SharedRows shared(d, file, kind, image, early, bandRowsOf(d, image.stride, limits));
+                      EarlyImage* early, const DecodeLimits& limits, JDIMENSION bandRows) {
+    SharedRows shared(d, file, kind, image, early, bandRows);
     const bool ran = runPieces(limits.pieces, kBandDecoders, [&](std::size_t k) { shared.run(k); });
     return shared.outcome(ran);
 }

@@ -19,16 +19,18 @@ struct JpegRowKind {
 // the file's end read; `early`, when given, told of the rows as they come.
 Status readRowsAlone(Decompressor& d, const JpegRowKind& kind, Image& image, EarlyImage* early);
 
-// True when the rows of `d`, whose header is read, are worth sharing: a
-// one-scan file (each band's decoder reads the entropy-coded data up to its
-// band, which costs about a third of decoding it), large, and a worker free
-// to help. `rowBytes`: of the image's rows.
-bool worthSharingRows(Decompressor& d, std::size_t rowBytes, const DecodeLimits& limits);
+// The rows a band holds when the rows of `d`, whose header is read, are worth
+// sharing, 0 when they are not. They are for a one-scan file (each band's
+// decoder reads the entropy-coded data up to its band, which costs about a
+// third of decoding it), large, with a worker free to help. `rowBytes`: of the
+// image's rows.
+JDIMENSION sharedBandRows(Decompressor& d, std::size_t rowBytes, const DecodeLimits& limits);
 
-// readRowsAlone, the rows decoded in bands by the calling thread and by free
-// workers, each through a decompressor of its own over `file` that skips to
-// the bands it claims: the same pixels, and the same error for a damaged file.
+// readRowsAlone, the rows decoded in bands of `bandRows` by the calling thread
+// and by free workers, each through a decompressor of its own over `file`
+// that skips to the bands it claims: the same pixels, and the same error for
+// a damaged file.
 Status readRowsShared(Decompressor& d, const InputFile& file, const JpegRowKind& kind, Image& image,
-                      EarlyImage* early, const DecodeLimits& limits);
+                      EarlyImage* early, const DecodeLimits& limits, JDIMENSION bandRows);
 
 }  // namespace convertimg::detail

@@ -1,8 +1,9 @@
 // Encoding that starts while a JPEG or PNG is still being decoded, rows read
-// as they come (a JPEG's in bands by several workers): the same bytes as from a finished image,
-// whatever order the encoder reads rows in (PNG and TIFF strips at once, JPEG rows in turn, GIF
-// whole); a decode that fails or stops half-way leaves no result and no
-// temporary file; many files on few workers never wait for each other.
+// as they come (a JPEG's in bands by several workers): the same bytes as from
+// a finished image, whatever order the encoder reads rows in (PNG and TIFF
+// strips at once, JPEG rows in turn, GIF whole); a decode that fails or stops
+// half-way leaves no result and no temporary file; many files on few workers
+// never wait for each other.
 #include "convertimg/batch/BatchRunner.h"
 #include "convertimg/batch/ConvertFile.h"
 #include "convertimg/batch/DecodeFile.h"

@@ -1,7 +1,8 @@
 // The run's one pool: every task runs exactly once, whoever runs it, and run()
 // returns only when all of its tasks are done; a worker that would wait (for
 // its own last pieces, for memory) runs other images' pieces; memory admits
-// images in order within the budget; a stop hands out no more pieces.
+// images in order within the budget; a stop hands out no more pieces; a run's
+// start can wait for its helpers.
 #include "convertimg/core/AdmissionGate.h"
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PieceScheduler.h"
@@ -103,6 +104,34 @@ bool eventually(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     return true;
+}
+
+// A run's start waits for its helpers: not while fewer wait than it asked
+// for, at once when the last arrives; a close ends the wait too.
+TEST(PieceScheduler, AwaitIdleReturnsOnceThatManyWait) {
+    PieceScheduler share;
+    std::atomic<bool> returned = false;
+    std::jthread awaiting([&] {
+        share.awaitIdle(3);
+        returned = true;
+    });
+    std::vector<std::jthread> helpers;
+    for (int i = 0; i < 2; ++i) helpers.emplace_back([&] { share.help(); });
+    ASSERT_TRUE(eventually([&] { return share.helpersIdle(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned.load()) << "returned with two helpers waiting of three";
+    helpers.emplace_back([&] { share.help(); });
+    EXPECT_TRUE(eventually([&] { return returned.load(); }));
+
+    PieceScheduler closing;
+    std::atomic<bool> ended = false;
+    std::jthread waiting([&] {
+        closing.awaitIdle(2);
+        ended = true;
+    });
+    closing.close();
+    EXPECT_TRUE(eventually([&] { return ended.load(); }));
+    share.close();
 }
 
 // Owner A's last piece is held on a helper; B's image can only finish if A

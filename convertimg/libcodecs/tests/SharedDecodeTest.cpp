@@ -5,7 +5,7 @@
 // twice inside one run), bottom-up and top-down, odd widths, a last band
 // shorter than the others; uncompressed TIFF strips, the last one short; JPEG
 // of one scan in every sampling, gray and CMYK, with and without restarts,
-// arithmetic-coded too.
+// arithmetic-coded too. Their images are left to the bands' own page faults.
 #include "convertimg/libcodecs/LibCodecs.h"
 #include "convertimg/owncodecs/OwnCodecs.h"
 #include "convertimg/testsupport/CraftedFiles.h"
@@ -531,6 +531,50 @@ TEST(SharedDecodeLater, HelpersFreedWhileDecodingGiveTheSamePixels) {
             limits.bandBytes = 4000;
             EXPECT_TRUE(outcome(f.decode(file, limits)) == alone)
                 << f.name << " freed after " << delayMs << " ms";
+        }
+    }
+}
+
+// Hears of the fresh large blocks taken on its thread.
+class FreshBlocks final : public PixelBuffer::Gate {
+  public:
+    FreshBlocks() : previous_(PixelBuffer::setThreadGate(this)) {}
+    ~FreshBlocks() { PixelBuffer::setThreadGate(previous_); }
+    FreshBlocks(const FreshBlocks&) = delete;
+    FreshBlocks& operator=(const FreshBlocks&) = delete;
+    void beforeLargeBlock(std::size_t) override {}
+    void freshLargeBlock(std::uint8_t*, std::size_t) override { ++told; }
+    int told = 0;
+
+  private:
+    PixelBuffer::Gate* previous_;
+};
+
+// A decoder whose rows waiting helpers will decode in bands takes its image as
+// written in bands, so that no worker maps its pages ahead of them; alone, it
+// is a fresh block as any other.
+TEST(SharedDecodeLater, ImagesDecodedInBandsAreNotMappedAhead) {
+    const Shape large{"large", 700, 600};  // over a megabyte: the gate hears of it
+    for (const char* name : {"pcx_rgb", "tga_rle24_bottom_up", "bmp_bgr24_bottom_up",
+                             "tiff_rgb_short_last_strip", "jpeg_420"}) {
+        const Variant& v =
+            *std::find_if(std::begin(kVariants), std::end(kVariants),
+                          [&](const Variant& k) { return k.name == std::string(name); });
+        const std::vector<std::uint8_t> bytes = v.file(large).data;
+        test::SchedulerWithHelpers helpers(3);
+        for (const bool shared : {false, true}) {
+            int told = -1;
+            // A thread of its own: no block kept from an earlier image.
+            std::thread([&] {
+                FreshBlocks gate;
+                DecodeLimits limits;
+                limits.pieces = shared ? helpers.get() : nullptr;
+                limits.bandBytes = 1000;
+                const auto image = v.decode(MemoryFile(bytes), limits);
+                EXPECT_TRUE(image) << name << ": " << message(image.error());
+                told = gate.told;
+            }).join();
+            EXPECT_EQ(told, shared ? 0 : 1) << name << (shared ? ", shared" : ", alone");
         }
     }
 }
