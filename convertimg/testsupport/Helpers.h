@@ -1,7 +1,12 @@
 #pragma once
 
 #include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/PixelBuffer.h"
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -27,6 +32,27 @@ class SchedulerWithHelpers {
   private:
     PieceScheduler scheduler_;
     std::vector<std::jthread> helpers_;
+};
+
+// The gate of the thread it lives on: notes the sizes of the large blocks
+// asked for, and of those that were fresh.
+class RecordingGate final : public PixelBuffer::Gate {
+  public:
+    RecordingGate() : previous_(PixelBuffer::setThreadGate(this)) {}
+    ~RecordingGate() { PixelBuffer::setThreadGate(previous_); }
+    RecordingGate(const RecordingGate&) = delete;
+    RecordingGate& operator=(const RecordingGate&) = delete;
+
+    void beforeLargeBlock(std::size_t bytes) override { asked.push_back(bytes); }
+    void freshLargeBlock(std::uint8_t* data, std::size_t bytes) override {
+        fresh.push_back(bytes);
+        EXPECT_NE(data, nullptr);
+    }
+    std::vector<std::size_t> asked;
+    std::vector<std::size_t> fresh;
+
+  private:
+    PixelBuffer::Gate* previous_;
 };
 
 }  // namespace convertimg::test

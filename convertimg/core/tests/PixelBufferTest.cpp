@@ -50,25 +50,7 @@ TEST(PixelBuffer, AFreedLargeBlockServesTheThreadsNextImage) {
     }).join();
 }
 
-// Notes what it is told.
-class RecordingGate final : public PixelBuffer::Gate {
-  public:
-    RecordingGate() : previous_(PixelBuffer::setThreadGate(this)) {}
-    ~RecordingGate() { PixelBuffer::setThreadGate(previous_); }
-    RecordingGate(const RecordingGate&) = delete;
-    RecordingGate& operator=(const RecordingGate&) = delete;
-
-    void beforeLargeBlock(std::size_t bytes) override { asked.push_back(bytes); }
-    void freshLargeBlock(std::uint8_t* data, std::size_t bytes) override {
-        fresh.push_back(bytes);
-        EXPECT_NE(data, nullptr);
-    }
-    std::vector<std::size_t> asked;
-    std::vector<std::size_t> fresh;
-
-  private:
-    PixelBuffer::Gate* previous_;
-};
+using test::RecordingGate;
 
 TEST(PixelBuffer, GateHearsOfLargeBlocksAndWhichAreFresh) {
     test::SchedulerWithHelpers helpers(3);

@@ -535,21 +535,6 @@ TEST(SharedDecodeLater, HelpersFreedWhileDecodingGiveTheSamePixels) {
     }
 }
 
-// Hears of the fresh large blocks taken on its thread.
-class FreshBlocks final : public PixelBuffer::Gate {
-  public:
-    FreshBlocks() : previous_(PixelBuffer::setThreadGate(this)) {}
-    ~FreshBlocks() { PixelBuffer::setThreadGate(previous_); }
-    FreshBlocks(const FreshBlocks&) = delete;
-    FreshBlocks& operator=(const FreshBlocks&) = delete;
-    void beforeLargeBlock(std::size_t) override {}
-    void freshLargeBlock(std::uint8_t*, std::size_t) override { ++told; }
-    int told = 0;
-
-  private:
-    PixelBuffer::Gate* previous_;
-};
-
 // A decoder whose rows waiting helpers will decode in bands takes its image as
 // written in bands, so that no worker maps its pages ahead of them; alone, it
 // is a fresh block as any other.
@@ -566,13 +551,13 @@ TEST(SharedDecodeLater, ImagesDecodedInBandsAreNotMappedAhead) {
             int told = -1;
             // A thread of its own: no block kept from an earlier image.
             std::thread([&] {
-                FreshBlocks gate;
+                test::RecordingGate gate;
                 DecodeLimits limits;
                 limits.pieces = shared ? helpers.get() : nullptr;
                 limits.bandBytes = 1000;
                 const auto image = v.decode(MemoryFile(bytes), limits);
                 EXPECT_TRUE(image) << name << ": " << message(image.error());
-                told = gate.told;
+                told = static_cast<int>(gate.fresh.size());
             }).join();
             EXPECT_EQ(told, shared ? 0 : 1) << name << (shared ? ", shared" : ", alone");
         }
