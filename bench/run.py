@@ -35,8 +35,9 @@ def parse_args():
     p.add_argument("--pairs", default=",".join(x.key for x in pairs_mod.PAIRS))
     p.add_argument("--reps", type=int, default=3)
     p.add_argument("--serial-reps", type=int, default=1,
-                   help="repetitions of the slow one-process peer runs (they set no goal; "
-                        "0 leaves them out)")
+                   help="repetitions of the slow one-process peer runs on the folders (they "
+                        "set no goal there; 0 leaves them out); the few-file sets time their "
+                        "threaded peers every repetition")
     p.add_argument("--jobs", type=int, default=os.cpu_count())
     p.add_argument("--bin", default=str(DEFAULT_BIN), help="the ConvertImg to time")
     p.add_argument("--no-peers", action="store_true", help="time the floors and ConvertImg only")
@@ -77,11 +78,14 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
     batch = max(1, math.ceil(len(files) / (args.jobs * 4)))
     # Warm the page cache so that no tool pays for the first read alone.
     subprocess.run(f"cat {src}/* {setdir}/ppm/* > /dev/null", shell=True, check=False)
-    runs = plan_runs(pair, args, have_bin, set_name in make_data.SHARED_SETS)
+    shared = set_name in make_data.SHARED_SETS
+    runs = plan_runs(pair, args, have_bin, shared)
     samples = {i: [] for i in range(len(runs))}
     for rep in range(args.reps):
         for i, (kind, tool, mode, cmd, env) in enumerate(runs):
-            if kind == "peer" and mode != "file-parallel" and rep >= args.serial_reps:
+            # With few files the threaded peers are the ones timed, every repetition.
+            if (kind == "peer" and not shared and mode != "file-parallel"
+                    and rep >= args.serial_reps):
                 continue
             out = base / f"{i}-{tool.split()[0]}-{mode.split()[0]}"
             command = cmd.format(src=src, out=out, ppm=setdir / "ppm", jobs=args.jobs,
