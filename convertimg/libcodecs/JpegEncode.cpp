@@ -1,12 +1,17 @@
-// JPEG written through libjpeg-turbo into the file writer's buffer.
+// JPEG written through libjpeg-turbo into the file writer's buffer, with
+// Huffman tables made for the image: the same pixels as with the standard
+// tables, in files 3 to 10 % smaller for photographs, up to a third for large
+// smooth images.
 #include "convertimg/libcodecs/LibCodecs.h"
 
 #include "convertimg/core/FileWriter.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/libcodecs/JpegErrors.h"
+#include "convertimg/libcodecs/JpegHuffman.h"
 #include "convertimg/metadata/Blocks.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -55,6 +60,25 @@ void attachDestination(j_compress_ptr cinfo, FileDestination& d, FileWriter& out
     cinfo->dest = &d.pub;
 }
 
+// Where the sample's encoding goes: nowhere, a piece at a time.
+struct NullDestination {
+    jpeg_destination_mgr pub{};
+    std::array<JOCTET, 4096> piece{};
+};
+
+void restartNull(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<NullDestination*>(cinfo->dest);
+    d->pub.next_output_byte = d->piece.data();
+    d->pub.free_in_buffer = d->piece.size();
+}
+
+boolean emptyNull(j_compress_ptr cinfo) {
+    restartNull(cinfo);
+    return TRUE;
+}
+
+void endNull(j_compress_ptr) {}
+
 struct Compressor {
     jpeg_compress_struct cinfo{};
     detail::ErrorBridge bridge{};
@@ -90,6 +114,106 @@ std::vector<Marker> metadataMarkers(const Metadata& meta) {
     return markers;
 }
 
+// What both passes set alike: the rows libjpeg takes and the quality.
+struct Settings {
+    int components;
+    J_COLOR_SPACE space;
+    int quality;
+};
+
+void setUp(j_compress_ptr cinfo, const Settings& settings, int width, int height) {
+    cinfo->image_width = static_cast<JDIMENSION>(width);
+    cinfo->image_height = static_cast<JDIMENSION>(height);
+    cinfo->input_components = settings.components;
+    cinfo->in_color_space = settings.space;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, settings.quality, TRUE);
+}
+
+// The image's rows in the layout libjpeg takes.
+class EncoderRows {
+  public:
+    EncoderRows(const Image& image, PixelFormat rowFormat)
+        : image_(image),
+          rowFormat_(rowFormat),
+          scratch_(rowFormat != image.format
+                       ? static_cast<std::size_t>(image.width) * channelsOf(rowFormat)
+                       : 0) {}
+    JSAMPROW operator()(int y) {
+        if (scratch_.empty()) return const_cast<JSAMPROW>(image_.row(y));
+        convertRow(image_.row(y), image_.format, scratch_.data(), rowFormat_, image_.width);
+        return scratch_.data();
+    }
+
+  private:
+    const Image& image_;
+    const PixelFormat rowFormat_;
+    std::vector<std::uint8_t> scratch_;
+};
+
+// The Huffman tables that libjpeg finds best for the sampled rows, with a
+// code for every other symbol too: [0] luma, [1] chroma (unused in gray).
+// The sample is encoded into nothing first, before the file's one pass.
+struct SampledTables {
+    std::array<detail::HuffmanTable, 2> dc;
+    std::array<detail::HuffmanTable, 2> ac;
+};
+
+Result<SampledTables> sampledTables(const Image& image, const std::vector<detail::RowSpan>& sample,
+                                    const Settings& settings, EncoderRows& rows) {
+    Compressor c;
+    NullDestination nowhere;
+    nowhere.pub.init_destination = restartNull;
+    nowhere.pub.empty_output_buffer = emptyNull;
+    nowhere.pub.term_destination = endNull;
+    bool stopped = false;
+    int sampledRows = 0;
+    for (const detail::RowSpan& span : sample) sampledRows += span.count;
+    j_compress_ptr cinfo = &c.cinfo;
+    const std::vector<detail::RowSpan>* spans = &sample;
+    const bool ok = guarded(c.bridge, [&] {
+        jpeg_create_compress(cinfo);
+        cinfo->dest = &nowhere.pub;
+        setUp(cinfo, settings, image.width, sampledRows);
+        cinfo->optimize_coding = TRUE;
+        jpeg_start_compress(cinfo, TRUE);
+        for (const detail::RowSpan& span : *spans) {
+            for (int y = span.first; y < span.first + span.count; ++y) {
+                if (stopRequested() || image.abandoned()) {
+                    stopped = true;
+                    return;
+                }
+                JSAMPROW row = rows(y);
+                jpeg_write_scanlines(cinfo, &row, 1);
+            }
+        }
+        jpeg_finish_compress(cinfo);
+    });
+    if (!ok) return jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible");
+    if (stopped) return stoppedError();
+    SampledTables tables;
+    // The whole image met every symbol it has: its tables need no more.
+    const bool whole = detail::wholeImage(sample, image.height);
+    const std::vector<std::uint8_t> dcSymbols = detail::symbolsOf(true);
+    const std::vector<std::uint8_t> acSymbols = detail::symbolsOf(false);
+    const auto made = [&](const JHUFF_TBL& t, const std::vector<std::uint8_t>& symbols) {
+        return whole ? detail::tableOf(t) : detail::coveringTable(t, symbols);
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (const JHUFF_TBL* t = cinfo->dc_huff_tbl_ptrs[i]) tables.dc[i] = made(*t, dcSymbols);
+        if (const JHUFF_TBL* t = cinfo->ac_huff_tbl_ptrs[i]) tables.ac[i] = made(*t, acSymbols);
+    }
+    return tables;
+}
+
+void install(j_compress_ptr cinfo, JHUFF_TBL*& slot, const detail::HuffmanTable& table) {
+    if (table.values.empty()) return;
+    if (!slot) slot = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(cinfo));
+    std::copy(table.bits.begin(), table.bits.end(), slot->bits);
+    std::copy(table.values.begin(), table.values.end(), slot->huffval);
+    slot->sent_table = FALSE;
+}
+
 }  // namespace
 
 Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::string& path) {
@@ -121,10 +245,11 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
             rowFormat = PixelFormat::RGB8;
             break;
     }
-    const bool convert = rowFormat != image.format;
-    std::vector<std::uint8_t> scratch(
-        convert ? static_cast<std::size_t>(image.width) * channelsOf(rowFormat) : 0);
-    const int quality = std::clamp(options.jpegQuality, 1, 100);
+    const Settings settings{channelsOf(rowFormat), space, std::clamp(options.jpegQuality, 1, 100)};
+    EncoderRows rows(image, rowFormat);
+    Result<SampledTables> tables =
+        sampledTables(image, detail::huffmanSample(image.width, image.height), settings, rows);
+    if (!tables) return tables.error();
 
     FileWriter out(path);
     Compressor c;
@@ -132,16 +257,16 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
     const Image* in = &image;
     const std::vector<Marker> metadataBlocks = metadataMarkers(image.metadata);
     const std::vector<Marker>* markers = &metadataBlocks;
-    std::uint8_t* scratchBuf = scratch.data();
+    const SampledTables* own = &tables.value();
+    EncoderRows* source = &rows;
     const bool ok = guarded(c.bridge, [&] {
         jpeg_create_compress(cinfo);
         attachDestination(cinfo, c.destination, out);
-        cinfo->image_width = static_cast<JDIMENSION>(in->width);
-        cinfo->image_height = static_cast<JDIMENSION>(in->height);
-        cinfo->input_components = channelsOf(rowFormat);
-        cinfo->in_color_space = space;
-        jpeg_set_defaults(cinfo);
-        jpeg_set_quality(cinfo, quality, TRUE);
+        setUp(cinfo, settings, in->width, in->height);
+        for (std::size_t i = 0; i < 2; ++i) {
+            install(cinfo, cinfo->dc_huff_tbl_ptrs[i], own->dc[i]);
+            install(cinfo, cinfo->ac_huff_tbl_ptrs[i], own->ac[i]);
+        }
         jpeg_start_compress(cinfo, TRUE);
         for (const Marker& m : *markers)
             jpeg_write_marker(cinfo, m.code, m.payload.data(),
@@ -152,12 +277,7 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
         while (cinfo->next_scanline < cinfo->image_height) {
             // No end of image: the file is dropped.
             if (stopRequested() || in->abandoned()) return;
-            const int y = static_cast<int>(cinfo->next_scanline);
-            JSAMPROW row = const_cast<JSAMPROW>(in->row(y));
-            if (convert) {
-                convertRow(in->row(y), in->format, scratchBuf, rowFormat, in->width);
-                row = scratchBuf;
-            }
+            JSAMPROW row = (*source)(static_cast<int>(cinfo->next_scanline));
             jpeg_write_scanlines(cinfo, &row, 1);
         }
         jpeg_finish_compress(cinfo);

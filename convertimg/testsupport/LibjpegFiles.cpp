@@ -59,6 +59,7 @@ std::vector<std::uint8_t> baselineJpeg(int width, int height, const BaselineLayo
         c.comp_info[0].v_samp_factor = layout.verticalSampling;
         c.restart_in_rows = layout.restartRows;
         c.arith_code = layout.arithmetic ? TRUE : FALSE;
+        c.optimize_coding = layout.optimizeCoding ? TRUE : FALSE;
         if (layout.components == 4) c.write_Adobe_marker = TRUE;
     });
 }
