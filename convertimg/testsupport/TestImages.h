@@ -76,6 +76,15 @@ inline Image makeImage(int width, int height, PixelFormat format, const std::vec
 // bytes and bottom-up storage when asked.
 Image makePattern(int width, int height, PixelFormat format, bool bottomUp = false);
 
+// A well-spread hash of v: noise that tests paint from a pixel's position.
+inline std::uint32_t mix(std::uint32_t v) {
+    v ^= v >> 16;
+    v *= 0x7feb352d;
+    v ^= v >> 15;
+    v *= 0x846ca68b;
+    return v ^ (v >> 16);
+}
+
 // Every pixel as straight RGBA, top row first.
 std::vector<std::uint8_t> toRgba(const Image& image);
 // Alpha flattened onto white, then opaque.

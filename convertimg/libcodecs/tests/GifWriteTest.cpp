@@ -45,14 +45,6 @@ void PrintTo(const GifCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-std::uint32_t mix(std::uint32_t v) {
-    v ^= v >> 16;
-    v *= 0x7feb352d;
-    v ^= v >> 15;
-    v *= 0x846ca68b;
-    return v ^ (v >> 16);
-}
-
 Image paint(const GifCase& c) {
     Image image = blankImage(c.width, c.height, c.format);
     const int channels = image.channels();
@@ -72,7 +64,7 @@ Image paint(const GifCase& c) {
                 rgb[1] = static_cast<std::uint8_t>(255 - i % 256);
                 rgb[2] = static_cast<std::uint8_t>(i * 37 + i / 256);
             } else {
-                const std::uint32_t grain = mix(at) % 9;
+                const std::uint32_t grain = test::mix(at) % 9;
                 rgb[0] = static_cast<std::uint8_t>((x * 200) / std::max(c.width, 1) + grain);
                 rgb[1] = static_cast<std::uint8_t>((y * 180) / std::max(c.height, 1) + 30 + grain);
                 rgb[2] = static_cast<std::uint8_t>(((x + y) * 120) / (c.width + c.height) + 60);
@@ -88,8 +80,8 @@ Image paint(const GifCase& c) {
                 case PixelFormat::RGBA8:
                     p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
                     // Holes of varied alpha and hidden colour, on both sides of 128.
-                    p[3] = c.holes && mix(at + 12345) % 5 == 0
-                               ? static_cast<std::uint8_t>(mix(at) % 256)
+                    p[3] = c.holes && test::mix(at + 12345) % 5 == 0
+                               ? static_cast<std::uint8_t>(test::mix(at) % 256)
                                : 255;
                     break;
                 default:

@@ -19,14 +19,6 @@
 namespace convertimg {
 namespace {
 
-std::uint32_t mix(std::uint32_t v) {
-    v ^= v >> 16;
-    v *= 0x7feb352d;
-    v ^= v >> 15;
-    v *= 0x846ca68b;
-    return v ^ (v >> 16);
-}
-
 // Gradients with grain, as a photograph has; rows in `flat` are one grey.
 Image photo(int width, int height, PixelFormat format,
             const std::vector<detail::RowSpan>& flat = {}) {
@@ -40,7 +32,8 @@ Image photo(int width, int height, PixelFormat format,
         for (int x = 0; x < width; ++x) {
             const std::uint32_t at = static_cast<std::uint32_t>(y * width + x);
             // Coarse noise as well as grain, for long AC codes.
-            const int grain = static_cast<int>(mix(at) % 9) + (mix(at / 7) % 4 == 0 ? 60 : 0);
+            const int grain =
+                static_cast<int>(test::mix(at) % 9) + (test::mix(at / 7) % 4 == 0 ? 60 : 0);
             const int v[4] = {x * 200 / width + grain, y * 180 / height + 30 + grain,
                               (x + y) * 120 / (width + height) + 60, 255};
             for (int c = 0; c < channels; ++c)
