@@ -29,8 +29,8 @@ struct BaselineLayout {
     int restartRows = 0;      // rows of blocks between restart markers; 0: none
     bool arithmetic = false;  // arithmetic coding in place of Huffman's
     int quality = 90;
-    bool optimizeCoding =
-        false;  // Huffman tables of the image's own, in place of the standard ones
+    // Huffman tables of the image's own, in place of the standard ones.
+    bool optimizeCoding = false;
 };
 std::vector<std::uint8_t> baselineJpeg(int width, int height, const BaselineLayout& layout,
                                        const std::function<const std::uint8_t*(int)>& row);
