@@ -131,8 +131,12 @@ Image uninitialisedImage(int width, int height, PixelFormat format) {
     return image;
 }
 
+PixelBuffer::WrittenInBands writtenInBands(PieceScheduler* pieces) {
+    return PixelBuffer::WrittenInBands(pieces && pieces->helpersIdle());
+}
+
 Image imageForBands(int width, int height, PixelFormat format, PieceScheduler* pieces) {
-    const PixelBuffer::WrittenInBands inBands(pieces && pieces->helpersIdle());
+    const PixelBuffer::WrittenInBands inBands = writtenInBands(pieces);
     return uninitialisedImage(width, height, format);
 }
 

@@ -27,6 +27,8 @@ Image uninitialisedImage(int width, int height, PixelFormat format);
 // (`pieces`): when one waits for work, the bands are shared from the start,
 // and each maps its own pages as it writes; none is mapped ahead.
 Image imageForBands(int width, int height, PixelFormat format, PieceScheduler* pieces);
+// The scope in which such a decoder takes its own image's pixels.
+PixelBuffer::WrittenInBands writtenInBands(PieceScheduler* pieces);
 
 // A converter picked once per image, so that no row pays for a dispatch per pixel.
 using RowConvertFn = void (*)(const std::uint8_t* source, std::uint8_t* target, int width);

@@ -167,17 +167,15 @@ Result<SampledTables> sampledTables(const Image& image, const std::vector<detail
     nowhere.pub.empty_output_buffer = emptyNull;
     nowhere.pub.term_destination = endNull;
     bool stopped = false;
-    int sampledRows = 0;
-    for (const detail::RowSpan& span : sample) sampledRows += span.count;
+    const int sampledRows = detail::rowsOf(sample);
     j_compress_ptr cinfo = &c.cinfo;
-    const std::vector<detail::RowSpan>* spans = &sample;
     const bool ok = guarded(c.bridge, [&] {
         jpeg_create_compress(cinfo);
         cinfo->dest = &nowhere.pub;
         setUp(cinfo, settings, image.width, sampledRows);
         cinfo->optimize_coding = TRUE;
         jpeg_start_compress(cinfo, TRUE);
-        for (const detail::RowSpan& span : *spans) {
+        for (const detail::RowSpan& span : sample) {
             for (int y = span.first; y < span.first + span.count; ++y) {
                 if (stopRequested() || image.abandoned()) {
                     stopped = true;
@@ -193,9 +191,9 @@ Result<SampledTables> sampledTables(const Image& image, const std::vector<detail
     if (stopped) return stoppedError();
     SampledTables tables;
     // The whole image met every symbol it has: its tables need no more.
-    const bool whole = detail::wholeImage(sample, image.height);
-    const std::vector<std::uint8_t> dcSymbols = detail::symbolsOf(true);
-    const std::vector<std::uint8_t> acSymbols = detail::symbolsOf(false);
+    const bool whole = sampledRows == image.height;
+    const std::vector<std::uint8_t>& dcSymbols = detail::symbolsOf(true);
+    const std::vector<std::uint8_t>& acSymbols = detail::symbolsOf(false);
     const auto made = [&](const JHUFF_TBL& t, const std::vector<std::uint8_t>& symbols) {
         return whole ? detail::tableOf(t) : detail::coveringTable(t, symbols);
     };
@@ -257,15 +255,13 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
     const Image* in = &image;
     const std::vector<Marker> metadataBlocks = metadataMarkers(image.metadata);
     const std::vector<Marker>* markers = &metadataBlocks;
-    const SampledTables* own = &tables.value();
-    EncoderRows* source = &rows;
     const bool ok = guarded(c.bridge, [&] {
         jpeg_create_compress(cinfo);
         attachDestination(cinfo, c.destination, out);
         setUp(cinfo, settings, in->width, in->height);
         for (std::size_t i = 0; i < 2; ++i) {
-            install(cinfo, cinfo->dc_huff_tbl_ptrs[i], own->dc[i]);
-            install(cinfo, cinfo->ac_huff_tbl_ptrs[i], own->ac[i]);
+            install(cinfo, cinfo->dc_huff_tbl_ptrs[i], tables.value().dc[i]);
+            install(cinfo, cinfo->ac_huff_tbl_ptrs[i], tables.value().ac[i]);
         }
         jpeg_start_compress(cinfo, TRUE);
         for (const Marker& m : *markers)
@@ -277,7 +273,7 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
         while (cinfo->next_scanline < cinfo->image_height) {
             // No end of image: the file is dropped.
             if (stopRequested() || in->abandoned()) return;
-            JSAMPROW row = (*source)(static_cast<int>(cinfo->next_scanline));
+            JSAMPROW row = rows(static_cast<int>(cinfo->next_scanline));
             jpeg_write_scanlines(cinfo, &row, 1);
         }
         jpeg_finish_compress(cinfo);

@@ -7,6 +7,9 @@
 namespace convertimg::detail {
 namespace {
 
+// Rows of the image in a sample: whole MCU rows of 4:2:0.
+constexpr int kSampleBandRows = 16;
+
 // Pixels the sample holds: an eighth of the image, from 64 K pixels to a
 // megapixel. Tables from a megapixel of a photograph came within 0.5 % of the
 // best for the whole; the smaller samples of small images lose 1 % of their
@@ -42,10 +45,10 @@ std::vector<RowSpan> huffmanSample(int width, int height) {
     return sample;
 }
 
-bool wholeImage(const std::vector<RowSpan>& sample, int height) {
+int rowsOf(const std::vector<RowSpan>& sample) {
     int rows = 0;
     for (const RowSpan& span : sample) rows += span.count;
-    return rows == height;
+    return rows;
 }
 
 HuffmanTable tableOf(const JHUFF_TBL& table) {
@@ -57,19 +60,21 @@ HuffmanTable tableOf(const JHUFF_TBL& table) {
     return out;
 }
 
-std::vector<std::uint8_t> symbolsOf(bool dc) {
-    std::vector<std::uint8_t> symbols;
-    if (dc) {
+const std::vector<std::uint8_t>& symbolsOf(bool dc) {
+    static const std::vector<std::uint8_t> dcSymbols = [] {
+        std::vector<std::uint8_t> symbols;
         for (int category = 0; category <= 11; ++category)
             symbols.push_back(static_cast<std::uint8_t>(category));
         return symbols;
-    }
-    symbols.push_back(0x00);  // end of block
-    symbols.push_back(0xF0);  // sixteen zeros
-    for (int run = 0; run < 16; ++run)
-        for (int size = 1; size <= 10; ++size)
-            symbols.push_back(static_cast<std::uint8_t>(run << 4 | size));
-    return symbols;
+    }();
+    static const std::vector<std::uint8_t> acSymbols = [] {
+        std::vector<std::uint8_t> symbols{0x00, 0xF0};  // end of block, sixteen zeros
+        for (int run = 0; run < 16; ++run)
+            for (int size = 1; size <= 10; ++size)
+                symbols.push_back(static_cast<std::uint8_t>(run << 4 | size));
+        return symbols;
+    }();
+    return dc ? dcSymbols : acSymbols;
 }
 
 HuffmanTable coveringTable(const JHUFF_TBL& sampled, const std::vector<std::uint8_t>& symbols) {

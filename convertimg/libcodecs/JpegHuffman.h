@@ -15,9 +15,6 @@
 
 namespace convertimg::detail {
 
-// Rows of the image in a sample: whole MCU rows of 4:2:0.
-constexpr int kSampleBandRows = 16;
-
 struct RowSpan {
     int first;
     int count;
@@ -26,8 +23,8 @@ struct RowSpan {
 // The bands of rows, spread over the image, whose statistics stand for the
 // whole: every band when the image is small.
 std::vector<RowSpan> huffmanSample(int width, int height);
-// True when the sample holds every row: its best tables are the image's.
-bool wholeImage(const std::vector<RowSpan>& sample, int height);
+// The rows the sample holds, all of them one after another.
+int rowsOf(const std::vector<RowSpan>& sample);
 
 // A table in JPEG's form: codes of each length (bits[1] ... bits[16]), then
 // the symbols in the order of their codes.
@@ -40,7 +37,7 @@ struct HuffmanTable {
 HuffmanTable tableOf(const JHUFF_TBL& table);
 
 // The symbols a DC or an AC table of 8-bit samples must have a code for.
-std::vector<std::uint8_t> symbolsOf(bool dc);
+const std::vector<std::uint8_t>& symbolsOf(bool dc);
 
 // `sampled` (libjpeg's best table for the sample), with a code for every
 // symbol of `symbols` besides: a symbol the sample used keeps about the

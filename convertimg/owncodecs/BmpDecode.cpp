@@ -1,7 +1,6 @@
 // BMP reading: Windows and OS/2 headers, 1 to 32 bits, bit fields; run-length
 // data in BmpRle.cpp.
 #include "convertimg/core/HeaderCheck.h"
-#include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
@@ -125,7 +124,7 @@ Image allocate(const BmpHeader& h, PieceScheduler* pieces) {
     image.bottomUp = !h.topDown;
     image.stride = h.bits == 24 ? static_cast<std::size_t>(h.rowBytes())
                                 : static_cast<std::size_t>(image.width) * channelsOf(format);
-    const PixelBuffer::WrittenInBands inBands(pieces && pieces->helpersIdle());
+    const PixelBuffer::WrittenInBands inBands = writtenInBands(pieces);
     image.pixels.resize(image.stride * static_cast<std::size_t>(image.height));  // all written
     return image;
 }

@@ -125,7 +125,7 @@ TEST(JpegTablesSample, SymbolsTheSampleNeverMetStillHaveCodes) {
     for (const PixelFormat format : {PixelFormat::RGB8, PixelFormat::Gray8}) {
         const int width = 1500, height = 1400;
         const std::vector<detail::RowSpan> sample = detail::huffmanSample(width, height);
-        ASSERT_FALSE(detail::wholeImage(sample, height));
+        ASSERT_LT(detail::rowsOf(sample), height);
         const Image image = photo(width, height, format, sample);
         const std::vector<std::uint8_t> written = ours(image, 95);
         EXPECT_TRUE(decoded(written) == decoded(byLibjpeg(image, 95, false)));
@@ -203,7 +203,7 @@ TEST(JpegTablesCode, ACoveringTableKeepsTheSampledLengthsAndAddsTheRest) {
     // Three AC symbols seen: end of block (1 bit), 0x01 (2 bits), 0x11 (3 bits).
     sampled.bits[1] = 1, sampled.bits[2] = 1, sampled.bits[3] = 1;
     sampled.huffval[0] = 0x00, sampled.huffval[1] = 0x01, sampled.huffval[2] = 0x11;
-    const std::vector<std::uint8_t> symbols = detail::symbolsOf(false);
+    const std::vector<std::uint8_t>& symbols = detail::symbolsOf(false);
     ASSERT_EQ(symbols.size(), 162u);
     const detail::HuffmanTable t = detail::coveringTable(sampled, symbols);
     std::vector<std::uint8_t> values = t.values;
