@@ -217,20 +217,19 @@ Result<Palette> quantized(const Image& source) {
 struct Mapping {
     const detail::ExactColours* exact = nullptr;
     const Palette* palette = nullptr;
+    detail::PaletteCells* cells = nullptr;  // the palette's, shared by every band's search
     bool dither = false;
 };
 
 // What a worker maps and codes bands with: its own rows (as many as are
-// dithered at once), its own colour search, whose tables fill as it goes, and
-// its own LZW table.
+// dithered at once), its own colour search and its own LZW table.
 struct BandCoder {
     BandCoder(const Image& image, const Mapping& how, int codeSize)
         : rows(image, how.dither ? kLanes : 1), lzw(codeSize) {
         if (how.exact) {
             exact.emplace(*how.exact);  // a copy: its look-ups keep the last colour
         } else {
-            const Palette& p = *how.palette;
-            mapper.emplace(p.rgb, p.transparent, p.seeThrough, how.dither, image.width);
+            mapper.emplace(*how.cells, how.palette->transparent, how.dither, image.width);
             if (how.dither) discarded.resize(kLanes * static_cast<std::size_t>(image.width));
         }
     }
@@ -352,7 +351,9 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
     Result<detail::GifWriter> writer =
         detail::GifWriter::open(path, width, height, palette.rgb, palette.transparent);
     if (!writer) return writer.error();
-    return writeBands(writer.value(), image, Mapping{.palette = &palette, .dither = options.dither},
+    detail::PaletteCells cells(palette.rgb, palette.seeThrough);
+    return writeBands(writer.value(), image,
+                      Mapping{.palette = &palette, .cells = &cells, .dither = options.dither},
                       options.pieces);
 }
 

@@ -11,40 +11,23 @@ std::uint32_t packed(const std::uint8_t* rgb, std::size_t index) {
            static_cast<std::uint32_t>(index) << 24;
 }
 
-// Squared distances from an entry to the nearest and the farthest colour of a box.
-struct Reach {
-    int nearest = 0;
-    int farthest = 0;
-};
-
-Reach reachOf(std::uint32_t entry, const std::array<int, 3>& lo, int side) {
-    Reach reach;
-    for (std::size_t k = 0; k < 3; ++k) {
-        const int c = static_cast<int>((entry >> (8 * k)) & 0xFF);
-        const int below = lo[k] - c;
-        const int above = c - (lo[k] + side - 1);
-        const int outside = std::max(std::max(below, above), 0);
-        const int across = std::max(-below, -above);
-        reach.nearest += outside * outside;
-        reach.farthest += across * across;
-    }
-    return reach;
-}
+// Lists are written in blocks of this many words; one holds a list of every
+// entry (257 words) many times over.
+constexpr std::size_t kBlockWords = std::size_t{16} << 10;
 
 }  // namespace
 
-NearestColour::NearestColour(std::span<const std::uint8_t> palette,
-                             const std::array<bool, 256>& seeThrough)
-    : palette_(palette), fine_(std::size_t{1} << (3 * kFineBits), kUnknown) {
-    for (std::size_t level = 0; level < coarser_.size(); ++level) {
-        coarser_[level].assign(std::size_t{1} << (3 * kLevelBits[level]), kUnknown);
+PaletteCells::PaletteCells(std::span<const std::uint8_t> palette,
+                           const std::array<bool, 256>& seeThrough)
+    : palette_(palette) {
+    for (std::size_t level = 0; level < cells_.size(); ++level) {
+        cells_[level] = std::make_unique<Published[]>(std::size_t{1} << (3 * kLevelBits[level]));
     }
     const std::size_t count = std::min<std::size_t>(palette.size() / 3, 256);
     for (std::size_t i = 0; i < count; ++i) {
         if (!seeThrough[i]) opaque_.push_back(packed(palette.data() + 3 * i, i));
     }
     if (opaque_.empty()) opaque_.push_back(packed(palette.data(), 0));
-    pool_.reserve(std::size_t{1} << 16);
 }
 
 std::uint8_t NearestColour::closest(const std::uint32_t* list, std::uint32_t count, int r, int g,
@@ -63,50 +46,79 @@ std::uint8_t NearestColour::closest(const std::uint32_t* list, std::uint32_t cou
     return static_cast<std::uint8_t>(best & 0xFF);
 }
 
-std::uint32_t NearestColour::keepCandidates(const std::uint32_t* from, std::uint32_t count,
-                                            const std::array<int, 3>& lo, int side) {
+std::uint32_t* PaletteCells::room(std::size_t words, Space& space) {
+    if (space.left < words) {
+        auto block = std::make_unique_for_overwrite<std::uint32_t[]>(kBlockWords);
+        space = {block.get(), kBlockWords};
+        const std::lock_guard lock(blocksMutex_);
+        blocks_.push_back(std::move(block));
+    }
+    return space.next;
+}
+
+const std::uint32_t* PaletteCells::keepCandidates(const std::uint32_t* from, std::uint32_t count,
+                                                  const std::array<int, 3>& lo, int side,
+                                                  Space& space) {
     // Every colour of the box is within `bound` of the entry whose farthest
     // corner is nearest, so an entry whose nearest point is farther than that
     // is never the answer.
-    std::array<Reach, 256> reach;
+    const std::array<int, 3> hi = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
     int bound = std::numeric_limits<int>::max();
     for (std::uint32_t i = 0; i < count; ++i) {
-        reach[i] = reachOf(from[i], lo, side);
-        bound = std::min(bound, reach[i].farthest);
+        int farthest = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int c = static_cast<int>((from[i] >> (8 * k)) & 0xFF);
+            const int across = std::max(c - lo[k], hi[k] - c);
+            farthest += across * across;
+        }
+        bound = std::min(bound, farthest);
     }
-    const auto at = static_cast<std::uint32_t>(pool_.size());
-    pool_.push_back(0);
+    std::uint32_t* list = room(1 + std::size_t{count}, space);
+    std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (reach[i].nearest <= bound) pool_.push_back(from[i]);
+        int nearest = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int c = static_cast<int>((from[i] >> (8 * k)) & 0xFF);
+            const int outside = std::max(std::max(lo[k] - c, c - hi[k]), 0);
+            nearest += outside * outside;
+        }
+        list[1 + kept] = from[i];  // written always, kept or not: no branch to mispredict
+        kept += nearest <= bound ? 1 : 0;
     }
-    pool_[at] = static_cast<std::uint32_t>(pool_.size() - at - 1);
-    return at;
+    list[0] = kept;
+    space.next += 1 + kept;
+    space.left -= 1 + kept;
+    return list;
 }
 
-std::uint32_t NearestColour::fill(std::size_t level, std::uint32_t cell) {
+const std::uint32_t* PaletteCells::fill(std::size_t level, std::uint32_t cell, Space& space) {
     const int bits = kLevelBits[level];
     const int shift = 8 - bits;
     const std::uint32_t mask = (1u << bits) - 1;
     const std::array<int, 3> lo = {static_cast<int>((cell >> (2 * bits)) & mask) << shift,
                                    static_cast<int>((cell >> bits) & mask) << shift,
                                    static_cast<int>(cell & mask) << shift};
-    if (level == 0) {
-        return keepCandidates(opaque_.data(), static_cast<std::uint32_t>(opaque_.size()), lo,
-                              1 << shift);
+    const std::uint32_t* from = opaque_.data();
+    auto count = static_cast<std::uint32_t>(opaque_.size());
+    if (level > 0) {
+        const int parentBits = kLevelBits[level - 1];
+        const int parentShift = 8 - parentBits;
+        const std::uint32_t parent =
+            static_cast<std::uint32_t>(lo[0] >> parentShift) << (2 * parentBits) |
+            static_cast<std::uint32_t>(lo[1] >> parentShift) << parentBits |
+            static_cast<std::uint32_t>(lo[2] >> parentShift);
+        const std::uint32_t* parentList = cells_[level - 1][parent].load(std::memory_order_acquire);
+        if (!parentList) parentList = fill(level - 1, parent, space);
+        from = parentList + 1;
+        count = parentList[0];
     }
-    const int parentBits = kLevelBits[level - 1];
-    const int parentShift = 8 - parentBits;
-    const std::uint32_t parent = static_cast<std::uint32_t>(lo[0] >> parentShift)
-                                     << (2 * parentBits) |
-                                 static_cast<std::uint32_t>(lo[1] >> parentShift) << parentBits |
-                                 static_cast<std::uint32_t>(lo[2] >> parentShift);
-    std::uint32_t& parentList = coarser_[level - 1][parent];
-    if (parentList == kUnknown) parentList = fill(level - 1, parent);
-    // Copied first: the pool may move while the new list is appended.
-    std::array<std::uint32_t, 256> from;
-    const std::uint32_t count = pool_[parentList];
-    std::copy_n(pool_.begin() + parentList + 1, count, from.begin());
-    return keepCandidates(from.data(), count, lo, 1 << shift);
+    const std::uint32_t* made = keepCandidates(from, count, lo, 1 << shift, space);
+    // A thread that made the same list first wins; ours stays unused.
+    const std::uint32_t* first = nullptr;
+    if (cells_[level][cell].compare_exchange_strong(first, made, std::memory_order_acq_rel,
+                                                    std::memory_order_acquire))
+        return made;
+    return first;
 }
 
 }  // namespace convertimg::detail

@@ -1,24 +1,77 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
 namespace convertimg::detail {
 
+// For each 4 x 4 x 4 cell of colours, the few entries of an RGB palette that
+// can be nearest to some colour in it, found when a colour first falls in the
+// cell. The threads mapping one image share these: the cells a band's colours
+// fill are then found once, not once a worker (a worker's first band spent
+// half its time on them). Whichever thread first needs a cell's list makes it
+// and publishes it whole; the others read it, or make it too and drop theirs
+// when they lose the race. Entries marked in `seeThrough` are never kept;
+// with no other entry every list holds entry 0. The palette and `seeThrough`
+// must outlive this.
+class PaletteCells {
+  public:
+    PaletteCells(std::span<const std::uint8_t> palette, const std::array<bool, 256>& seeThrough);
+    PaletteCells(const PaletteCells&) = delete;
+    PaletteCells& operator=(const PaletteCells&) = delete;
+
+    static constexpr int kFineBits = 6;  // 4 values a side
+    static constexpr int kFineShift = 8 - kFineBits;
+
+    // Where one thread writes the lists it makes: a run of a block that this
+    // owns, so that no list ever moves.
+    struct Space {
+        std::uint32_t* next = nullptr;
+        std::size_t left = 0;
+    };
+
+    // The list of fine cell `cell` (r >> kFineShift, g, b, each kFineBits):
+    // its length, then the candidates, each packed as red | green << 8 |
+    // blue << 16 | index << 24.
+    const std::uint32_t* fine(std::uint32_t cell, Space& space) {
+        const std::uint32_t* list = cells_.back()[cell].load(std::memory_order_acquire);
+        return list ? list : fill(kLevelBits.size() - 1, cell, space);
+    }
+
+    const std::uint8_t* colour(std::uint8_t index) const { return palette_.data() + 3 * index; }
+
+  private:
+    // Cells of 16, 8 and 4 values a side: each list is made from its
+    // parent's, far shorter than the palette.
+    static constexpr std::array<int, 3> kLevelBits = {4, 5, kFineBits};
+    using Published = std::atomic<const std::uint32_t*>;
+
+    const std::uint32_t* fill(std::size_t level, std::uint32_t cell, Space& space);
+    // Writes, as a list, the entries among `from` that can be nearest to a
+    // colour of the box [lo, lo + side).
+    const std::uint32_t* keepCandidates(const std::uint32_t* from, std::uint32_t count,
+                                        const std::array<int, 3>& lo, int side, Space& space);
+    std::uint32_t* room(std::size_t words, Space& space);
+
+    std::span<const std::uint8_t> palette_;
+    std::vector<std::uint32_t> opaque_;  // the entries that may be picked, packed
+    std::array<std::unique_ptr<Published[]>, kLevelBits.size()> cells_;
+    std::mutex blocksMutex_;
+    std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;
+};
+
 // The nearest entry of an RGB palette to any colour, by squared distance, the
-// same entry a comparison with every entry gives (the lowest index on a tie).
-// Entries marked in `seeThrough` are never picked; with no other entry the
-// answer is 0.
-//
-// Each 4 x 4 x 4 cell of colours keeps the few entries that can be nearest to
-// some colour in it, found once, when a colour first falls in it: a pixel then
-// compares itself with a handful of entries instead of all 256. The palette
-// and `seeThrough` must outlive this.
+// same entry a comparison with every entry gives (the lowest index on a tie),
+// from the candidates of the colour's cell. One thread's: `cells`, which any
+// number of them may share, must outlive it.
 class NearestColour {
   public:
-    NearestColour(std::span<const std::uint8_t> palette, const std::array<bool, 256>& seeThrough);
+    explicit NearestColour(PaletteCells& cells) : cells_(cells) {}
 
     std::uint8_t operator()(int r, int g, int b) {
         // Colours met before are answered from a small table: dithered photos
@@ -33,45 +86,27 @@ class NearestColour {
         return index;
     }
 
-    const std::uint8_t* colour(std::uint8_t index) const { return palette_.data() + 3 * index; }
+    const std::uint8_t* colour(std::uint8_t index) const { return cells_.colour(index); }
 
   private:
     std::uint8_t search(int r, int g, int b) {
-        const std::uint32_t cell = static_cast<std::uint32_t>(r >> kFineShift) << (2 * kFineBits) |
-                                   static_cast<std::uint32_t>(g >> kFineShift) << kFineBits |
-                                   static_cast<std::uint32_t>(b >> kFineShift);
-        std::uint32_t at = fine_[cell];
-        if (at == kUnknown) at = fine_[cell] = fillFine(cell);
-        const std::uint32_t* list = pool_.data() + at;
+        constexpr int kBits = PaletteCells::kFineBits, kShift = PaletteCells::kFineShift;
+        const std::uint32_t cell = static_cast<std::uint32_t>(r >> kShift) << (2 * kBits) |
+                                   static_cast<std::uint32_t>(g >> kShift) << kBits |
+                                   static_cast<std::uint32_t>(b >> kShift);
+        const std::uint32_t* list = cells_.fine(cell, space_);
         if (list[0] == 1) return static_cast<std::uint8_t>(list[1] >> 24);
         return closest(list + 1, list[0], r, g, b);
     }
 
-    static constexpr int kFineBits = 6;  // 4 values a side
-    static constexpr int kFineShift = 8 - kFineBits;
-    static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
-    // Entries of colour + 1 (0: empty) << 8 | index, found by a hash of the colour.
-    static constexpr int kSeenBits = 12;
-    // Cells of 16, 8 and 4 values a side: each list is made from its
-    // parent's, far shorter than the palette.
-    static constexpr std::array<int, 3> kLevelBits = {4, 5, kFineBits};
-
-    // A candidate is packed as red | green << 8 | blue << 16 | index << 24.
     static std::uint8_t closest(const std::uint32_t* list, std::uint32_t count, int r, int g,
                                 int b);
-    std::uint32_t fillFine(std::uint32_t cell) { return fill(kLevelBits.size() - 1, cell); }
-    // The list of a cell of level `level`, made from its parent's.
-    std::uint32_t fill(std::size_t level, std::uint32_t cell);
-    // Appends, as a list (the count, then the candidates), the entries among
-    // `from` that can be nearest to a colour of the box [lo, lo + side).
-    std::uint32_t keepCandidates(const std::uint32_t* from, std::uint32_t count,
-                                 const std::array<int, 3>& lo, int side);
 
-    std::span<const std::uint8_t> palette_;
-    std::vector<std::uint32_t> opaque_;  // the entries that may be picked, packed
-    std::array<std::vector<std::uint32_t>, kLevelBits.size() - 1> coarser_;  // lists of levels 0, 1
-    std::vector<std::uint32_t> fine_;
-    std::vector<std::uint32_t> pool_;  // the lists, one after another
+    // Entries of colour + 1 (0: empty) << 8 | index, found by a hash of the colour.
+    static constexpr int kSeenBits = 12;
+
+    PaletteCells& cells_;
+    PaletteCells::Space space_;
     std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>(std::size_t{1} << kSeenBits, 0);
 };
 

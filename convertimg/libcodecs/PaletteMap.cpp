@@ -3,6 +3,7 @@
 #include "convertimg/libcodecs/PaletteMap.h"
 
 #include <algorithm>
+#include <array>
 
 namespace convertimg::detail {
 namespace {
@@ -22,10 +23,9 @@ inline int clampByte(int v) {
 
 }  // namespace
 
-PaletteMapper::PaletteMapper(std::span<const std::uint8_t> palette,
-                             std::optional<std::uint8_t> transparent,
-                             const std::array<bool, 256>& seeThrough, bool dither, int width)
-    : nearest_(palette, seeThrough),
+PaletteMapper::PaletteMapper(PaletteCells& cells, std::optional<std::uint8_t> transparent,
+                             bool dither, int width)
+    : nearest_(cells),
       transparent_(transparent),
       dither_(dither),
       width_(static_cast<std::size_t>(width)),

@@ -2,10 +2,8 @@
 
 #include "convertimg/libcodecs/NearestColour.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace convertimg::detail {
@@ -16,11 +14,12 @@ namespace convertimg::detail {
 // diffusion when `dither` is set (without it, runs of one entry are kept where
 // the next entry is barely nearer). Only the diffused error of the rows at hand
 // and of the next one is kept.
-// `palette` holds RGB triples (1 to 256 of them) and must outlive the mapper.
+// `cells` are those of the palette (1 to 256 RGB triples), shared with other
+// threads' mappers or not, and must outlive the mapper.
 class PaletteMapper {
   public:
-    PaletteMapper(std::span<const std::uint8_t> palette, std::optional<std::uint8_t> transparent,
-                  const std::array<bool, 256>& seeThrough, bool dither, int width);
+    PaletteMapper(PaletteCells& cells, std::optional<std::uint8_t> transparent, bool dither,
+                  int width);
 
     // Rows dithered at once, at the most: see mapRows.
     static constexpr int kLanes = 4;

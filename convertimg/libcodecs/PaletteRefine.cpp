@@ -18,11 +18,9 @@ constexpr int kBandSamples = 16;
 using Sums = std::array<std::array<std::uint64_t, 4>, 256>;  // r, g, b, pixels
 
 // What a thread sums a band with: its own rows and its own colour search,
-// whose tables fill as it goes.
+// over the cells that every thread of the pass shares.
 struct Sampler {
-    Sampler(const RgbaRowsFor& rowsFor, std::span<const std::uint8_t> palette,
-            const std::array<bool, 256>& seeThrough)
-        : rows(rowsFor()), nearest(palette, seeThrough) {}
+    Sampler(const RgbaRowsFor& rowsFor, PaletteCells& cells) : rows(rowsFor()), nearest(cells) {}
     RgbaRow rows;
     NearestColour nearest;
 };
@@ -52,8 +50,8 @@ Status refinePalette(const RgbaRowsFor& rowsFor, int width, int height,
     const auto bands = static_cast<std::size_t>((samples + kBandSamples - 1) / kBandSamples);
     for (int pass = 0; pass < passes; ++pass) {
         Sums total{};
-        ScratchPool<Sampler> samplers(
-            [&] { return std::make_unique<Sampler>(rowsFor, palette, seeThrough); });
+        PaletteCells cells(palette, seeThrough);
+        ScratchPool<Sampler> samplers([&] { return std::make_unique<Sampler>(rowsFor, cells); });
         Status summed = makeInOrder<Sums>(
             bands >= 2 ? pieces : nullptr, bands,
             [&](std::size_t k, Sums& sums) -> Status {

@@ -214,7 +214,9 @@ TEST(GifWriteDither, BandsKeepTheGrainOfDitheringFromTheTop) {
     const std::size_t entries = std::size_t{2} << (bytes[10] & 7);
     const std::vector<std::uint8_t> palette(bytes.begin() + 13,
                                             bytes.begin() + 13 + 3 * static_cast<long>(entries));
-    detail::PaletteMapper fromTheTop(palette, std::nullopt, {}, true, c.width);
+    const std::array<bool, 256> noneSeeThrough{};
+    detail::PaletteCells cells(palette, noneSeeThrough);
+    detail::PaletteMapper fromTheTop(cells, std::nullopt, true, c.width);
     std::vector<std::uint8_t> reference(source.size());
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(c.width));
     const std::size_t rowBytes = 4 * static_cast<std::size_t>(c.width);

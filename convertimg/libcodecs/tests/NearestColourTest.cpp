@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <latch>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace convertimg {
@@ -83,21 +85,26 @@ const PaletteCase kPalettes[] = {
 
 class NearestColourTest : public ::testing::TestWithParam<PaletteCase> {};
 
-TEST_P(NearestColourTest, AgreesWithEveryEntryCompared) {
-    const PaletteCase& c = GetParam();
-    detail::NearestColour nearest(c.palette, c.seeThrough);
-    // A lattice through the whole cube (corners and edges included), then
-    // random colours, asked in an order that fills cells at random, then all
-    // again in reverse, so that answers come from colours met before too.
+// A lattice through the whole cube (corners and edges included), then random
+// colours, in an order that fills cells at random, then all again in
+// reverse, so that answers come from colours met before too.
+std::vector<std::array<int, 3>> coloursToAsk(unsigned seed) {
     std::vector<std::array<int, 3>> colours;
     for (int r = 0; r < 256; r += 7)
         for (int g = 0; g < 256; g += 7)
             for (int b = 0; b < 256; b += 7) colours.push_back({r, g, b});
-    std::mt19937 rng(7);
+    std::mt19937 rng(seed);
     std::uniform_int_distribution<int> value(0, 255);
     for (int i = 0; i < 60000; ++i) colours.push_back({value(rng), value(rng), value(rng)});
     std::shuffle(colours.begin(), colours.end(), rng);
     colours.insert(colours.end(), colours.rbegin(), colours.rend());
+    return colours;
+}
+
+// How many answers differ from a comparison with every entry; the first few
+// are reported.
+int wrongAnswers(const PaletteCase& c, detail::NearestColour& nearest,
+                 const std::vector<std::array<int, 3>>& colours) {
     int wrong = 0;
     for (const auto& [r, g, b] : colours) {
         const int expected = bruteNearest(c.palette, c.seeThrough, r, g, b);
@@ -107,7 +114,38 @@ TEST_P(NearestColourTest, AgreesWithEveryEntryCompared) {
                           << expected;
         }
     }
-    EXPECT_EQ(wrong, 0);
+    return wrong;
+}
+
+TEST_P(NearestColourTest, AgreesWithEveryEntryCompared) {
+    const PaletteCase& c = GetParam();
+    detail::PaletteCells cells(c.palette, c.seeThrough);
+    detail::NearestColour nearest(cells);
+    EXPECT_EQ(wrongAnswers(c, nearest, coloursToAsk(7)), 0);
+}
+
+// Threads that share the cells, started together and each asking in its own
+// order, race to fill the same cells: every one still gets the right answers,
+// from whichever thread's list was kept.
+TEST_P(NearestColourTest, ThreadsSharingTheCellsAgreeWithEveryEntryCompared) {
+    const PaletteCase& c = GetParam();
+    detail::PaletteCells cells(c.palette, c.seeThrough);
+    constexpr int kThreads = 8;
+    std::vector<std::vector<std::array<int, 3>>> colours;
+    for (int t = 0; t < kThreads; ++t) colours.push_back(coloursToAsk(100 + t));
+    std::latch start(kThreads);
+    std::array<int, kThreads> wrong{};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            detail::NearestColour nearest(cells);
+            start.arrive_and_wait();
+            wrong[static_cast<std::size_t>(t)] =
+                wrongAnswers(c, nearest, colours[static_cast<std::size_t>(t)]);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, (std::array<int, kThreads>{}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, NearestColourTest, ::testing::ValuesIn(kPalettes),
@@ -117,7 +155,8 @@ TEST(NearestColourTest, NoOpaqueEntryGivesZero) {
     SeeThrough all{};
     all[0] = all[1] = true;
     const std::vector<std::uint8_t> palette = {0, 0, 0, 255, 255, 255};
-    detail::NearestColour nearest(palette, all);
+    detail::PaletteCells cells(palette, all);
+    detail::NearestColour nearest(cells);
     EXPECT_EQ(nearest(250, 250, 250), 0);
 }
 

@@ -26,7 +26,8 @@ std::vector<std::uint8_t> map(const std::vector<Pixel>& pixels, int width,
     std::array<bool, 256> seeThrough{};
     if (transparent) seeThrough[*transparent] = true;
     std::vector<std::uint8_t> indices(pixels.size(), 0xEE);
-    detail::PaletteMapper mapper(palette, transparent, seeThrough, dither, width);
+    detail::PaletteCells cells(palette, seeThrough);
+    detail::PaletteMapper mapper(cells, transparent, dither, width);
     for (std::size_t y = 0; y < pixels.size() / static_cast<std::size_t>(width); ++y) {
         const std::size_t at = y * static_cast<std::size_t>(width);
         mapper.mapRow(rgba.data() + 4 * at, indices.data() + at);
@@ -197,14 +198,15 @@ TEST(PaletteDither, RowsTakenTogetherMapAsOneAtATime) {
         const auto rowAt = [&](int y) { return rgba.data() + 4 * w * static_cast<std::size_t>(y); };
 
         std::vector<std::uint8_t> alone(w * kRows);
-        detail::PaletteMapper one(palette, std::uint8_t{0}, seeThrough, true, width);
+        detail::PaletteCells cells(palette, seeThrough);
+        detail::PaletteMapper one(cells, std::uint8_t{0}, true, width);
         for (int y = 0; y < kRows; ++y) one.mapRow(rowAt(y), alone.data() + w * y);
 
         for (int group = 2; group <= detail::PaletteMapper::kLanes; ++group) {
             SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(group) +
                          " rows at once");
             std::vector<std::uint8_t> together(w * kRows, 0xEE);
-            detail::PaletteMapper many(palette, std::uint8_t{0}, seeThrough, true, width);
+            detail::PaletteMapper many(cells, std::uint8_t{0}, true, width);
             for (int y = 0; y < kRows; y += group) {
                 std::array<const std::uint8_t*, detail::PaletteMapper::kLanes> in{};
                 std::array<std::uint8_t*, detail::PaletteMapper::kLanes> out{};
