@@ -17,8 +17,9 @@ constexpr int kCarried = 14;
 // flips pixels between two close entries, and LZW finds longer strings.
 constexpr int kRunSlack = 3;
 
-inline int clampByte(int v) {
-    return std::clamp(v, 0, 255);
+// t / 16, rounded toward zero as integer division is.
+inline DiffusedError sixteenths(DiffusedError t) {
+    return (t + ((t >> 15) & 15)) >> 4;
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ PaletteMapper::PaletteMapper(PaletteCells& cells, std::optional<std::uint8_t> tr
       transparent_(transparent),
       dither_(dither),
       width_(static_cast<std::size_t>(width)),
-      errorRow_(3 * (width_ + 2)),
+      errorRow_(width_ + 2),
       errors_(dither ? errorRow_ * (kLanes + 1) : 0) {}
 
 void PaletteMapper::mapRows(const std::uint8_t* const* rgba, std::uint8_t* const* indices,
@@ -42,7 +43,8 @@ void PaletteMapper::mapRows(const std::uint8_t* const* rgba, std::uint8_t* const
 }
 
 void PaletteMapper::restart() {
-    std::fill_n(errors_.begin() + static_cast<std::ptrdiff_t>(errorRow_) * carried_, errorRow_, 0);
+    std::fill_n(errors_.begin() + static_cast<std::ptrdiff_t>(errorRow_) * carried_, errorRow_,
+                DiffusedError{});
 }
 
 void PaletteMapper::nearestRow(const std::uint8_t* p, std::uint8_t* out) {
@@ -67,31 +69,31 @@ void PaletteMapper::nearestRow(const std::uint8_t* p, std::uint8_t* out) {
     }
 }
 
-inline std::uint8_t PaletteMapper::ditheredPixel(const std::uint8_t* p, int* e, int* below) {
-    const int r = clampByte(p[0] + e[0] / 16);
-    const int g = clampByte(p[1] + e[1] / 16);
-    const int b = clampByte(p[2] + e[2] / 16);
-    const std::uint8_t index = nearest_(r, g, b);
+inline std::uint8_t PaletteMapper::ditheredPixel(const std::uint8_t* p, DiffusedError* e,
+                                                 DiffusedError* below) {
+    const DiffusedError pixel = {p[0], p[1], p[2], 0};
+    DiffusedError v = pixel + sixteenths(e[0]);
+    v = v < 0 ? 0 : v;
+    v = v > 255 ? 255 : v;
+    const std::uint8_t index = nearest_(v[0], v[1], v[2]);
     const std::uint8_t* c = nearest_.colour(index);
-    const int error[3] = {(r - c[0]) * kCarried / 16, (g - c[1]) * kCarried / 16,
-                          (b - c[2]) * kCarried / 16};
-    for (int k = 0; k < 3; ++k) {
-        e[3 + k] += error[k] * 7;
-        below[k - 3] += error[k] * 3;
-        below[k] += error[k] * 5;
-        below[k + 3] += error[k];
-    }
+    const DiffusedError entry = {c[0], c[1], c[2], 0};
+    const DiffusedError error = sixteenths((v - entry) * kCarried);
+    e[1] += error * 7;
+    below[-1] += error * 3;
+    below[0] += error * 5;
+    below[1] += error;
     return index;
 }
 
 void PaletteMapper::ditheredRows(const std::uint8_t* const* rgba, std::uint8_t* const* out,
                                  int count) {
     // Row j, j + 1: its error, and the one its pixels pass down.
-    std::array<int*, kLanes + 1> error;
+    std::array<DiffusedError*, kLanes + 1> error;
     for (int j = 0; j <= count; ++j) {
         error[static_cast<std::size_t>(j)] =
             errors_.data() + errorRow_ * static_cast<std::size_t>((carried_ + j) % (kLanes + 1));
-        if (j > 0) std::fill_n(error[static_cast<std::size_t>(j)], errorRow_, 0);
+        if (j > 0) std::fill_n(error[static_cast<std::size_t>(j)], errorRow_, DiffusedError{});
     }
     carried_ = (carried_ + count) % (kLanes + 1);
     // Pixel x of a row takes the error of x - 1, x and x + 1 above it: two
@@ -105,7 +107,7 @@ void PaletteMapper::ditheredRows(const std::uint8_t* const* rgba, std::uint8_t* 
             out[lane][x] = *transparent_;  // no error is carried across holes
             return;
         }
-        out[lane][x] = ditheredPixel(p, error[lane] + 3 * (x + 1), error[lane + 1] + 3 * (x + 1));
+        out[lane][x] = ditheredPixel(p, error[lane] + x + 1, error[lane + 1] + x + 1);
     };
     const auto partialStep = [&](std::ptrdiff_t t) {
         for (int j = 0; j < count; ++j) {

@@ -8,6 +8,12 @@
 
 namespace convertimg::detail {
 
+// The diffused error x 16 of one pixel, red, green and blue, and a lane left
+// at 0: one vector instruction works on the three channels (a third of the
+// dithering's time went to doing them one by one). Sixteen sixteenths of an
+// error of at most 255 x 14 / 16 fit in 16 bits.
+using DiffusedError = std::int16_t __attribute__((vector_size(8)));
+
 // Maps rows of RGBA pixels whose alpha is 0 or 255, top row first, to the
 // entries of an RGB palette: see-through pixels to `transparent`, the others to
 // the nearest entry that is not see-through, with Floyd-Steinberg error
@@ -45,18 +51,18 @@ class PaletteMapper {
     }
     void ditheredRows(const std::uint8_t* const* rgba, std::uint8_t* const* indices, int count);
     // Pixel p: its colour plus the error come to it at `error`, to the nearest
-    // entry; its own error passed on to `error` + 3 (right) and `below`
-    // - 3, `below` and `below` + 3.
-    std::uint8_t ditheredPixel(const std::uint8_t* p, int* error, int* below);
+    // entry; its own error passed on to `error` + 1 (right) and `below` - 1,
+    // `below` and `below` + 1.
+    std::uint8_t ditheredPixel(const std::uint8_t* p, DiffusedError* error, DiffusedError* below);
 
     NearestColour nearest_;
     std::optional<std::uint8_t> transparent_;
     bool dither_;
     std::size_t width_;
-    // Diffused error x 16, per channel, of kLanes + 1 rows, each with one
-    // pixel of margin on both sides; `carried_` is that of the next row.
+    // Diffused error of kLanes + 1 rows, each with one pixel of margin on
+    // both sides; `carried_` is that of the next row.
     std::size_t errorRow_;
-    std::vector<int> errors_;
+    std::vector<DiffusedError> errors_;
     int carried_ = 0;
 };
 
