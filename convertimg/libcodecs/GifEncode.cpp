@@ -225,15 +225,32 @@ struct Mapping {
 // dithered at once), its own colour search and its own LZW table.
 struct BandCoder {
     BandCoder(const Image& image, const Mapping& how, int codeSize)
-        : rows(image, how.dither ? kLanes : 1), lzw(codeSize) {
+        : image(image),
+          rgbAsIs(!how.exact && image.format == PixelFormat::RGB8),
+          rows(image, rgbaSlots(rgbAsIs, how.dither)),
+          lzw(codeSize) {
         if (how.exact) {
             exact.emplace(*how.exact);  // a copy: its look-ups keep the last colour
         } else {
-            mapper.emplace(*how.cells, how.palette->transparent, how.dither, image.width);
+            mapper.emplace(*how.cells, how.palette->transparent, how.dither, image.width,
+                           rgbAsIs ? 3 : 4);
             if (how.dither) discarded.resize(kLanes * static_cast<std::size_t>(image.width));
         }
     }
+    // Row y as the palette search reads it: an RGB image's own, any other made
+    // RGBA in `slot` of the rows.
+    const std::uint8_t* mapperRow(int y, std::size_t slot = 0) {
+        return rgbAsIs ? image.row(y) : rows(y, slot);
+    }
     static constexpr std::size_t kLanes = detail::PaletteMapper::kLanes;
+    // Rows made RGBA at once: as many as are dithered together, none for an
+    // RGB image.
+    static std::size_t rgbaSlots(bool rgbAsIs, bool dither) {
+        if (rgbAsIs) return 0;
+        return dither ? kLanes : 1;
+    }
+    const Image& image;
+    const bool rgbAsIs;
     RgbaRows rows;
     std::optional<detail::ExactColours> exact;
     std::optional<detail::PaletteMapper> mapper;
@@ -262,7 +279,7 @@ void ditherRows(BandCoder& coder, std::size_t width, int from, int to, std::uint
     for (int y = from; y < to; y += static_cast<int>(BandCoder::kLanes)) {
         const auto count = std::min(BandCoder::kLanes, static_cast<std::size_t>(to - y));
         for (std::size_t j = 0; j < count; ++j) {
-            in[j] = coder.rows(y + static_cast<int>(j), j);
+            in[j] = coder.mapperRow(y + static_cast<int>(j), j);
             indices[j] = out ? out + width * (static_cast<std::size_t>(y - from) + j)
                              : coder.discarded.data() + width * j;
         }
@@ -284,7 +301,7 @@ void mapBand(BandCoder& coder, const Image& image, int first, int rows) {
         ditherRows(coder, width, first, first + rows, out);
     } else {
         for (int y = first; y < first + rows; ++y, out += width)
-            coder.mapper->mapRowAlone(coder.rows(y), out);
+            coder.mapper->mapRowAlone(coder.mapperRow(y), out);
     }
 }
 

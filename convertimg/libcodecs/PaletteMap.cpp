@@ -25,9 +25,11 @@ inline DiffusedError sixteenths(DiffusedError t) {
 }  // namespace
 
 PaletteMapper::PaletteMapper(PaletteCells& cells, std::optional<std::uint8_t> transparent,
-                             bool dither, int width)
+                             bool dither, int width, int pixelBytes)
     : nearest_(cells),
       transparent_(transparent),
+      pixelBytes_(static_cast<std::size_t>(pixelBytes)),
+      holes_(transparent && pixelBytes == 4),
       dither_(dither),
       width_(static_cast<std::size_t>(width)),
       errorRow_(width_ + 2),
@@ -51,8 +53,8 @@ void PaletteMapper::nearestRow(const std::uint8_t* p, std::uint8_t* out) {
     std::uint32_t last = 0xFFFFFFFF;  // neighbours often share a colour
     std::uint8_t lastIndex = 0;
     int previous = -1;  // none after a hole
-    for (std::size_t x = 0; x < width_; ++x, p += 4) {
-        if (p[3] == 0 && transparent_) {
+    for (std::size_t x = 0; x < width_; ++x, p += pixelBytes_) {
+        if (holes_ && p[3] == 0) {
             out[x] = *transparent_;
             previous = -1;
             continue;
@@ -102,8 +104,8 @@ void PaletteMapper::ditheredRows(const std::uint8_t* const* rgba, std::uint8_t* 
     const auto width = static_cast<std::ptrdiff_t>(width_);
     const std::ptrdiff_t steps = width + kLag * (count - 1);
     const auto pixel = [&](std::size_t lane, std::ptrdiff_t x) {
-        const std::uint8_t* p = rgba[lane] + 4 * x;
-        if (p[3] == 0 && transparent_) {
+        const std::uint8_t* p = rgba[lane] + pixelBytes_ * static_cast<std::size_t>(x);
+        if (holes_ && p[3] == 0) {
             out[lane][x] = *transparent_;  // no error is carried across holes
             return;
         }

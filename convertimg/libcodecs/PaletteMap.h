@@ -14,18 +14,19 @@ namespace convertimg::detail {
 // error of at most 255 x 14 / 16 fit in 16 bits.
 using DiffusedError = std::int16_t __attribute__((vector_size(8)));
 
-// Maps rows of RGBA pixels whose alpha is 0 or 255, top row first, to the
-// entries of an RGB palette: see-through pixels to `transparent`, the others to
-// the nearest entry that is not see-through, with Floyd-Steinberg error
-// diffusion when `dither` is set (without it, runs of one entry are kept where
-// the next entry is barely nearer). Only the diffused error of the rows at hand
-// and of the next one is kept.
+// Maps rows of RGBA pixels whose alpha is 0 or 255 (or of RGB pixels, all
+// opaque, when `pixelBytes` is 3: an RGB image's rows are then read as they
+// are), top row first, to the entries of an RGB palette: see-through pixels to
+// `transparent`, the others to the nearest entry that is not see-through, with
+// Floyd-Steinberg error diffusion when `dither` is set (without it, runs of one
+// entry are kept where the next entry is barely nearer). Only the diffused
+// error of the rows at hand and of the next one is kept.
 // `cells` are those of the palette (1 to 256 RGB triples), shared with other
 // threads' mappers or not, and must outlive the mapper.
 class PaletteMapper {
   public:
     PaletteMapper(PaletteCells& cells, std::optional<std::uint8_t> transparent, bool dither,
-                  int width);
+                  int width, int pixelBytes = 4);
 
     // Rows dithered at once, at the most: see mapRows.
     static constexpr int kLanes = 4;
@@ -57,6 +58,8 @@ class PaletteMapper {
 
     NearestColour nearest_;
     std::optional<std::uint8_t> transparent_;
+    std::size_t pixelBytes_;
+    bool holes_;  // pixels may be see-through
     bool dither_;
     std::size_t width_;
     // Diffused error of kLanes + 1 rows, each with one pixel of margin on
