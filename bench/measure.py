@@ -22,6 +22,20 @@ class Sample:
     cpu: float
     peak_mb: float
     status: int
+    # Of the machine's busy time during the run, the share the hypervisor gave
+    # to others (steal): None where /proc/stat does not say.
+    stolen: float | None = None
+
+
+def _busy_and_stolen():
+    """The machine's busy and stolen clock ticks since boot, from /proc/stat."""
+    try:
+        with open("/proc/stat") as f:
+            ticks = [int(x) for x in f.readline().split()[1:9]]
+    except (OSError, ValueError):
+        return None
+    user, nice, system, _idle, _iowait, irq, softirq, steal = ticks
+    return user + nice + system + irq + softirq + steal, steal
 
 
 def _group_rss(pgid):
@@ -45,6 +59,7 @@ def run(command, env_extra, log_path):
     with tempfile.NamedTemporaryFile("r", suffix=".time") as tf, open(log_path, "ab") as log:
         log.write(f"$ {command}\n".encode())
         log.flush()
+        ticks_before = _busy_and_stolen()
         start = time.perf_counter()
         proc = subprocess.Popen(["/usr/bin/time", "-f", "%U %S %M", "-o", tf.name,
                                  "bash", "-c", command], stdout=log, stderr=log, env=env,
@@ -61,9 +76,13 @@ def run(command, env_extra, log_path):
         sampler.start()
         status = proc.wait()
         wall = time.perf_counter() - start
+        ticks_after = _busy_and_stolen()
         done.set()
         sampler.join()
         words = pathlib.Path(tf.name).read_text().split()
         # GNU time prints a "Command exited with non-zero status" line first.
         user, system, maxrss_kb = float(words[-3]), float(words[-2]), int(words[-1])
-    return Sample(wall, user + system, max(peak[0], maxrss_kb * 1024) / 1e6, status)
+    stolen = None
+    if ticks_before and ticks_after and ticks_after[0] > ticks_before[0]:
+        stolen = (ticks_after[1] - ticks_before[1]) / (ticks_after[0] - ticks_before[0])
+    return Sample(wall, user + system, max(peak[0], maxrss_kb * 1024) / 1e6, status, stolen)

@@ -10,10 +10,12 @@ def median(xs):
 
 def summarise(runs):
     """Medians of one tool's repetitions."""
+    stolen = [s.stolen for s in runs if s.stolen is not None]
     return {
         "wall": median([s.wall for s in runs]),
         "cpu": median([s.cpu for s in runs]),
         "peak": max(s.peak_mb for s in runs),
+        "stolen": median(stolen) if stolen else None,
     }
 
 
@@ -110,6 +112,10 @@ def _row_cells(res, s):
     floor = f"{s['floor']['tool']} {_fmt(s['floor']['wall'])}" if s["floor"] else "–"
     verdict = "met" if not s["checks"] else "; ".join(s["checks"])
     load = "–" if "load" not in res else f"{res['load'][0]:.0f}-{res['load'][1]:.0f}"
+    # A host that gives the cores to others while every one is busy slows the
+    # threaded runs most: what it took from ConvertImg's runs.
+    if s["ci"] is not None and s["ci"].get("stolen") is not None:
+        load += f" ({s['ci']['stolen'] * 100:.0f} %)"
     peak = ("" if s["ci"] is None else
             f"{s['ci']['peak']:.0f} ({res.get('baseline', 0):.0f}; {res['memory_limit']:.0f})")
     return floor, verdict, load, peak
@@ -119,7 +125,7 @@ def shared_table(set_name, results, cores):
     """One file or a few: the goal's two terms beside the threaded peers."""
     out = [f"### {set_name}: {results[0]['files']} file(s), {cores} cores, seconds (medians)", "",
            "| pair | gm (OpenMP) / im / vips one process | serial floor | CPU / cores | goal "
-           "| ConvertImg wall (CPU) | x fastest peer | x goal | peak MB (own; limit) | load "
+           "| ConvertImg wall (CPU) | x fastest peer | x goal | peak MB (own; limit) | load (stolen) "
            "| verdict |",
            "|---|---|---|---|---|---|---|---|---|---|---|"]
     for res in results:
@@ -145,7 +151,7 @@ def summary_table(set_name, results, cores):
         return shared_table(set_name, results, cores)
     out = [f"### {set_name}: {results[0]['files']} files, {cores} cores, seconds (medians)", "",
            "| pair | gm / im / vips file-parallel | floor | goal | ConvertImg | x fastest peer "
-           "| x floor | size x smallest peer | peak MB (own; limit) | load | verdict |",
+           "| x floor | size x smallest peer | peak MB (own; limit) | load (stolen) | verdict |",
            "|---|---|---|---|---|---|---|---|---|---|---|"]
     for res in results:
         s = pair_summary(res)
