@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,8 +153,9 @@ class EncoderRows {
 };
 
 // The Huffman tables that libjpeg finds best for the sampled rows, with a
-// code for every other symbol too: [0] luma, [1] chroma (unused in gray).
-// The sample is encoded into nothing first, before the file's one pass.
+// code for every other symbol too, since the rest of the image may use it:
+// [0] luma, [1] chroma (unused in gray). The sample is encoded into nothing
+// first, before the file's one pass.
 struct SampledTables {
     std::array<detail::HuffmanTable, 2> dc;
     std::array<detail::HuffmanTable, 2> ac;
@@ -190,16 +192,11 @@ Result<SampledTables> sampledTables(const Image& image, const std::vector<detail
     if (!ok) return jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible");
     if (stopped) return stoppedError();
     SampledTables tables;
-    // The whole image met every symbol it has: its tables need no more.
-    const bool whole = sampledRows == image.height;
-    const std::vector<std::uint8_t>& dcSymbols = detail::symbolsOf(true);
-    const std::vector<std::uint8_t>& acSymbols = detail::symbolsOf(false);
-    const auto made = [&](const JHUFF_TBL& t, const std::vector<std::uint8_t>& symbols) {
-        return whole ? detail::tableOf(t) : detail::coveringTable(t, symbols);
-    };
     for (std::size_t i = 0; i < 2; ++i) {
-        if (const JHUFF_TBL* t = cinfo->dc_huff_tbl_ptrs[i]) tables.dc[i] = made(*t, dcSymbols);
-        if (const JHUFF_TBL* t = cinfo->ac_huff_tbl_ptrs[i]) tables.ac[i] = made(*t, acSymbols);
+        if (const JHUFF_TBL* t = cinfo->dc_huff_tbl_ptrs[i])
+            tables.dc[i] = detail::coveringTable(*t, detail::symbolsOf(true));
+        if (const JHUFF_TBL* t = cinfo->ac_huff_tbl_ptrs[i])
+            tables.ac[i] = detail::coveringTable(*t, detail::symbolsOf(false));
     }
     return tables;
 }
@@ -245,9 +242,16 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
     }
     const Settings settings{channelsOf(rowFormat), space, std::clamp(options.jpegQuality, 1, 100)};
     EncoderRows rows(image, rowFormat);
-    Result<SampledTables> tables =
-        sampledTables(image, detail::huffmanSample(image.width, image.height), settings, rows);
-    if (!tables) return tables.error();
+    // A sample that is the whole image is not encoded twice: libjpeg makes the
+    // best tables itself in the file's own pass, keeping the coefficients of
+    // so small an image.
+    const std::vector<detail::RowSpan> sample = detail::huffmanSample(image.width, image.height);
+    std::optional<SampledTables> tables;
+    if (detail::rowsOf(sample) < image.height) {
+        Result<SampledTables> made = sampledTables(image, sample, settings, rows);
+        if (!made) return made.error();
+        tables = std::move(made.value());
+    }
 
     FileWriter out(path);
     Compressor c;
@@ -259,9 +263,10 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
         jpeg_create_compress(cinfo);
         attachDestination(cinfo, c.destination, out);
         setUp(cinfo, settings, in->width, in->height);
-        for (std::size_t i = 0; i < 2; ++i) {
-            install(cinfo, cinfo->dc_huff_tbl_ptrs[i], tables.value().dc[i]);
-            install(cinfo, cinfo->ac_huff_tbl_ptrs[i], tables.value().ac[i]);
+        cinfo->optimize_coding = tables ? FALSE : TRUE;
+        for (std::size_t i = 0; tables && i < 2; ++i) {
+            install(cinfo, cinfo->dc_huff_tbl_ptrs[i], tables->dc[i]);
+            install(cinfo, cinfo->ac_huff_tbl_ptrs[i], tables->ac[i]);
         }
         jpeg_start_compress(cinfo, TRUE);
         for (const Marker& m : *markers)

@@ -1,7 +1,6 @@
 #include "convertimg/libcodecs/JpegHuffman.h"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 
 namespace convertimg::detail {
@@ -49,15 +48,6 @@ int rowsOf(const std::vector<RowSpan>& sample) {
     int rows = 0;
     for (const RowSpan& span : sample) rows += span.count;
     return rows;
-}
-
-HuffmanTable tableOf(const JHUFF_TBL& table) {
-    HuffmanTable out;
-    std::copy(std::begin(table.bits), std::end(table.bits), out.bits.begin());
-    int codes = 0;
-    for (int bits = 1; bits <= 16; ++bits) codes += table.bits[bits];
-    out.values.assign(table.huffval, table.huffval + codes);
-    return out;
 }
 
 const std::vector<std::uint8_t>& symbolsOf(bool dc) {

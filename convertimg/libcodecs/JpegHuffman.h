@@ -21,7 +21,8 @@ struct RowSpan {
 };
 
 // The bands of rows, spread over the image, whose statistics stand for the
-// whole: every band when the image is small.
+// whole: every band when the image is small (then libjpeg's own optimisation
+// serves).
 std::vector<RowSpan> huffmanSample(int width, int height);
 // The rows the sample holds, all of them one after another.
 int rowsOf(const std::vector<RowSpan>& sample);
@@ -32,9 +33,6 @@ struct HuffmanTable {
     std::array<std::uint8_t, 17> bits{};
     std::vector<std::uint8_t> values;
 };
-
-// libjpeg's table as it is.
-HuffmanTable tableOf(const JHUFF_TBL& table);
 
 // The symbols a DC or an AC table of 8-bit samples must have a code for.
 const std::vector<std::uint8_t>& symbolsOf(bool dc);
