@@ -81,8 +81,12 @@ def pair_summary(result, cores=None):
         checks.append("invalid: " + "; ".join(ci["problems"]))
     if s["goal"] is not None and ci["wall"] > s["goal"]:
         checks.append(f"slow ({ci['wall'] / s['goal']:.1f}x the goal)")
-    if over is not None and over is not ci and over["wall"] > 1.1 * ci["wall"]:
-        checks.append(f"replacing {over['wall'] / ci['wall']:.2f}x writing anew (goal 1.1x)")
+    if over is not None and over is not ci:
+        # The window always replaces: the speed goal holds for that run too.
+        if s["goal"] is not None and over["wall"] > s["goal"]:
+            checks.append(f"replacing slow ({over['wall'] / s['goal']:.1f}x the goal)")
+        if over["wall"] > 1.1 * ci["wall"]:
+            checks.append(f"replacing {over['wall'] / ci['wall']:.2f}x writing anew (goal 1.1x)")
     if s["x_size"] is not None and s["x_size"] > 1.1:
         checks.append(f"large ({s['x_size']:.2f}x the smallest peer)")
     peer_psnr = [r["measures"].get("psnr") for r in valid_peers]
