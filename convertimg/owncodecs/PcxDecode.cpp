@@ -7,9 +7,11 @@
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
 #include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/owncodecs/PcxRle.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,6 +107,18 @@ class LineUnpacker {
             if (data.empty() || (data.size() == 1 && data[0] >= 0xC0)) return missingLines();
             std::size_t pos = 0;
             while (done < size && pos < data.size()) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    // Lone bytes eight at a time, as packPcxRle writes them.
+                    while (done + 8 <= size && pos + 8 <= data.size()) {
+                        const std::uint64_t w = detail::load64(data.data() + pos);
+                        const std::size_t lone = detail::bytesBefore(detail::countBytesOf(w));
+                        std::memcpy(out + done, data.data() + pos, 8);
+                        done += lone;
+                        pos += lone;
+                        if (lone < 8) break;
+                    }
+                    if (done == size || pos == data.size()) break;
+                }
                 const std::uint8_t b = data[pos];
                 if (b < 0xC0) {
                     out[done++] = b;
@@ -116,7 +130,7 @@ class LineUnpacker {
                 runValue_ = data[pos + 1];
                 pos += 2;
                 const std::size_t n = std::min(runLeft_, size - done);
-                std::memset(out + done, runValue_, n);
+                fillRun(out + done, n, size - done);
                 done += n;
                 runLeft_ -= n;
             }
@@ -130,6 +144,17 @@ class LineUnpacker {
     LineStart where() const { return LineStart{in_.position(), runLeft_, runValue_}; }
 
   private:
+    // `n` bytes of the run's value at `out`, which has room for `room`: runs
+    // are short, and a call to memset cost more than the words written here.
+    void fillRun(std::uint8_t* out, std::size_t n, std::size_t room) const {
+        if (room < 64) {
+            std::memset(out, runValue_, n);
+            return;
+        }
+        const std::uint64_t repeated = runValue_ * detail::kEveryByte;
+        for (std::size_t k = 0; k < n; k += 8) std::memcpy(out + k, &repeated, 8);
+    }
+
     StreamReader in_;
     bool encoded_;
     std::size_t runLeft_;

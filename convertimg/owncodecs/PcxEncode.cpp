@@ -53,15 +53,16 @@ Status encodePcx(const Image& image, const EncodeOptions& options, const std::st
     // Take whichever byte order needs no conversion; planes are split from it.
     const PixelFormat layout =
         image.format == PixelFormat::BGR8 ? PixelFormat::BGR8 : PixelFormat::RGB8;
-    const int red = layout == PixelFormat::BGR8 ? 2 : 0;
-    const int offsets[3] = {red, 1, 2 - red};
+    // The plane each channel of a row goes to: red's first.
+    const std::size_t red = layout == PixelFormat::BGR8 ? 2 : 0;
+    const std::size_t planeOf[3] = {red, 1, 2 - red};
     // Bands of rows packed by any of the scheduler's workers (runs never
     // cross a line) and written in order: the same bytes as row by row.
     struct Packer {
         Packer(const Image& image, PixelFormat layout, std::size_t bytesPerLine)
-            : rows(image, layout), plane(bytesPerLine, 0) {}
+            : rows(image, layout), planes(3 * bytesPerLine, 0) {}
         RowReader rows;
-        std::vector<std::uint8_t> plane;  // its padding byte stays 0
+        std::vector<std::uint8_t> planes;  // one line each; their padding bytes stay 0
     };
     ScratchPool<Packer> packers(
         [&] { return std::make_unique<Packer>(image, layout, bytesPerLine); });
@@ -76,14 +77,19 @@ Status encodePcx(const Image& image, const EncodeOptions& options, const std::st
         const auto packer = packers.take();
         std::uint8_t* end =
             encoded.reserve(pcxRleBound(bytesPerLine) * 3 * static_cast<std::size_t>(last - first));
+        std::uint8_t* const plane[3] = {packer->planes.data() + planeOf[0] * bytesPerLine,
+                                        packer->planes.data() + planeOf[1] * bytesPerLine,
+                                        packer->planes.data() + planeOf[2] * bytesPerLine};
+        const auto pixels = static_cast<std::size_t>(width);
         for (int y = first; y < last; ++y) {
-            const std::uint8_t* row = packer->rows.row(y);
-            for (int offset : offsets) {
-                const std::uint8_t* in = row + offset;
-                for (int x = 0; x < width; ++x, in += 3)
-                    packer->plane[static_cast<std::size_t>(x)] = *in;
-                end = packPcxRle(packer->plane.data(), packer->plane.size(), end);
+            const std::uint8_t* in = packer->rows.row(y);  // split in one pass
+            for (std::size_t x = 0; x < pixels; ++x) {
+                plane[0][x] = in[3 * x];
+                plane[1][x] = in[3 * x + 1];
+                plane[2][x] = in[3 * x + 2];
             }
+            for (std::size_t p = 0; p < 3; ++p)
+                end = packPcxRle(packer->planes.data() + p * bytesPerLine, bytesPerLine, end);
         }
         encoded.size = static_cast<std::size_t>(end - encoded.bytes.get());
         return Ok{};
