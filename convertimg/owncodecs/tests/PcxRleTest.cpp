@@ -105,9 +105,9 @@ TEST_P(PcxRle, WritesAndReadsImagesOfTheseLines) {
     for (int width : {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 130}) {
         std::vector<Rgba> pixels;
         std::vector<std::uint8_t> expected;
-        const auto bytesPerLine = static_cast<std::size_t>(width + (width & 1));
+        const auto w = static_cast<std::size_t>(width);
+        const std::size_t bytesPerLine = w + (w & 1);
         for (int variant = 0; variant < kVariants; ++variant) {
-            const auto w = static_cast<std::size_t>(width);
             const std::vector<std::uint8_t> red = lineOf(kind, w, variant);
             const std::vector<std::uint8_t> green = lineOf(kind, w, variant + 1);
             const std::vector<std::uint8_t> blue = lineOf(kind, w, kVariants - 1 - variant);
