@@ -35,8 +35,8 @@ constexpr std::uint64_t firstZeroByteOf(std::uint64_t w) {
     return (w - kEveryByte) & ~w & kHighBits;
 }
 
-// How many of the 8 bytes from `first` (on a little-endian host) come before
-// the first one `mark` flags.
+// How many of a word's 8 bytes, in memory order on a little-endian host, come
+// before the first one `mark` flags.
 constexpr std::size_t bytesBefore(std::uint64_t mark) {
     return mark == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(mark)) / 8;
 }

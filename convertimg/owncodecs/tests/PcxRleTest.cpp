@@ -47,7 +47,8 @@ const LineKind kKinds[] = {
     {"lone", [](std::size_t x, std::size_t, int v) { return std::uint8_t((x + v) % 0xC0); }},
     {"count_byte_at_each_place",
      [](std::size_t x, std::size_t, int v) {
-         return x == static_cast<std::size_t>(v) ? std::uint8_t(0xC0 + v) : std::uint8_t(x % 0xC0);
+         return x == static_cast<std::size_t>(v) ? std::uint8_t(0xC0 + v % 0x40)
+                                                 : std::uint8_t(x % 0xC0);
      }},
     {"pair_at_each_place",
      [](std::size_t x, std::size_t, int v) {
