@@ -147,8 +147,9 @@ Outcome run(const std::vector<std::string>& args, bool terminal,
 }
 
 // After a run where everything converted the window stays on screen for
-// ProgressWindow's autoCloseDelay (4 s); a run without it ends at once.
-bool windowWasShown(const Outcome& o) {
+// ProgressWindow's autoCloseDelay (4 s); a run without it ends at once. Only
+// builds with windows ask.
+[[maybe_unused]] bool windowWasShown(const Outcome& o) {
     return o.took > std::chrono::seconds(3);
 }
 
