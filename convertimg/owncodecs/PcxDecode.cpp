@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,31 +93,17 @@ class LineUnpacker {
 
     Status next(std::uint8_t* out, std::size_t size) {
         if (!encoded_) return in_.read(out, size) == size ? Status(Ok{}) : missingLines();
-        std::size_t done = 0;
+        std::size_t done = putRun(out, 0, size);  // a run the line before left
         while (done < size) {
-            if (runLeft_ != 0) {
-                const std::size_t n = std::min(runLeft_, size - done);
-                std::memset(out + done, runValue_, n);
-                done += n;
-                runLeft_ -= n;
-                continue;
-            }
             const auto data = in_.peek(2);
             if (data.empty() || (data.size() == 1 && data[0] >= 0xC0)) return missingLines();
             std::size_t pos = 0;
             while (done < size && pos < data.size()) {
-                if constexpr (std::endian::native == std::endian::little) {
-                    // Lone bytes eight at a time, as packPcxRle writes them.
-                    while (done + 8 <= size && pos + 8 <= data.size()) {
-                        const std::uint64_t w = detail::load64(data.data() + pos);
-                        const std::size_t lone = detail::bytesBefore(detail::countBytesOf(w));
-                        std::memcpy(out + done, data.data() + pos, 8);
-                        done += lone;
-                        pos += lone;
-                        if (lone < 8) break;
-                    }
-                    if (done == size || pos == data.size()) break;
-                }
+                const std::size_t lone =
+                    unpackLoneBytes(data.data() + pos, data.size() - pos, out + done, size - done);
+                done += lone;
+                pos += lone;
+                if (done == size || pos == data.size()) break;
                 const std::uint8_t b = data[pos];
                 if (b < 0xC0) {
                     out[done++] = b;
@@ -129,10 +114,7 @@ class LineUnpacker {
                 runLeft_ = b & 0x3F;
                 runValue_ = data[pos + 1];
                 pos += 2;
-                const std::size_t n = std::min(runLeft_, size - done);
-                fillRun(out + done, n, size - done);
-                done += n;
-                runLeft_ -= n;
+                done = putRun(out, done, size);
             }
             in_.advance(pos);
         }
@@ -144,15 +126,19 @@ class LineUnpacker {
     LineStart where() const { return LineStart{in_.position(), runLeft_, runValue_}; }
 
   private:
-    // `n` bytes of the run's value at `out`, which has room for `room`: runs
-    // are short, and a call to memset cost more than the words written here.
-    void fillRun(std::uint8_t* out, std::size_t n, std::size_t room) const {
-        if (room < 64) {
-            std::memset(out, runValue_, n);
-            return;
+    // As much of the current run as the line has room for, at `out` + `done`
+    // of a line of `size`; returns where the line is then. Runs are short, and
+    // a call to memset cost more than the words written here.
+    std::size_t putRun(std::uint8_t* out, std::size_t done, std::size_t size) {
+        const std::size_t n = std::min(runLeft_, size - done);
+        if (size - done < 64) {
+            std::memset(out + done, runValue_, n);
+        } else {
+            const std::uint64_t repeated = runValue_ * detail::kEveryByte;
+            for (std::size_t k = 0; k < n; k += 8) std::memcpy(out + done + k, &repeated, 8);
         }
-        const std::uint64_t repeated = runValue_ * detail::kEveryByte;
-        for (std::size_t k = 0; k < n; k += 8) std::memcpy(out + k, &repeated, 8);
+        runLeft_ -= n;
+        return done + n;
     }
 
     StreamReader in_;
