@@ -9,6 +9,10 @@
 namespace viewkit {
 namespace {
 
+bool hasFocus(const QStyleOption& option) {
+    return option.state.testFlag(QStyle::State_HasFocus);
+}
+
 bool keyboardFocused(const QStyleOption& option) {
     return option.state.testFlag(QStyle::State_HasFocus) &&
            option.state.testFlag(QStyle::State_KeyboardFocusChange);
@@ -29,9 +33,24 @@ QColor ringOn(const QColor& face) {
 
 }  // namespace
 
+void FocusRingStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                        QPainter* painter, const QWidget* widget) const {
+    const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_Slider || slider == nullptr || !hasFocus(*option)) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    QStyleOptionSlider unfocused = *slider;
+    unfocused.state &= ~State_HasFocus;
+    QProxyStyle::drawComplexControl(control, &unfocused, painter, widget);
+    const QPalette::ColorRole face =
+        widget != nullptr ? widget->backgroundRole() : QPalette::Window;
+    drawRing(*painter, option->rect, ringOn(option->palette.color(face)), kWidth);
+}
+
 void FocusRingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                    QPainter* painter, const QWidget* widget) const {
-    if (element == PE_FrameFocusRect && keyboardFocused(*option)) {
+    if (element == PE_FrameFocusRect && hasFocus(*option)) {
         // The face the frame is drawn on: the control's own background.
         const QPalette::ColorRole face =
             widget != nullptr ? widget->backgroundRole() : QPalette::Button;

@@ -12,7 +12,7 @@ TEST(Contrast, RatiosOfKnownPairs) {
     // #767676 is the lightest grey that passes 4.5:1 on white.
     EXPECT_NEAR(contrastRatio(0x767676, 0xFFFFFF), 4.54, 0.01);
     // The old dotted focus line of " Multiconversion": its fore colour on teal.
-    EXPECT_NEAR(contrastRatio(0xFF7F7F, 0x008080), 1.9, 0.05);
+    EXPECT_NEAR(contrastRatio(0xFF7F7F, 0x008080), 1.95, 0.01);
 }
 
 struct FaceCase {
