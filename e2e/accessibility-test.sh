@@ -2,8 +2,9 @@
 # The program as a screen reader and a keyboard reach it, on the X display
 # this runs on, over an accessibility bus of its own (AT-SPI, on a session bus
 # started here): the main window's controls with their roles, names and
-# groups, the About and Help texts, the converter's progress window, and one
-# whole conversion done with keys alone.
+# groups, the About and Help texts (and that the screen reader Orca says them
+# as the windows open), the converter's progress window, and one whole
+# conversion done with keys alone.
 #
 #   accessibility-test.sh BIN_FOLDER CENTRE_TOOL [ARTEFACT_FOLDER]
 set -u
@@ -35,7 +36,7 @@ CASE=setup
 CASE_DIR=$WORK
 mkdir -p "$CASE_DIR/home"
 
-for tool in xdotool xwininfo xprop xwd xclip openbox convert identify dbus-run-session; do
+for tool in xdotool xwininfo xprop xwd xclip openbox convert identify dbus-run-session orca; do
     command -v "$tool" >/dev/null || fail "missing tool: $tool (scripts/install-deps.sh installs it)"
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "no pyatspi (python3-pyatspi)"
@@ -47,6 +48,15 @@ wm_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 until_true "$WM_WAIT" wm_running || fail "the window manager did not start"
+
+# The screen reader, its speech off: its debug log holds what it would say.
+ORCA_LOG=$WORK/orca.log
+orca --disable speech --debug-file "$ORCA_LOG" >"$WORK/orca.out" 2>&1 &
+CASE_PIDS+=("$!")
+orca_started() {
+    grep -aq "Startup complete notification made" "$ORCA_LOG" 2>/dev/null
+}
+until_true "$WM_WAIT" orca_started || fail "Orca did not start ($(tail -n 3 "$WORK/orca.out"))"
 
 # The control that has the keyboard focus: role|name|group.
 focused() {
@@ -77,6 +87,7 @@ focus_is() {
 expect_printed_text() {
     "$CENTRE" --printed "$1" >"$WORK/$1.txt" || fail "no text for $1"
     "${ATSPI[@]}" dialog "$2" "$WORK/$1.txt" || fail "$2: not read as printed"
+    "${ATSPI[@]}" spoken "$ORCA_LOG" "$2" "$WORK/$1.txt" || fail "$2: not said by Orca"
 }
 
 CASE=tree

@@ -12,6 +12,6 @@ pkgs=(
   graphicsmagick libtiff-tools libjpeg-turbo-progs
   desktop-file-utils appstream man-db lintian dpkg-dev file binutils python3
   libimage-exiftool-perl
-  at-spi2-core python3-pyatspi dbus-bin
+  at-spi2-core python3-pyatspi dbus-bin orca
 )
 bash "$(dirname "$0")/apt-install-missing.sh" "${pkgs[@]}"

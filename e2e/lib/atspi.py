@@ -6,7 +6,10 @@ accessibility-test.sh:
   atspi.py dialog TITLE FILE     an information window reads FILE's text
   atspi.py progress              the converter's progress window
   atspi.py focused               prints the control with the focus: role|name|group
+  atspi.py spoken LOG TITLE FILE the screen reader Orca, by its debug log, said
+                                 the dialog TITLE with FILE's text
 """
+import re
 import sys
 import time
 
@@ -176,6 +179,46 @@ def print_focused():
     print("none")
 
 
+def utterances(log):
+    """What Orca said, one string an utterance, its blanks and line breaks
+    made single blanks (its debug log indents the lines after the first)."""
+    said, current = [], None
+    for line in log.split("\n"):
+        start = line.find("SPEECH OUTPUT: '")
+        if start >= 0:
+            if current is not None:
+                said.append(current)
+            current = line[start + len("SPEECH OUTPUT: '"):]
+        elif current is not None and line.startswith(" "):
+            current += " " + line
+        elif current is not None:
+            said.append(current)
+            current = None
+    if current is not None:
+        said.append(current)
+    return [re.sub(r"\s+", " ", u).strip() for u in said]
+
+
+def check_spoken(log_file, title, expected_file):
+    with open(expected_file, encoding="utf-8") as f:
+        spoken = " ".join(line.strip() for line in f.read().split("\n") if line.strip())
+    opening = title.strip() + " dialog"
+
+    def get():
+        try:
+            with open(log_file, encoding="utf-8", errors="replace") as f:
+                said = utterances(f.read())
+        except OSError:
+            return None
+        return next((u for u in said if u.startswith(opening)), None)
+    said = until(WAIT, get)
+    if said is None:
+        problem("Orca never said %r" % opening)
+    elif spoken not in said:
+        problem("Orca said %r, not the text %r" % (said, spoken))
+    finish()
+
+
 if __name__ == "__main__":
     command = sys.argv[1]
     if command == "main":
@@ -184,6 +227,8 @@ if __name__ == "__main__":
         check_dialog(sys.argv[2], sys.argv[3])
     elif command == "progress":
         check_progress()
+    elif command == "spoken":
+        check_spoken(sys.argv[2], sys.argv[3], sys.argv[4])
     elif command == "focused":
         print_focused()
     else:
