@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs desktop-test.sh (or E2E_SCRIPT, another test of this folder) on an X server of its own (xvfb-run -a picks a free
-# display number). Two servers started at the same moment by tests running in
-# parallel can pick the same number, and the later one fails to start: then
-# the test never began, and it is started again on another number. A test that
-# began and failed is never run again.
+# Runs desktop-test.sh (or E2E_SCRIPT, another test of this folder) on an X
+# server of its own (xvfb-run -a picks a free display number). Two servers
+# started at the same moment by tests running in parallel can pick the same
+# number, and the later one fails to start: then the test never began, and it
+# is started again on another number. A test that began and failed is never
+# run again.
 #
 #   run-under-xvfb.sh DESKTOP_TEST_ARGS...
 set -u

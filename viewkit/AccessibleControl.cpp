@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QGroupBox>
-#include <QPointer>
 #include <QWidget>
 
 namespace viewkit {

@@ -12,7 +12,7 @@ namespace viewkit {
 // control inside a frame is read. For the controls that belong to a group they
 // do not sit in, and for panels that group controls standing over them.
 void setAccessibleRole(QWidget& widget, QAccessible::Role role);
-// `member` is read as belonging to `group`; give both a role first.
+// `member` is read as belonging to `group` (once `member` has a role).
 void setAccessibleGroup(QWidget& member, QWidget& group);
 
 // Drops the interface Qt may have made for `widget` before its role was set
