@@ -52,7 +52,8 @@ until_true "$WM_WAIT" wm_running || fail "the window manager did not start"
 # The screen reader, its speech off: its debug log holds what it would say.
 ORCA_LOG=$WORK/orca.log
 orca --disable speech --debug-file "$ORCA_LOG" >"$WORK/orca.out" 2>&1 &
-CASE_PIDS+=("$!")
+ORCA_PID=$!
+CASE_PIDS+=("$ORCA_PID")
 orca_started() {
     grep -aq "Startup complete notification made" "$ORCA_LOG" 2>/dev/null
 }
@@ -87,7 +88,6 @@ focus_is() {
 expect_printed_text() {
     "$CENTRE" --printed "$1" >"$WORK/$1.txt" || fail "no text for $1"
     "${ATSPI[@]}" dialog "$2" "$WORK/$1.txt" || fail "$2: not read as printed"
-    "${ATSPI[@]}" spoken "$ORCA_LOG" "$2" "$WORK/$1.txt" || fail "$2: not said by Orca"
 }
 
 CASE=tree
@@ -141,4 +141,14 @@ activate "$MAIN" "main window"
 tab_to "push button|Quitter|"
 xdotool key space
 wait_program_end "Quitter"
+
+# What the screen reader said: the About and Help texts as their windows
+# opened, and the write buttons' group as the focus entered it.
+CASE=screen_reader
+kill "$ORCA_PID"
+until_true 10 gone "$ORCA_PID" || fail "Orca does not end"
+"${ATSPI[@]}" spoken "$ORCA_LOG" " A propos" "$WORK/Form2.txt" || fail "About: not said by Orca"
+"${ATSPI[@]}" spoken "$ORCA_LOG" " Aide" "$WORK/Form3.txt" || fail "Help: not said by Orca"
+"${ATSPI[@]}" said "$ORCA_LOG" "Ecriture." "Jpg." "selected radio button" ||
+    fail "write buttons: Orca did not say their group"
 echo "all accessibility cases passed"

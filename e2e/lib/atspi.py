@@ -8,6 +8,8 @@ accessibility-test.sh:
   atspi.py focused               prints the control with the focus: role|name|group
   atspi.py spoken LOG TITLE FILE the screen reader Orca, by its debug log, said
                                  the dialog TITLE with FILE's text
+  atspi.py said LOG UTTERANCE... Orca said these, one after the other
+(Orca writes its log in blocks: read it once Orca has ended.)
 """
 import re
 import sys
@@ -196,7 +198,29 @@ def utterances(log):
             current = None
     if current is not None:
         said.append(current)
+    # Each ends with the quote and the voice it was said in: "...'{...}".
+    said = [re.sub(r"'\s*(\{.*\})?\s*$", "", u) for u in said]
     return [re.sub(r"\s+", " ", u).strip() for u in said]
+
+
+def read_utterances(log_file):
+    try:
+        with open(log_file, encoding="utf-8", errors="replace") as f:
+            return utterances(f.read())
+    except OSError:
+        return []
+
+
+def check_said(log_file, expected):
+    def get():
+        said = read_utterances(log_file)
+        for i in range(len(said) - len(expected) + 1):
+            if said[i:i + len(expected)] == expected:
+                return True
+        return None
+    if get() is None:
+        problem("Orca never said %r in a row (it said %r)" % (expected, read_utterances(log_file)[-12:]))
+    finish()
 
 
 def check_spoken(log_file, title, expected_file):
@@ -205,13 +229,8 @@ def check_spoken(log_file, title, expected_file):
     opening = title.strip() + " dialog"
 
     def get():
-        try:
-            with open(log_file, encoding="utf-8", errors="replace") as f:
-                said = utterances(f.read())
-        except OSError:
-            return None
-        return next((u for u in said if u.startswith(opening)), None)
-    said = until(WAIT, get)
+        return next((u for u in read_utterances(log_file) if u.startswith(opening)), None)
+    said = get()
     if said is None:
         problem("Orca never said %r" % opening)
     elif spoken not in said:
@@ -229,6 +248,8 @@ if __name__ == "__main__":
         check_progress()
     elif command == "spoken":
         check_spoken(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif command == "said":
+        check_said(sys.argv[2], sys.argv[3:])
     elif command == "focused":
         print_focused()
     else:
