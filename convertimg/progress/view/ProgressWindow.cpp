@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "viewkit/CommandButton.h"
 #include "viewkit/ControlLook.h"
 
 namespace convertimg {
@@ -47,10 +49,9 @@ QLabel* makeLabel(const QString& text, const char* name, double points = 9.75) {
 }
 
 QPushButton* makeButton(const QString& text, const char* name) {
-    auto* button = new QPushButton(text);
+    auto* button = new viewkit::CommandButton(text);
     button->setObjectName(name);
     button->setFont(captionFont(9.75));
-    button->setAutoDefault(false);
     return button;
 }
 
@@ -196,6 +197,16 @@ void ProgressWindow::cancel() {
 void ProgressWindow::openFolder() {
     if (tally_.resultFolder.empty()) return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(fromUtf8(tally_.resultFolder)));
+}
+
+void ProgressWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the window as "Fermer" does; during the run closing also
+    // stops it, as "Annuler" does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event) {
