@@ -2,9 +2,9 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QKeyEvent>
 #include <QScreen>
 
 #include "viewkit/CommandButton.h"

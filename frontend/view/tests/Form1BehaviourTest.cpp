@@ -254,8 +254,8 @@ TEST_F(Form1Window, EnterPressesTheFocusedButton) {
         Qt::KeyboardModifiers modifiers;
     };
     int run = 0;
-    for (const Press press : {Press{Qt::Key_Return, Qt::NoModifier},
-                              Press{Qt::Key_Enter, Qt::KeypadModifier}}) {
+    for (const Press press :
+         {Press{Qt::Key_Return, Qt::NoModifier}, Press{Qt::Key_Enter, Qt::KeypadModifier}}) {
         QWidget* ouvrir = control("Command1");
         ouvrir->setFocus();
         QTest::keyClick(ouvrir, press.key, press.modifiers);
@@ -281,14 +281,12 @@ TEST_F(Form1Window, AClickAnywhereOnAnOptionButtonSelectsIt) {
             const QRect face = button->rect();
             for (const QPoint at : {face.center(), face.topRight(), face.bottomRight(),
                                     face.bottomLeft() + QPoint(face.width() / 2, 0)}) {
-                window->check(QString::fromLatin1(name == group.options.front()
-                                                      ? group.options.back()
-                                                      : group.options.front()));
+                window->check(QString::fromLatin1(
+                    name == group.options.front() ? group.options.back() : group.options.front()));
                 ASSERT_FALSE(button->isChecked()) << name;
                 QTest::mouseClick(button, Qt::LeftButton, {}, at);
-                EXPECT_TRUE(button->isChecked())
-                    << name << " at " << at.x() << "," << at.y() << " of " << face.width() << "x"
-                    << face.height();
+                EXPECT_TRUE(button->isChecked()) << name << " at " << at.x() << "," << at.y()
+                                                 << " of " << face.width() << "x" << face.height();
             }
         }
     }
