@@ -87,6 +87,44 @@ case_single_png_to_tif_lzw() {
     quit_program
 }
 
+# One TIFF to each of the write formats no other case takes through a whole
+# run (Bmp, Pcx, Tga, Tif Pck, Png), each a lossless copy of its pixels; then
+# Tif to Gif, refused before any dialog. The read button " Tif" is clicked at
+# the middle of its tall face, away from its indicator and caption.
+case_tif_to_each_write_format() {
+    local src=$CASE_DIR/home/Scans
+    image "$src/page.tif" 45 35
+    start_program "$BIN"
+    click "$MAIN" Form1 Option8  # read Tif
+    click "$MAIN" Form1 Option23 # Monoconversion
+    local row option format file expected=()
+    for row in "Option10 BMP3 page.bmp" "Option13 PCX page.pcx" "Option14 TGA page.tga" \
+        "Option19 TIFF page.tif" "Option22 PNG page.png"; do
+        read -r option format file <<<"$row"
+        click "$MAIN" Form1 "$option"
+        click "$MAIN" Form1 Command1
+        pick_file "$src/page.tif"
+        wait_converter
+        expect_status "$MAIN" "$RESULT_STATUS" "$option: after the run"
+        wait_converter_gone
+        expected+=("$file")
+        only_files "$(pelvar)" "${expected[@]}"
+        check_image "$(pelvar)/$file" "$format" 45 35
+        same_pixels "$src/page.tif" "$(pelvar)/$file"
+    done
+    local compression
+    compression=$(identify -format '%C' "$(pelvar)/page.tif[0]")
+    [ "$compression" = RLE ] || [ "$compression" = PackBits ] ||
+        fail "Tif Pck: TIFF compression $compression, expected PackBits"
+
+    click "$MAIN" Form1 Option16 # write Gif
+    click "$MAIN" Form1 Command1
+    expect_status "$MAIN" "Opération abandonnée. La conversion de tif en gif donne de mauvais résultats" "gif rule"
+    no_window "$PROGRAM" "$DIALOG_TITLE" || fail "gif rule: a file dialog was shown"
+    only_files "$(pelvar)" "${expected[@]}"
+    quit_program
+}
+
 # Under "Mes documents", with blanks and long names: the picked file, or the
 # folder's BMPs, are copied to the staging folder and converted from there
 # under short names; the originals stay as they were, and closing the window
@@ -308,6 +346,7 @@ printed() {
 CASES=(
     defaults_folder_of_bmps
     single_png_to_tif_lzw
+    tif_to_each_write_format
     mes_documents_single
     mes_documents_folder
     jpg_to_gif_refused
