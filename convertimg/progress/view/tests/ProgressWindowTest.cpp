@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -182,8 +183,51 @@ TEST_P(StoppingTheRun, EndsAfterTheFileInProgressNonZero) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, StoppingTheRun,
     testing::Values(StopCase{"Annuler", [](ProgressWindow& w) { clickButton(w, "cancel"); }},
-                    StopCase{"ClosingTheWindow", [](ProgressWindow& w) { w.close(); }}),
+                    StopCase{"ClosingTheWindow", [](ProgressWindow& w) { w.close(); }},
+                    StopCase{"EnterOnAnnuler",
+                             [](ProgressWindow& w) {
+                                 QTest::keyClick(w.findChild<QPushButton*>("cancel"),
+                                                 Qt::Key_Return);
+                             }},
+                    StopCase{"Escape",
+                             [](ProgressWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// After a run with failures the window waits; Escape, or Enter on the focused
+// "Fermer", closes it as the button does.
+class ClosingKey : public testing::TestWithParam<Qt::Key> {};
+
+TEST_P(ClosingKey, ClosesTheFinishedWindow) {
+    RecordingSink inner;
+    WindowSession session(inner, requestStop, {0ms});
+    ProgressWindow& w = session.window();
+    bool shownAtTheKey = false;
+    QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] {
+        QTimer::singleShot(50ms, &w, [&] {
+            shownAtTheKey = w.isVisible();
+            auto* close = w.findChild<QPushButton*>("close");
+            QTest::keyClick(GetParam() == Qt::Key_Escape ? static_cast<QWidget*>(&w) : close,
+                            GetParam());
+            // Nothing else closes it: a failed run's window stays.
+            QTimer::singleShot(20s, &w, &QWidget::close);
+        });
+    });
+    const auto began = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(session.run(FakeRun{{bad("a.bmp", "fichier tronqué")}}), 0);
+
+    EXPECT_TRUE(shownAtTheKey);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 10s) << "the key did not close it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ClosingKey,
+                         testing::Values(Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter),
+                         [](const auto& info) {
+                             return info.param == Qt::Key_Escape   ? "Escape"
+                                    : info.param == Qt::Key_Return ? "Return"
+                                                                   : "Enter";
+                         });
 
 class UrlRecorder : public QObject {
     Q_OBJECT
