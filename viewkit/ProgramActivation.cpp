@@ -20,7 +20,8 @@ struct LastActive {
     bool handedOver = false;
 
     void set(QWindow* now) {
-        if (now == nullptr || now == window) {
+        // A window already hidden can be reported late as the focus window.
+        if (now == nullptr || now == window || !now->isVisible()) {
             return;
         }
         QObject::disconnect(hidden);
