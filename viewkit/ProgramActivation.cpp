@@ -13,7 +13,7 @@ namespace {
 // activation event. Focus leaving for another program (null) does not change
 // it. When the active window is hidden (closed), the window manager hands the
 // focus to another one: that activation is the window manager's, not the
-// person's, and counts as none.
+// person's.
 struct LastActive {
     QPointer<QWindow> window;
     QMetaObject::Connection hidden;
@@ -61,8 +61,12 @@ void activationRequested() {
 
 bool activatedWithinProgram(const QWidget& window) {
     followProgramFocus();
-    const LastActive& last = lastActive();
-    return !last.handedOver && last.window != window.windowHandle();
+    return lastActive().window != window.windowHandle();
+}
+
+bool focusHandedOver() {
+    followProgramFocus();
+    return lastActive().handedOver;
 }
 
 }  // namespace viewkit

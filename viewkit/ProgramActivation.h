@@ -8,10 +8,14 @@ namespace viewkit {
 // that the platform the windows come from reports as an Activate event: the
 // window becomes the program's active window, from another of its windows or
 // at its showing. The program coming back to the front from another program
-// re-activates the window that was active before and raises none; nor does the
-// window that the window manager activates when the active one is closed. Call
-// it from the window's WindowActivate handling.
+// re-activates the window that was active before and raises none. Call it from
+// the window's WindowActivate handling.
 bool activatedWithinProgram(const QWidget& window);
+
+// Whether that activation is the window manager handing the focus on because
+// the program's active window was hidden (closed), not one the person made.
+// Call it from the window's WindowActivate handling.
+bool focusHandedOver();
 
 // The program is about to show or activate a window because the person asked
 // for it (a button): that activation counts, even when it comes just after the
