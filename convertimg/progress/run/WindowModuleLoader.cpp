@@ -56,6 +56,7 @@ std::optional<int> runInWindowModule(const std::string& path, ProgressSink& inne
     run.inner = &inner;
     run.batch = &batch;
     run.stop = requestStop;
+    run.signalled = stopSignal;
     switch (entry(&run)) {
         case kWindowRan:
             return run.status;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -80,6 +81,10 @@ ProgressWindow::ProgressWindow(Options options, QWidget* parent)
     failures_->setObjectName("failures");
     failures_->setHeaderLabels({"Fichier en échec", "Raison"});
     failures_->setRootIsDecorated(false);
+    // A reason is read whole: long ones wrap within their column.
+    failures_->setWordWrap(true);
+    failures_->setUniformRowHeights(false);
+    failures_->setTextElideMode(Qt::ElideMiddle);
     failures_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     failures_->setColumnWidth(0, 330);
     failures_->setMinimumHeight(110);
@@ -195,7 +200,9 @@ void ProgressWindow::cancel() {
 
 void ProgressWindow::openFolder() {
     if (tally_.resultFolder.empty()) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fromUtf8(tally_.resultFolder)));
+    // A relative folder is the program's own current folder's, not the file manager's.
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QFileInfo(fromUtf8(tally_.resultFolder)).absoluteFilePath()));
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event) {

@@ -17,7 +17,8 @@ extern "C" __attribute__((visibility("default"))) int convertimg_progress_window
     }
     const auto platform = windowPlatform();
     if (!platform) return kWindowNoDisplay;
-    run->status = runInWindow(*run->inner, *run->batch, *platform, run->stop);
+    run->status =
+        runInWindow(*run->inner, *run->batch, *platform, run->stop, run->signalled);
     return kWindowRan;
 }
 
