@@ -62,16 +62,20 @@ int showRun(ProgressSink& plain, const BatchRun& batch) {
     ProgressSurroundings around = lookAround();
     const auto asked = askedInEnvironment();
     ProgressDisplay display = chooseProgress(around, asked);
+    bool noDisplay = display != ProgressDisplay::Window;
     if (display == ProgressDisplay::Window) {
 #ifdef CONVERTIMG_WINDOW_MODULE
         SummarySink summary(plain, stderr);
-        if (const auto status = runInWindowModule(windowModulePath(CONVERTIMG_WINDOW_MODULE),
-                                                  summary, batch, stderr)) {
-            return *status;
-        }
+        const auto shown = runInWindowModule(windowModulePath(CONVERTIMG_WINDOW_MODULE), summary,
+                                             batch, stderr);
+        if (shown.status) return *shown.status;
+        noDisplay = shown.noDisplay;
 #endif
         around.displayAnswers = false;
         display = chooseProgress(around, asked);
+    }
+    if (asked == ProgressDisplay::Window && noDisplay) {
+        std::fputs("ConvertImg : pas de fenêtre de progression, aucun affichage ne répond\n", stderr);
     }
     if (display == ProgressDisplay::Terminal) {
         TerminalProgressSink sink(plain, {});

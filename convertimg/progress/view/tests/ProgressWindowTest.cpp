@@ -4,8 +4,10 @@
 #include "convertimg/progress/core/tests/RecordingSink.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -194,6 +196,34 @@ class UrlRecorder : public QObject {
   public slots:
     void open(const QUrl& url) { urls << url; }
 };
+
+// A long reason is read whole: its row grows to the lines it wraps to, and
+// nothing of it is cut, whatever width the column is given.
+TEST(ProgressWindow, ALongReasonWrapsWhole) {
+    ProgressWindow w;
+    w.show();
+    w.runStarted(1, "/home/ana/Résultats");
+    const std::string reason =
+        "fichier tronqué : données de 2880000 octets attendues, 6 présentes dans le fichier";
+    w.fileFinished(bad("tronquée-par-le-milieu-du-transfert.bmp", reason.c_str()));
+    auto* tree = w.findChild<QTreeWidget*>("failures");
+    QTreeWidgetItem* item = tree->topLevelItem(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(1).toStdString(), reason);
+    // The reason's column takes what the window leaves it.
+    for (const int windowWidth : {680, 520}) {
+        w.resize(windowWidth, w.height());
+        QCoreApplication::processEvents();
+        const int column = tree->header()->sectionSize(1);
+        const int line = tree->fontMetrics().height();
+        const int needed = tree->fontMetrics()
+                               .boundingRect(QRect(0, 0, column - 6, 10000), Qt::TextWordWrap,
+                                             item->text(1))
+                               .height();
+        EXPECT_GE(needed, 2 * line) << windowWidth;
+        EXPECT_GE(tree->visualItemRect(item).height(), needed) << windowWidth;
+    }
+}
 
 // The file manager runs elsewhere: it gets the folder whole, never relative.
 TEST(ProgressWindow, OpenFolderShowsTheResultFolderByItsAbsolutePath) {
