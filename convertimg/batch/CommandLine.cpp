@@ -100,6 +100,10 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> arguments
         if (auto applied = applyOption(arguments[first], line, qualityGiven); !applied)
             return applied.error();
     const auto positional = arguments.subspan(first);
+    // "--aide", "-v": no source or folder is given so.
+    if (!positional.empty() && positional[0].size() >= 2 && positional[0][0] == '-' &&
+        (positional[0][1] == '-' || positional[0].size() == 2))
+        return bad("option inconnue : " + std::string(positional[0]));
     if (positional.size() > 2) {
         if (looksLikeOption(positional[0]))
             return bad("option inconnue : " + std::string(positional[0]));

@@ -70,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"OptionsAfterThePaths",
                  {"a.bmp", "out", "/png"},
                  kBad + "argument inattendu : /png"},
-        LineCase{"NoFormat", {"a.bmp", "out"}, kBad + "format d'écriture manquant"}),
+        LineCase{"NoFormat", {"a.bmp", "out"}, kBad + "format d'écriture manquant"},
+        LineCase{"UnknownLongOption", {"--aide"}, kBad + "option inconnue : --aide"},
+        LineCase{"UnknownShortOption", {"/png", "-v", "a.bmp", "out"}, kBad + "option inconnue : -v"},
+        LineCase{"ADashInASourcesName", {"/png", "-photo.bmp", "out"}, "png - - 75 -photo.bmp out"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct InfoCase {

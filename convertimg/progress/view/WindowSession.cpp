@@ -47,7 +47,9 @@ int runInWindow(ProgressSink& inner, const BatchRun& batch, const std::string& p
                 StopRequester stop, StopSignalReader signalled) {
     qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform));
     static int argc = 1;
-    static char name[] = "ConvertImg";
+    // The name X11 desktops know the window by (WM_CLASS): the desktop
+    // entry's StartupWMClass, the main window's, so that both are one application.
+    static char name[] = "conversion-images";
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
