@@ -2,8 +2,8 @@
 // one per line, to the file named by RECORD_ARGS_FILE (or args.txt in the
 // folder of its last argument), and where its standard input, output and error
 // lead to <args file>.streams, and the progress display the converter is asked
-// for (CONVERTIMG_PROGRESS, "unset" when it is not) to <args file>.progress. With RECORD_ARGS_HOLD set it then waits until
-// that file exists, and finally writes <args file>.done.
+// for (CONVERTIMG_PROGRESS, "unset" when it is not) to <args file>.progress. With RECORD_ARGS_HOLD
+// set it then waits until that file exists, and finally writes <args file>.done.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

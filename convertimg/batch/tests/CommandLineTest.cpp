@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SwitchesInCapitals",
                  {"/GIF", "/DITHER", "/FACT=5", "a.bmp", "out"},
                  "gif - D 5 a.bmp out"},
-        LineCase{"QualityInSmallLetters", {"/jpg", "/fact=80", "a.bmp", "out"},
-                 "jpg - - 80 a.bmp out"},
+        LineCase{
+            "QualityInSmallLetters", {"/jpg", "/fact=80", "a.bmp", "out"}, "jpg - - 80 a.bmp out"},
         LineCase{"QualityBounds", {"/jpg", "/Fact=0", "a.bmp", "out"}, "jpg - - 0 a.bmp out"},
         // Paths keep their capitals, and a host path is never an option.
         LineCase{"PathsAsGiven", {"/png", "/Photos/*.BMP", "/R"}, "png - - 75 /Photos/*.BMP /R"},
@@ -64,16 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"QualityTwiceInTwoCapitals",
                  {"/jpg", "/Fact=5", "/FACT=6", "a.bmp", "out"},
                  kBad + "qualité donnée deux fois : /FACT=6"},
-        LineCase{"QualityOver100", {"/jpg", "/fact=101", "a.bmp", "out"},
+        LineCase{"QualityOver100",
+                 {"/jpg", "/fact=101", "a.bmp", "out"},
                  kBad + "qualité hors de 0 à 100 : /fact=101"},
         LineCase{"UnknownFormat", {"/WEBP", "a.bmp", "out"}, kBad + "option inconnue : /WEBP"},
-        LineCase{"OptionsAfterThePaths",
-                 {"a.bmp", "out", "/png"},
-                 kBad + "argument inattendu : /png"},
+        LineCase{
+            "OptionsAfterThePaths", {"a.bmp", "out", "/png"}, kBad + "argument inattendu : /png"},
         LineCase{"NoFormat", {"a.bmp", "out"}, kBad + "format d'écriture manquant"},
         LineCase{"UnknownLongOption", {"--aide"}, kBad + "option inconnue : --aide"},
-        LineCase{"UnknownShortOption", {"/png", "-v", "a.bmp", "out"}, kBad + "option inconnue : -v"},
-        LineCase{"ADashInASourcesName", {"/png", "-photo.bmp", "out"}, "png - - 75 -photo.bmp out"}),
+        LineCase{
+            "UnknownShortOption", {"/png", "-v", "a.bmp", "out"}, kBad + "option inconnue : -v"},
+        LineCase{
+            "ADashInASourcesName", {"/png", "-photo.bmp", "out"}, "png - - 75 -photo.bmp out"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct InfoCase {
@@ -107,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UsageText, SaysWhatAPersonNeedsToKnow) {
     const std::string& usage = usageText();
     for (const char* said :
-         {"DOSSIER_RÉSULTAT", "BMP GIF PNG JPEG TIFF TGA PCX", "(75 sans /Fact)", "créé s'il manque",
-          "CONVERTIMG_PROGRESS=window|terminal|none", "CONVERTIMG_THREADS=N",
+         {"DOSSIER_RÉSULTAT", "BMP GIF PNG JPEG TIFF TGA PCX", "(75 sans /Fact)",
+          "créé s'il manque", "CONVERTIMG_PROGRESS=window|terminal|none", "CONVERTIMG_THREADS=N",
           "128 + le signal", "Exemple : ConvertImg", "man ConvertImg", "avant les deux chemins"}) {
         EXPECT_NE(usage.find(said), std::string::npos) << said;
     }

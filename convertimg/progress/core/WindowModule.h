@@ -20,9 +20,9 @@ struct WindowModuleRun {
     unsigned size = sizeof(WindowModuleRun);
     ProgressSink* inner = nullptr;  // hears every report too (failure lines, summary)
     const BatchRun* batch = nullptr;
-    StopRequester stop = nullptr;  // the program's own requestStop
+    StopRequester stop = nullptr;          // the program's own requestStop
     StopSignalReader signalled = nullptr;  // the program's own stopSignal
-    int status = 0;                // the batch's exit status, once a window ran it
+    int status = 0;                        // the batch's exit status, once a window ran it
 };
 
 // What the entry answers.

@@ -38,8 +38,8 @@ bool hasControllingTerminal() {
 ProgressSurroundings lookAround() {
     const bool stderrIsTerminal = ::isatty(2) == 1;
     return {
-        .terminalNear = stderrIsTerminal || ::isatty(0) == 1 || ::isatty(1) == 1 ||
-                        hasControllingTerminal(),
+        .terminalNear =
+            stderrIsTerminal || ::isatty(0) == 1 || ::isatty(1) == 1 || hasControllingTerminal(),
         .stderrIsTerminal = stderrIsTerminal,
         .displayAnswers = named("DISPLAY") || named("WAYLAND_DISPLAY"),
     };
@@ -66,8 +66,8 @@ int showRun(ProgressSink& plain, const BatchRun& batch) {
     if (display == ProgressDisplay::Window) {
 #ifdef CONVERTIMG_WINDOW_MODULE
         SummarySink summary(plain, stderr);
-        const auto shown = runInWindowModule(windowModulePath(CONVERTIMG_WINDOW_MODULE), summary,
-                                             batch, stderr);
+        const auto shown =
+            runInWindowModule(windowModulePath(CONVERTIMG_WINDOW_MODULE), summary, batch, stderr);
         if (shown.status) return *shown.status;
         noDisplay = shown.noDisplay;
 #endif
@@ -75,7 +75,8 @@ int showRun(ProgressSink& plain, const BatchRun& batch) {
         display = chooseProgress(around, asked);
     }
     if (asked == ProgressDisplay::Window && noDisplay) {
-        std::fputs("ConvertImg : pas de fenêtre de progression, aucun affichage ne répond\n", stderr);
+        std::fputs("ConvertImg : pas de fenêtre de progression, aucun affichage ne répond\n",
+                   stderr);
     }
     if (display == ProgressDisplay::Terminal) {
         TerminalProgressSink sink(plain, {});

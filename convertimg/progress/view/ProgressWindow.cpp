@@ -12,11 +12,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -72,8 +72,7 @@ class WrappingDelegate : public QStyledItemDelegate {
         const int margin = 2 * (view_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
         const int width = std::max(view_.header()->sectionSize(index.column()) - margin, 1);
         const QRect text = wrapped.fontMetrics.boundingRect(
-            QRect(0, 0, width, std::numeric_limits<int>::max()), Qt::TextWordWrap,
-            wrapped.text);
+            QRect(0, 0, width, std::numeric_limits<int>::max()), Qt::TextWordWrap, wrapped.text);
         const QSize plain = QStyledItemDelegate::sizeHint(option, index);
         return {plain.width(), std::max(plain.height(), text.height() + margin)};
     }

@@ -17,8 +17,7 @@ extern "C" __attribute__((visibility("default"))) int convertimg_progress_window
     }
     const auto platform = viewkit::windowPlatform();
     if (!platform) return kWindowNoDisplay;
-    run->status =
-        runInWindow(*run->inner, *run->batch, *platform, run->stop, run->signalled);
+    run->status = runInWindow(*run->inner, *run->batch, *platform, run->stop, run->signalled);
     return kWindowRan;
 }
 

@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -226,7 +226,8 @@ class ConvertImgProgress : public testing::Test {
 };
 
 TEST_F(ConvertImgProgress, TerminalShowsALineRewrittenInPlaceThenTheSummary) {
-    const Outcome o = run(args(), Start::Terminal, {"DISPLAY", "WAYLAND_DISPLAY", "CONVERTIMG_PROGRESS"});
+    const Outcome o =
+        run(args(), Start::Terminal, {"DISPLAY", "WAYLAND_DISPLAY", "CONVERTIMG_PROGRESS"});
     ASSERT_FALSE(o.hung);
     EXPECT_EQ(o.status, 1) << o.err;
     expectOnlyResults();
@@ -265,7 +266,8 @@ TEST_F(ConvertImgProgress, TerminalShowsALineRewrittenInPlaceThenTheSummary) {
 }
 
 TEST_F(ConvertImgProgress, NoTerminalNoDisplayGivesOnlyFailuresAndSummary) {
-    const Outcome o = run(args(), Start::NoTerminal, {"DISPLAY", "WAYLAND_DISPLAY", "CONVERTIMG_PROGRESS"});
+    const Outcome o =
+        run(args(), Start::NoTerminal, {"DISPLAY", "WAYLAND_DISPLAY", "CONVERTIMG_PROGRESS"});
     ASSERT_FALSE(o.hung) << "a window must not open without a display";
     EXPECT_EQ(o.status, 1) << o.err;
     expectOnlyResults();
@@ -286,9 +288,9 @@ TEST_F(ConvertImgProgress, NoTerminalNoDisplayGivesOnlyFailuresAndSummary) {
 TEST_F(ConvertImgProgress, WindowAfterAGoodRunClosesByItselfWithStatusZero) {
     fs::remove(root_ / "in" / "broken.bmp");
     fs::remove(root_ / "in" / "texte.bmp");
-    const Outcome o =
-        run(args(), Start::NoTerminal,
-            {"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen", "CONVERTIMG_PROGRESS"});
+    const Outcome o = run(
+        args(), Start::NoTerminal,
+        {"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen", "CONVERTIMG_PROGRESS"});
     ASSERT_FALSE(o.hung) << "the window closes itself when everything converted";
     EXPECT_EQ(o.status, 0) << o.err;
     expectOnlyResults();
@@ -337,23 +339,21 @@ TEST_P(WhereTheWindowShows, OnlyWhereNoTerminalIsNearOrWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WhereTheWindowShows,
-    testing::Values(WhereCase{"Terminal", Start::Terminal, nullptr, false, true},
-                    WhereCase{"TerminalStderrToAPipe", Start::TerminalStderrRedirected, nullptr,
-                              false, false},
-                    WhereCase{"NoTerminal", Start::NoTerminal, nullptr, true, false},
-                    WhereCase{"NoTerminalNoneAsked", Start::NoTerminal, "none", false, false},
-                    WhereCase{"NoTerminalTerminalAsked", Start::NoTerminal, "terminal", false,
-                              true},
-                    WhereCase{"TerminalWindowAsked", Start::TerminalStderrRedirected, "window",
-                              true, false}),
+    testing::Values(
+        WhereCase{"Terminal", Start::Terminal, nullptr, false, true},
+        WhereCase{"TerminalStderrToAPipe", Start::TerminalStderrRedirected, nullptr, false, false},
+        WhereCase{"NoTerminal", Start::NoTerminal, nullptr, true, false},
+        WhereCase{"NoTerminalNoneAsked", Start::NoTerminal, "none", false, false},
+        WhereCase{"NoTerminalTerminalAsked", Start::NoTerminal, "terminal", false, true},
+        WhereCase{"TerminalWindowAsked", Start::TerminalStderrRedirected, "window", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The command of a script typed in a terminal, "ConvertImg ... 2>erreurs.txt"
 // with a display: failures do not make it wait for anyone.
 TEST_F(ConvertImgProgress, TypedWithStderrRedirectedFailuresNeverWait) {
-    const Outcome o = run(args(), Start::TerminalStderrRedirected,
-                          {"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen",
-                           "CONVERTIMG_PROGRESS"});
+    const Outcome o = run(
+        args(), Start::TerminalStderrRedirected,
+        {"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen", "CONVERTIMG_PROGRESS"});
     ASSERT_FALSE(o.hung) << "waited for a window to be closed";
     EXPECT_EQ(o.status, 1) << o.err;
     expectOnlyResults();

@@ -216,10 +216,10 @@ TEST(ProgressWindow, ALongReasonWrapsWhole) {
         QCoreApplication::processEvents();
         const int column = tree->header()->sectionSize(1);
         const int line = tree->fontMetrics().height();
-        const int needed = tree->fontMetrics()
-                               .boundingRect(QRect(0, 0, column - 6, 10000), Qt::TextWordWrap,
-                                             item->text(1))
-                               .height();
+        const int needed =
+            tree->fontMetrics()
+                .boundingRect(QRect(0, 0, column - 6, 10000), Qt::TextWordWrap, item->text(1))
+                .height();
         EXPECT_GE(needed, 2 * line) << windowWidth;
         EXPECT_GE(tree->visualItemRect(item).height(), needed) << windowWidth;
     }
@@ -242,7 +242,8 @@ TEST(ProgressWindow, OpenFolderShowsTheResultFolderByItsAbsolutePath) {
         w.runStarted(1, c.given);
         clickButton(w, "openFolder");
         QDesktopServices::unsetUrlHandler("file");
-        EXPECT_EQ(recorder.urls, QList<QUrl>{QUrl::fromLocalFile(c.opened)}) << c.given.toStdString();
+        EXPECT_EQ(recorder.urls, QList<QUrl>{QUrl::fromLocalFile(c.opened)})
+            << c.given.toStdString();
     }
 }
 
