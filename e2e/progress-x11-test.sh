@@ -11,11 +11,8 @@ artefacts=$3
 mkdir -p "$artefacts"
 rm -f "$artefacts"/*.png
 
-failures=0
-fail() {
-    echo "FAIL $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=lib/checks.sh
+. "$(dirname "$0")/lib/checks.sh"
 [ -n "${DISPLAY:-}" ] || { echo "FAIL no DISPLAY: run under xvfb-run" >&2; exit 1; }
 unset WAYLAND_DISPLAY CONVERTIMG_PROGRESS
 export QT_QPA_PLATFORM=xcb
@@ -44,17 +41,6 @@ wait_window() {
         sleep 0.1
     done
     return 1
-}
-# Waits up to 5 s for pid to end; its exit status, or 255 when it did not.
-wait_end() {
-    local pid=$1
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    return 255
 }
 
 # ---------------------------------------------------------------- typed in a terminal
@@ -117,8 +103,5 @@ fi
 [ "$(cd "$scratch/out" && ls -A)" = "bon.png" ] ||
     fail "results after the signal: $(ls -A "$scratch/out" | tr '\n' ' ')"
 
-[ "$failures" -eq 0 ] || {
-    echo "FAILED: $failures checks of the progress window on X (screenshot in $artefacts)" >&2
-    exit 1
-}
-echo "OK: no window for a command typed in a terminal; the window without one, never holding the program"
+finish "the progress window on X" \
+    "no window for a command typed in a terminal; the window without one, never holding the program"

@@ -14,11 +14,8 @@ artefacts=$3
 mkdir -p "$artefacts"
 rm -f "$artefacts"/*.png "$artefacts"/*.log
 
-failures=0
-fail() {
-    echo "FAIL $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=lib/checks.sh
+. "$(dirname "$0")/lib/checks.sh"
 skip() {
     echo "SKIP $*"
     exit 77
@@ -148,22 +145,11 @@ else
 fi
 # One signal ends it, the window open or not.
 kill -TERM "$progress_pid" 2>/dev/null
-for _ in $(seq 50); do
-    kill -0 "$progress_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$progress_pid" 2>/dev/null; then
-    fail "ConvertImg still runs 5 s after SIGTERM with its window open"
-    kill -KILL "$progress_pid"
-fi
-wait "$progress_pid"
+wait_end "$progress_pid"
 status=$?
-[ "$status" -eq 143 ] || fail "ConvertImg stopped by SIGTERM: status $status, not 143"
+[ "$status" -eq 143 ] || fail "ConvertImg stopped by SIGTERM: status $status, not 143 (255: still running)"
 [ "$(cd "$scratch/out" && ls -A)" = "a.png" ] ||
     fail "ConvertImg left in its result folder: $(ls -A "$scratch/out" | tr '\n' ' ')"
 
-[ "$failures" -eq 0 ] || {
-    echo "FAILED: $failures checks on Wayland (screenshots in $artefacts)" >&2
-    exit 1
-}
-echo "OK: the window and the progress window show on Wayland; without a display both say so"
+finish "the windows on Wayland" \
+    "the window and the progress window show on Wayland; without a display both say so"
