@@ -51,11 +51,11 @@ bool waylandOpens(const std::string& display) {
     return ok;
 }
 
-}  // namespace
-
 bool isDesktopPlatform(const std::string& chosen) {
     return chosen.empty() || chosen.starts_with("xcb") || chosen.starts_with("wayland");
 }
+
+}  // namespace
 
 std::optional<std::string> windowPlatform() {
     const std::string x11 = env("DISPLAY");

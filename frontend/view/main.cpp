@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "frontend/view/AppSetup.h"
 #include "frontend/view/Form1.h"
