@@ -12,6 +12,7 @@ pkgs=(
   graphicsmagick libtiff-tools libjpeg-turbo-progs
   desktop-file-utils appstream man-db lintian dpkg-dev file binutils python3
   libimage-exiftool-perl
+  weston qt6-wayland
   at-spi2-core python3-pyatspi dbus-bin orca
 )
 bash "$(dirname "$0")/apt-install-missing.sh" "${pkgs[@]}"

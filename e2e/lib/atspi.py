@@ -17,7 +17,10 @@ import time
 
 import pyatspi
 
-WAIT = 20  # seconds for an application or a window to appear on the bus
+WAIT = 20  # seconds for a window to appear on the bus
+# The window and the converter's progress window both go by the desktop
+# entry's name.
+APP = "conversion-images"
 
 # The main window: every control as (role, name, group), the group being the
 # control it is labelled by; both sets of format buttons are named alike and
@@ -64,30 +67,30 @@ def until(seconds, get):
         time.sleep(0.2)
 
 
-def application(name):
-    def get():
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        return None
-    app = until(WAIT, get)
-    if app is None:
-        problem("no application %r on the accessibility bus" % name)
-        finish()
-    return app
-
-
-def window(app, title):
-    def get():
+def top_windows():
+    """Every top-level window of every application on the bus, with its
+    application (the converter's progress window is of an application of the
+    same name as the main window's)."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
         for child in app:
-            if child is not None and child.name == title:
-                return child
-        return None
-    found = until(WAIT, get)
+            if child is not None:
+                yield app, child
+
+
+def window(app_name, title):
+    """The window of that title, of an application of that name."""
+    found = until(WAIT, lambda: next((w for a, w in top_windows()
+                                      if a.name == app_name and title(w.name)), None))
     if found is None:
-        problem("%s: no window %r (windows: %s)" % (app.name, title, [w.name for w in app]))
+        problem("%s: no such window (windows: %s)" % (app_name, [w.name for _, w in top_windows()]))
         finish()
     return found
+
+
+def titled(text):
+    return lambda name: name == text
 
 
 def descendants(node):
@@ -111,8 +114,7 @@ def text_of(node):
 
 
 def check_main():
-    app = application("conversion-images")
-    main = window(app, "Conversion d'images")
+    main = window(APP, titled("Conversion d'images"))
     if main.getRoleName() != "frame":
         problem("main window: role %r, expected a frame" % main.getRoleName())
     if not main.description:
@@ -136,8 +138,7 @@ def check_main():
 def check_dialog(title, expected_file):
     with open(expected_file, encoding="utf-8") as f:
         expected = f.read()
-    app = application("conversion-images")
-    dialog = window(app, title)
+    dialog = window(APP, titled(title))
     if dialog.getRoleName() != "dialog":
         problem("%r: role %r, expected a dialog" % (title, dialog.getRoleName()))
     # Printed when the window becomes active: wait for the text to be there.
@@ -154,11 +155,7 @@ def check_dialog(title, expected_file):
 
 
 def check_progress():
-    app = application("ConvertImg")
-    frame = until(WAIT, lambda: next((w for w in app if w is not None and w.name.startswith("Conversion")), None))
-    if frame is None:
-        problem("ConvertImg: no progress window")
-        finish()
+    frame = window(APP, lambda name: re.match("Conversion (en cours|terminée|annulée)", name))
     if frame.getRoleName() != "frame":
         problem("progress window: role %r, expected a frame" % frame.getRoleName())
     named = {(n.getRoleName(), n.name) for n in descendants(frame)}
@@ -170,9 +167,8 @@ def check_progress():
 
 
 def print_focused():
-    app = application("conversion-images")
-    for top in app:
-        if top is None or not top.getState().contains(pyatspi.STATE_ACTIVE):
+    for _, top in top_windows():
+        if not top.getState().contains(pyatspi.STATE_ACTIVE):
             continue
         for node in descendants(top):
             if node.getState().contains(pyatspi.STATE_FOCUSED):
