@@ -1,5 +1,6 @@
-// TIFF reading: plain 8-bit strips are read as stored (exact, alpha kept
-// straight); every other layout goes through libtiff's RGBA interface. Either
+// TIFF reading: plain 8-bit strips, tiles and planes are read as stored
+// (exact, alpha kept straight); every other layout goes through libtiff's RGBA
+// interface. Either
 // way the pixels are then turned upright as the orientation tag says.
 #include "convertimg/libcodecs/LibCodecs.h"
 
@@ -9,6 +10,7 @@
 #include "convertimg/core/RowBands.h"
 #include "convertimg/libcodecs/ExifOrientation.h"
 #include "convertimg/libcodecs/LibraryReasons.h"
+#include "convertimg/libcodecs/TiffBlocks.h"
 #include "convertimg/libcodecs/TiffHandle.h"
 #include "convertimg/metadata/Exif.h"
 
@@ -71,14 +73,13 @@ int orientationOf(const Layout& l) {
     return l.orientation >= 1 && l.orientation <= 8 ? l.orientation : 1;
 }
 
-// Formats read row by row as stored: 8-bit unsigned gray or RGB in strips,
-// with at most one alpha sample.
-bool readsAsStored(TIFF* tif, const Layout& l) {
+// Formats read as stored: 8-bit unsigned gray or RGB, with at most one alpha
+// sample, in strips, tiles or planes.
+bool readsAsStored(const Layout& l) {
     const bool gray =
         l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
     const int base = gray ? 1 : l.photometric == PHOTOMETRIC_RGB ? 3 : 0;
-    if (base == 0 || TIFFIsTiled(tif) || l.bits != 8 || l.planar != PLANARCONFIG_CONTIG ||
-        l.sampleFormat != SAMPLEFORMAT_UINT) {
+    if (base == 0 || l.bits != 8 || l.sampleFormat != SAMPLEFORMAT_UINT) {
         return false;
     }
     if (l.samples == base) return l.extraCount == 0;
@@ -150,6 +151,11 @@ Result<Image> readStored(TIFF* tif, const InputFile& file, const Layout& l, int 
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
                                     : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
     Image image = imageForBands(w, h, format, limits.pieces);  // every strip read, or refused
+    if (TIFFIsTiled(tif) || l.planar == PLANARCONFIG_SEPARATE) {
+        if (auto read = detail::readTiffBlocks(tif, image, messages); !read) return read.error();
+        finishRows(l, image, 0, h);
+        return image;
+    }
     if (static_cast<std::size_t>(TIFFScanlineSize(tif)) != image.stride) {
         return fail(ErrorCode::Corrupt, "longueur de ligne TIFF incohérente");
     }
@@ -284,7 +290,7 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     messages.readingPixels = true;
-    Result<Image> image = readsAsStored(tif.get(), layout)
+    Result<Image> image = readsAsStored(layout)
                               ? readStored(tif.get(), file, layout, w, h, limits, messages)
                               : readThroughRgba(tif.get(), layout, w, h, messages);
     if (!image) return image;

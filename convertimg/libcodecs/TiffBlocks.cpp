@@ -1,0 +1,66 @@
+#include "convertimg/libcodecs/TiffBlocks.h"
+
+#include "convertimg/core/StopRequest.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace convertimg::detail {
+
+Status readTiffBlocks(TIFF* tif, Image& image, const TiffMessages& messages) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    const auto channels = static_cast<std::size_t>(image.channels());
+    const bool separate = planar == PLANARCONFIG_SEPARATE && channels > 1;
+    const std::size_t perPixel = separate ? 1 : channels;  // samples of a pixel in one block
+    const auto width = static_cast<std::uint32_t>(image.width);
+    const auto height = static_cast<std::uint32_t>(image.height);
+    std::uint32_t blockWidth = width;
+    std::uint32_t blockHeight = 0;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &blockWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &blockHeight);
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &blockHeight);
+        blockHeight = std::clamp<std::uint32_t>(blockHeight, 1, height);
+    }
+    const std::size_t rowBytes = std::size_t{blockWidth} * perPixel;
+    const tmsize_t blockBytes = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    if (blockWidth == 0 || blockHeight == 0 || blockBytes <= 0 ||
+        static_cast<std::uint64_t>(blockBytes) < std::uint64_t{rowBytes} * blockHeight)
+        return fail(ErrorCode::Corrupt, "taille des blocs TIFF incohérente");
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(blockBytes));
+    for (std::uint32_t y0 = 0; y0 < height; y0 += blockHeight) {
+        if (stopRequested()) return stoppedError();
+        const std::uint32_t rows = std::min(blockHeight, height - y0);
+        for (std::uint32_t x0 = 0; x0 < width; x0 += blockWidth) {
+            const std::size_t cols = std::min(blockWidth, width - x0);
+            for (std::size_t plane = 0; plane < (separate ? channels : 1); ++plane) {
+                const auto p = static_cast<std::uint16_t>(plane);
+                // A strip's last rows may be left out; a tile is always whole.
+                const tmsize_t need = tiled ? blockBytes : static_cast<tmsize_t>(rowBytes * rows);
+                const tmsize_t got =
+                    tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, y0, 0, p),
+                                                block.data(), need)
+                          : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, p), block.data(),
+                                                 need);
+                if (got != need)
+                    return tiffError(ErrorCode::Corrupt, "données TIFF illisibles", messages);
+                for (std::uint32_t r = 0; r < rows; ++r) {
+                    const std::uint8_t* in = block.data() + rowBytes * r;
+                    std::uint8_t* out = image.row(static_cast<int>(y0 + r)) + x0 * channels;
+                    if (!separate) {
+                        std::memcpy(out, in, cols * channels);
+                        continue;
+                    }
+                    for (std::size_t x = 0; x < cols; ++x) out[x * channels + plane] = in[x];
+                }
+            }
+        }
+    }
+    return Ok{};
+}
+
+}  // namespace convertimg::detail
