@@ -8,7 +8,21 @@
 
 namespace convertimg::detail {
 
+namespace {
+
+// A 16-bit sample to 8 bits, rounded to the nearest level.
+std::uint8_t narrowed(const std::uint8_t* sample) {
+    std::uint16_t v = 0;
+    std::memcpy(&v, sample, 2);  // libtiff hands samples out in the machine's byte order
+    return static_cast<std::uint8_t>((std::uint32_t{v} * 255 + 32767) / 65535);
+}
+
+}  // namespace
+
 Status readTiffBlocks(TIFF* tif, Image& image, const TiffMessages& messages) {
+    std::uint16_t bits = 8;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    const std::size_t sampleBytes = bits == 16 ? 2 : 1;
     const bool tiled = TIFFIsTiled(tif) != 0;
     std::uint16_t planar = PLANARCONFIG_CONTIG;
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
@@ -26,7 +40,7 @@ Status readTiffBlocks(TIFF* tif, Image& image, const TiffMessages& messages) {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &blockHeight);
         blockHeight = std::clamp<std::uint32_t>(blockHeight, 1, height);
     }
-    const std::size_t rowBytes = std::size_t{blockWidth} * perPixel;
+    const std::size_t rowBytes = std::size_t{blockWidth} * perPixel * sampleBytes;
     const tmsize_t blockBytes = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
     if (blockWidth == 0 || blockHeight == 0 || blockBytes <= 0 ||
         static_cast<std::uint64_t>(blockBytes) < std::uint64_t{rowBytes} * blockHeight)
@@ -51,11 +65,17 @@ Status readTiffBlocks(TIFF* tif, Image& image, const TiffMessages& messages) {
                 for (std::uint32_t r = 0; r < rows; ++r) {
                     const std::uint8_t* in = block.data() + rowBytes * r;
                     std::uint8_t* out = image.row(static_cast<int>(y0 + r)) + x0 * channels;
-                    if (!separate) {
+                    if (!separate && sampleBytes == 1) {
                         std::memcpy(out, in, cols * channels);
-                        continue;
+                    } else if (!separate) {
+                        for (std::size_t i = 0; i < cols * channels; ++i)
+                            out[i] = narrowed(in + 2 * i);
+                    } else if (sampleBytes == 1) {
+                        for (std::size_t x = 0; x < cols; ++x) out[x * channels + plane] = in[x];
+                    } else {
+                        for (std::size_t x = 0; x < cols; ++x)
+                            out[x * channels + plane] = narrowed(in + 2 * x);
                     }
-                    for (std::size_t x = 0; x < cols; ++x) out[x * channels + plane] = in[x];
                 }
             }
         }

@@ -1,5 +1,5 @@
-// TIFF reading: plain 8-bit strips, tiles and planes are read as stored
-// (exact, alpha kept straight); every other layout goes through libtiff's RGBA
+// TIFF reading: plain 8- and 16-bit gray and RGB are read as stored (exact,
+// alpha kept straight); every other layout goes through libtiff's RGBA
 // interface. Either
 // way the pixels are then turned upright as the orientation tag says.
 #include "convertimg/libcodecs/LibCodecs.h"
@@ -73,13 +73,13 @@ int orientationOf(const Layout& l) {
     return l.orientation >= 1 && l.orientation <= 8 ? l.orientation : 1;
 }
 
-// Formats read as stored: 8-bit unsigned gray or RGB, with at most one alpha
-// sample, in strips, tiles or planes.
+// Formats read as stored: 8- or 16-bit unsigned gray or RGB, with at most one
+// alpha sample, in strips, tiles or planes.
 bool readsAsStored(const Layout& l) {
     const bool gray =
         l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
     const int base = gray ? 1 : l.photometric == PHOTOMETRIC_RGB ? 3 : 0;
-    if (base == 0 || l.bits != 8 || l.sampleFormat != SAMPLEFORMAT_UINT) {
+    if (base == 0 || (l.bits != 8 && l.bits != 16) || l.sampleFormat != SAMPLEFORMAT_UINT) {
         return false;
     }
     if (l.samples == base) return l.extraCount == 0;
@@ -151,7 +151,7 @@ Result<Image> readStored(TIFF* tif, const InputFile& file, const Layout& l, int 
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
                                     : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
     Image image = imageForBands(w, h, format, limits.pieces);  // every strip read, or refused
-    if (TIFFIsTiled(tif) || l.planar == PLANARCONFIG_SEPARATE) {
+    if (TIFFIsTiled(tif) || l.planar == PLANARCONFIG_SEPARATE || l.bits == 16) {
         if (auto read = detail::readTiffBlocks(tif, image, messages); !read) return read.error();
         finishRows(l, image, 0, h);
         return image;

@@ -31,14 +31,14 @@ constexpr Tolerance kExact{0, 0};
 // Lossy sources: two decoders of the same JPEG differ by their IDCT and upsampling.
 constexpr Tolerance kLossy{12, 1.5};
 // Channels of other than 8 bits, where readers round differently: 5 and 6 bits
-// widened (we round v * 255 / max; ImageMagick repeats the high bits), a
-// 16-bit colour map narrowed (ImageMagick divides by 257; libtiff and PIL drop
-// the low byte).
+// widened (we round v * 255 / max; ImageMagick repeats the high bits), 16-bit
+// gray narrowed (we round; ImageMagick does not), a 16-bit colour map narrowed
+// (ImageMagick divides by 257; libtiff and PIL drop the low byte).
 constexpr Tolerance kOneLevel{1, 0.5};
 
 // The reader whose pixels are the reference. PIL where ImageMagick 6 is wrong:
-// it reads PIL's 16-bit gray TGA upside down, and PIL's 1-bit PCX (whose
-// header palette is left black) inverted.
+// it reads PIL's 16-bit gray TGA upside down, and the 1-bit PCX of PIL and
+// GraphicsMagick (whose header palettes are left black) inverted.
 enum class Reference { ImageMagick, Pil };
 
 // Alpha dropped: a 32-bit BMP without bit fields has no alpha (the fourth
@@ -90,6 +90,7 @@ const Writer kWriters[] = {
     {"pcx_im_24bit", "convert", "src.pcx", "convert in.ppm src.pcx"},
     {"pcx_im_32bit_alpha", "convert", "src.pcx", "convert in.pam src.pcx"},
     {"pcx_gm_8bit", "gm", "src.pcx", "gm convert in.ppm -colors 200 src.pcx"},
+    {"pcx_gm_1bit", "gm", "src.pcx", "gm convert in.ppm -monochrome src.pcx", kExact, Reference::Pil},
     {"pcx_gm_24bit", "gm", "src.pcx", "gm convert in.ppm src.pcx"},
     {"pcx_pil_1bit", "pil", "src.pcx", "pil \"im.convert('1').save('src.pcx')\"", kExact, Reference::Pil},
     {"pcx_pil_8bit", "pil", "src.pcx", "pil \"im.convert('RGB').quantize(200).save('src.pcx')\""},
@@ -103,6 +104,7 @@ const Writer kWriters[] = {
     {"tga_im_gray", "convert", "src.tga", "convert in.ppm -colorspace gray -type Grayscale src.tga"},
     {"tga_gm_24bit", "gm", "src.tga", "gm convert in.ppm src.tga"},
     {"tga_gm_palette_rle", "gm", "src.tga", "gm convert in.ppm -colors 200 -compress RLE src.tga"},
+    {"tga_gm_16_colours", "gm", "src.tga", "gm convert in.ppm -colors 16 src.tga"},
     {"tga_pil_24bit", "pil", "src.tga", "pil \"im.convert('RGB').save('src.tga')\""},
     {"tga_pil_32bit_alpha_top_down", "pil", "src.tga", "pil \"im.save('src.tga', orientation=1)\""},
     {"tga_pil_rle", "pil", "src.tga", "pil \"im.save('src.tga', compression='tga_rle')\""},
@@ -128,6 +130,8 @@ const Writer kWriters[] = {
     {"jpg_cjpeg_444", "cjpeg", "src.jpg", "cjpeg -sample 1x1 -outfile src.jpg in.ppm", kLossy},
     {"jpg_cjpeg_422", "cjpeg", "src.jpg", "cjpeg -sample 2x1 -outfile src.jpg in.ppm", kLossy},
     {"jpg_cjpeg_gray", "cjpeg", "src.jpg", "cjpeg -grayscale -outfile src.jpg in.ppm", kLossy},
+    {"jpg_exif_orientation_6", "cjpeg exiftool", "src.jpg",
+     "cjpeg -outfile src.jpg in.ppm && exiftool -q -overwrite_original -Orientation#=6 src.jpg", kLossy},
     {"jpg_im_progressive", "convert", "src.jpg", "convert in.ppm -interlace Plane src.jpg", kLossy},
     {"jpg_im_cmyk", "convert", "src.jpg", "convert in.ppm -colorspace CMYK src.jpg", kLossy},
     {"jpg_gm", "gm", "src.jpg", "gm convert in.ppm src.jpg", kLossy},
@@ -144,6 +148,8 @@ const Writer kWriters[] = {
     {"tif_im_tiled", "convert", "src.tif", "convert in.ppm -define tiff:tile-geometry=16x16 src.tif"},
     {"tif_im_planar", "convert", "src.tif", "convert in.ppm -interlace Plane src.tif"},
     {"tif_im_16bit", "convert", "src.tif", "convert in.ppm -depth 16 src.tif"},
+    {"tif_im_16bit_alpha", "convert", "src.tif", "convert in.pam -depth 16 src.tif"},
+    {"tif_im_16bit_gray", "convert", "src.tif", "convert in.ppm -colorspace gray -type Grayscale -depth 16 src.tif", kOneLevel},
     {"tif_im_palette", "convert", "src.tif", "convert in.ppm -colors 200 -type Palette src.tif", kOneLevel},
     {"tif_im_gray", "convert", "src.tif", "convert in.ppm -colorspace gray -type Grayscale src.tif"},
     {"tif_im_alpha", "convert", "src.tif", "convert in.pam src.tif"},
@@ -182,6 +188,8 @@ const Writer kWriters[] = {
     {"png_im_interlaced", "convert", "src.png", "convert in.pam -interlace PNG src.png"},
     {"png_im_gray", "convert", "src.png", "convert in.ppm -colorspace gray -type Grayscale src.png"},
     {"png_im_gray_alpha", "convert", "src.png", "convert in.pam -colorspace gray -type GrayscaleAlpha src.png"},
+    {"png_im_16bit_gray", "convert", "src.png",
+     "convert in.ppm -colorspace gray -define png:bit-depth=16 -define png:color-type=0 src.png"},
     {"png_gm_palette", "gm", "src.png", "gm convert in.ppm -colors 200 src.png"},
     {"png_pil_palette_transparency", "pil", "src.png",
      "pil \"p = im.convert('RGB').quantize(200); p.save('src.png', transparency=bytes(range(0, 200)))\""},
