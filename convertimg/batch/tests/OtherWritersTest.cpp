@@ -28,8 +28,9 @@ struct Tolerance {
     double mean;
 };
 constexpr Tolerance kExact{0, 0};
-// Lossy sources: two decoders of the same JPEG differ by their IDCT and upsampling.
-constexpr Tolerance kLossy{12, 1.5};
+// Lossy sources: two decoders of the same JPEG may differ by their IDCT and
+// upsampling (here both use libjpeg-turbo, and agree to the level).
+constexpr Tolerance kLossy{4, 0.25};
 // Channels of other than 8 bits, where readers round differently: 5 and 6 bits
 // widened (we round v * 255 / max; ImageMagick repeats the high bits), 16-bit
 // gray narrowed (we round; ImageMagick does not), a 16-bit colour map narrowed
