@@ -206,9 +206,10 @@ std::vector<std::uint8_t> pictureRgba() {
         for (int x = 0; x < kWidth; ++x) {
             // Right band: opaque to transparent; its top fully transparent.
             const int alpha = x < 30 ? 255 : y < 8 ? 0 : (x - 30) * 36;
-            px.insert(px.end(), {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 11),
-                                 static_cast<std::uint8_t>((x * y * 3 + 40) % 256),
-                                 static_cast<std::uint8_t>(alpha)});
+            px.insert(px.end(),
+                      {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 11),
+                       static_cast<std::uint8_t>((x * y * 3 + 40) % 256),
+                       static_cast<std::uint8_t>(alpha)});
         }
     }
     return px;
@@ -249,15 +250,14 @@ struct Pixels {
 };
 
 Pixels readWith(Reference reader, const fs::path& file, const fs::path& raw) {
+    const std::string pil =
+        "import sys; from PIL import Image, ImageOps; "
+        "im = ImageOps.exif_transpose(Image.open(sys.argv[1])).convert('RGBA'); "
+        "open(sys.argv[2], 'wb').write(im.tobytes()); print(*im.size)";
     std::string out;
     const int status =
         reader == Reference::Pil
-            ? runProgram({"/usr/bin/python3", "-c",
-                          "import sys; from PIL import Image, ImageOps; "
-                          "im = ImageOps.exif_transpose(Image.open(sys.argv[1])).convert('RGBA'); "
-                          "open(sys.argv[2], 'wb').write(im.tobytes()); print(*im.size)",
-                          file.string(), raw.string()},
-                         out)
+            ? runProgram({"/usr/bin/python3", "-c", pil, file.string(), raw.string()}, out)
             : runProgram({"convert", file.string(), "-auto-orient", "-depth", "8", "-write",
                           "rgba:" + raw.string(), "-format", "%w %h\n", "info:"},
                          out);
@@ -306,7 +306,8 @@ TEST_P(OtherWriters, ConvertImgReadsThePixelsTheReferenceReads) {
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
     ASSERT_EQ(got.rgba.size(), want.rgba.size());
-    ASSERT_EQ(want.rgba.size(), std::size_t{4} * static_cast<std::size_t>(want.width * want.height));
+    ASSERT_EQ(want.rgba.size(),
+              std::size_t{4} * static_cast<std::size_t>(want.width * want.height));
     int worst = 0;
     std::size_t worstAt = 0;
     double sum = 0;
