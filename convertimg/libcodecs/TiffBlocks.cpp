@@ -40,6 +40,11 @@ Status readTiffBlocks(TIFF* tif, Image& image, const TiffMessages& messages) {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &blockHeight);
         blockHeight = std::clamp<std::uint32_t>(blockHeight, 1, height);
     }
+    // A tile far larger than the picture (a strip never is) would cost its
+    // memory for nothing: a few bytes of header could ask for gigabytes.
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (std::uint64_t{blockWidth} * blockHeight > std::max<std::uint64_t>(pixels, 1u << 18) * 4)
+        return fail(ErrorCode::Corrupt, "tuiles TIFF démesurées pour l'image");
     const std::size_t rowBytes = std::size_t{blockWidth} * perPixel * sampleBytes;
     const tmsize_t blockBytes = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
     if (blockWidth == 0 || blockHeight == 0 || blockBytes <= 0 ||
@@ -53,7 +58,7 @@ Status readTiffBlocks(TIFF* tif, Image& image, const TiffMessages& messages) {
             const std::size_t cols = std::min(blockWidth, width - x0);
             for (std::size_t plane = 0; plane < (separate ? channels : 1); ++plane) {
                 const auto p = static_cast<std::uint16_t>(plane);
-                // A strip's last rows may be left out; a tile is always whole.
+                // The last strip holds only the rows left; a tile is always whole.
                 const tmsize_t need = tiled ? blockBytes : static_cast<tmsize_t>(rowBytes * rows);
                 const tmsize_t got =
                     tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, y0, 0, p),

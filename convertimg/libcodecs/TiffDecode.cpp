@@ -1,7 +1,7 @@
 // TIFF reading: plain 8- and 16-bit gray and RGB are read as stored (exact,
 // alpha kept straight); every other layout goes through libtiff's RGBA
-// interface. Either
-// way the pixels are then turned upright as the orientation tag says.
+// interface. Either way the pixels are then turned upright as the orientation
+// tag says.
 #include "convertimg/libcodecs/LibCodecs.h"
 
 #include "convertimg/core/HeaderCheck.h"

@@ -10,7 +10,8 @@
 // A map's entries: BMP's colour table (its colours-used count, or 2^bits, as
 // far as the file holds it); TGA's map, from its first entry index on. PCX
 // defines every index its depths can give (16 header colours for up to 4 bits,
-// 256 at the end for 8), so its files cannot break the rule.
+// 256 at the end for 8), so its files cannot break the rule; an 8-bit PCX
+// without its 256 colours is gray levels, as PIL reads it.
 namespace convertimg::detail {
 
 struct PaletteEntries {
