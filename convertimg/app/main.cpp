@@ -1,6 +1,7 @@
 // ConvertImg: parse the command line, run the batch with the right display,
 // exit with its status (2 for a command line it does not understand). The
 // usage and the version asked for go to standard output, with status 0.
+#include "convertimg/app/StandardDescriptors.h"
 #include "convertimg/batch/BatchRunner.h"
 #include "convertimg/batch/CommandLine.h"
 #include "convertimg/batch/PlainSink.h"
@@ -26,6 +27,7 @@ int printInfo(const std::string& text) {
 
 int main(int argc, char** argv) {
     using namespace convertimg;
+    openClosedStandardDescriptors();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     switch (infoRequest(arguments)) {
         case InfoRequest::Usage:
