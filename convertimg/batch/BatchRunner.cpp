@@ -2,6 +2,7 @@
 
 #include "convertimg/batch/ConvertFile.h"
 #include "convertimg/batch/PendingResult.h"
+#include "convertimg/batch/ResultFolder.h"
 #include "convertimg/batch/ResultPlacer.h"
 #include "convertimg/batch/ResultPlan.h"
 #include "convertimg/batch/StaleTemporaries.h"
@@ -79,15 +80,19 @@ void syncFolder(const std::string& folder) {
 int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& options) {
     std::timespec runStart{};
     ::clock_gettime(CLOCK_REALTIME, &runStart);
-    auto sources = expandSource(line.source);
-    if (!sources || sources.value().empty()) {
-        const std::string reason =
-            sources ? "aucun fichier ne correspond à ce motif" : message(sources.error());
+    // One line for the whole run when it cannot start.
+    const auto refuseRun = [&](const std::string& reason) {
         sink.started(0, line.resultFolder);
         sink.fileFinished(FileReport{line.source, {}, Outcome::Failed, reason});
         sink.finished();
         return 1;
-    }
+    };
+    auto sources = expandSource(line.source);
+    if (!sources || sources.value().empty())
+        return refuseRun(sources ? "aucun fichier ne correspond à ce motif"
+                                 : message(sources.error()));
+    if (const Status folder = makeResultFolder(line.resultFolder); !folder)
+        return refuseRun(message(folder.error()));
     removeStaleTemporaries(line.resultFolder, runStart);
     const std::vector<PlannedFile> plan =
         planResults(sources.value(), line.resultFolder, line.format->extension, line.replace);
