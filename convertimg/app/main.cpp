@@ -6,6 +6,7 @@
 #include "convertimg/batch/CommandLine.h"
 #include "convertimg/batch/PlainSink.h"
 #include "convertimg/batch/StopSignal.h"
+#include "convertimg/core/WorkerCount.h"
 #include "convertimg/progress/run/RunWithProgress.h"
 
 #include <cstdio>
@@ -43,7 +44,15 @@ int main(int argc, char** argv) {
                      usageText().c_str());
         return 2;
     }
+    const auto workers = systemWorkerCount();  // a bad CONVERTIMG_THREADS is a bad command
+    if (!workers) {
+        std::fprintf(stderr, "ConvertImg : %s\n", workers.error().detail.c_str());
+        return 2;
+    }
     stopOnSignals();
     PlainSink plain(stderr);
-    return runWithProgress(plain, [&](ProgressSink& sink) { return runBatch(line.value(), sink); });
+    RunnerOptions options;
+    options.workers = workers.value();
+    return runWithProgress(plain,
+                           [&](ProgressSink& sink) { return runBatch(line.value(), sink, options); });
 }

@@ -13,6 +13,7 @@
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelBuffer.h"
 #include "convertimg/core/StopRequest.h"
+#include "convertimg/core/WorkerCount.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -100,13 +101,20 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
 
     sink.started(static_cast<int>(plan.size()), line.resultFolder);
     Reporter reporter(sink, largestFirst(plan));
-    unsigned workers = options.workers != 0 ? options.workers : std::thread::hardware_concurrency();
-    workers = std::max(workers, 1u);
+    unsigned workers = options.workers;
+    if (workers == 0) {
+        const Result<unsigned> counted = systemWorkerCount();
+        workers = counted ? counted.value() : 1;
+    }
+    limitThreadReserve();
+    // The threads the budget reserves room for: the workers beside this one
+    // and those that place the results.
+    const auto threads = static_cast<unsigned>(workers - 1 + ResultPlacer::kThreads);
     // Every worker takes files while there are any and runs pieces of the
     // images in progress whenever it would wait: for memory, for its own
     // image's last pieces, or with no file left.
     PieceScheduler scheduler(options.memoryBudget != 0 ? options.memoryBudget
-                                                       : imageMemoryBudget());
+                                                       : imageMemoryBudget(threads));
     std::atomic<unsigned> converting = workers;
     EncodeOptions encode = line.encode;
     encode.pieces = &scheduler;
