@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
     }
     stopOnSignals();
     PlainSink plain(stderr);
-    RunnerOptions options;
-    options.workers = workers.value();
-    return runWithProgress(plain,
-                           [&](ProgressSink& sink) { return runBatch(line.value(), sink, options); });
+    return runWithProgress(plain, [&](ProgressSink& sink) {
+        RunnerOptions options;
+        options.workers = workers.value();
+        return runBatch(line.value(), sink, options);
+    });
 }

@@ -50,9 +50,9 @@ Result<unsigned> workerCount(unsigned affinityCpus, const std::vector<std::strin
     if (variable && *variable) {
         const auto asked = number(variable);
         if (!asked || *asked == 0 || *asked > kMostWorkers)
-            return fail(ErrorCode::BadArguments,
-                        "CONVERTIMG_THREADS doit être un nombre de 1 à " +
-                            std::to_string(kMostWorkers) + ", pas « " + variable + " »");
+            return fail(ErrorCode::BadArguments, "CONVERTIMG_THREADS doit être un nombre de 1 à " +
+                                                     std::to_string(kMostWorkers) + ", pas « " +
+                                                     variable + " »");
         return static_cast<unsigned>(*asked);
     }
     unsigned workers = std::max(affinityCpus, 1u);

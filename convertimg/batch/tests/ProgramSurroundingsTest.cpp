@@ -50,8 +50,8 @@ class StartedProgram {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -118,7 +118,8 @@ TEST_F(ProgramSurroundings, ClosedStandardDescriptorsTakeNoResultsBytes) {
     for (const char* closing : {"2>&-", "<&- >&- 2>&-"}) {
         SCOPED_TRACE(closing);
         fs::remove_all(out);
-        StartedProgram program("exec", closing, {"/png", "/R", (in / "*.bmp").string(), out.string()}, errFile());
+        StartedProgram program("exec", closing,
+                               {"/png", "/R", (in / "*.bmp").string(), out.string()}, errFile());
         EXPECT_EQ(exitStatus(program.wait()), 1);
         const std::vector<std::string> names = namesIn(out);
         ASSERT_EQ(names.size(), 6u);
@@ -223,8 +224,7 @@ TEST_F(ProgramSurroundings, UnderAnAddressSpaceLimitFilesWaitTheirTurn) {
         // About 195 MiB: the program and its libraries, then room for a few
         // 6.75 MB images at once.
         StartedProgram program("ulimit -v 200000 && exec", "",
-                               {"/png", (in / "*.bmp").string(), out.string()}, errFile(),
-                               threads);
+                               {"/png", (in / "*.bmp").string(), out.string()}, errFile(), threads);
         EXPECT_EQ(exitStatus(program.wait()), 0) << contentOf(errFile());
         const std::vector<std::string> names = namesIn(out);
         EXPECT_EQ(names.size(), 8u) << contentOf(errFile());
@@ -236,8 +236,8 @@ TEST_F(ProgramSurroundings, AVariableThatIsNoCountIsRefused) {
     writeBmp(in / "a.bmp", 3, 3, 1);
     for (const char* value : {"0", "-1", "abc", "3x", " 3", "1025", "99999999999999999999"}) {
         SCOPED_TRACE(value);
-        StartedProgram program("exec", "", {"/png", (in / "a.bmp").string(), out.string()}, errFile(),
-                               {std::string("CONVERTIMG_THREADS=") + value});
+        StartedProgram program("exec", "", {"/png", (in / "a.bmp").string(), out.string()},
+                               errFile(), {std::string("CONVERTIMG_THREADS=") + value});
         EXPECT_EQ(exitStatus(program.wait()), 2);
         EXPECT_EQ(contentOf(errFile()),
                   std::string("ConvertImg : CONVERTIMG_THREADS doit être un nombre de 1 à 1024, "

@@ -55,8 +55,9 @@ TEST(AvailableMemory, AControlGroupLeavesItsLimitLessWhatItCannotReclaim) {
         const char* stat;
         std::optional<std::uint64_t> left;
     };
-    const char* stat = "anon 1000\nfile 700\nkernel 50\ninactive_anon 0\nactive_file 300\n"
-                       "inactive_file 400\n";
+    const char* stat =
+        "anon 1000\nfile 700\nkernel 50\ninactive_anon 0\nactive_file 300\n"
+        "inactive_file 400\n";
     const Case cases[] = {
         {"no limit", "max\n", "2000\n", stat, std::nullopt},
         {"no such group file", "", "", "", std::nullopt},

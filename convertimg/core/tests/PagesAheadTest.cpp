@@ -121,17 +121,18 @@ TEST(WholePages, AreThoseInsideTheBlockWhateverThePageSize) {
         std::size_t first;
         std::size_t end;
     };
-    for (const std::size_t P : {std::size_t{4} << 10, std::size_t{16} << 10, std::size_t{64} << 10}) {
+    for (const std::size_t P :
+         {std::size_t{4} << 10, std::size_t{16} << 10, std::size_t{64} << 10}) {
         SCOPED_TRACE(P);
         const Case cases[] = {
-            {0, 3 * P, 0, 3 * P},          // aligned both ends
-            {16, 3 * P, P, 3 * P},         // malloc's header before the data
-            {0, 3 * P - 1, 0, 2 * P},      // last page shared with what follows
-            {1, 3 * P - 2, P, 2 * P},      // both
-            {1, P, 1, 1},                  // one page's worth across two: none
+            {0, 3 * P, 0, 3 * P},            // aligned both ends
+            {16, 3 * P, P, 3 * P},           // malloc's header before the data
+            {0, 3 * P - 1, 0, 2 * P},        // last page shared with what follows
+            {1, 3 * P - 2, P, 2 * P},        // both
+            {1, P, 1, 1},                    // one page's worth across two: none
             {4096, 2 * P - 4096, P, 2 * P},  // 4 KiB in: a page start only for 4 KiB pages
-            {100, 200, 100, 100},          // inside one page: none
-            {0, 0, 0, 0},                  // empty
+            {100, 200, 100, 100},            // inside one page: none
+            {0, 0, 0, 0},                    // empty
         };
         std::vector<std::uint8_t> memory(9 * P);
         std::uint8_t* page =

@@ -41,8 +41,8 @@ TEST(WorkerCount, FollowsTheCpusTheQuotaAndTheVariable) {
 }
 
 TEST(WorkerCount, AVariableThatIsNoCountIsAnError) {
-    for (const char* variable : {"0", "-2", "two", "2 ", " 2", "1.5", "1025", "+3",
-                                 "18446744073709551617"}) {
+    for (const char* variable :
+         {"0", "-2", "two", "2 ", " 2", "1.5", "1025", "+3", "18446744073709551617"}) {
         SCOPED_TRACE(variable);
         const Result<unsigned> workers = workerCount(4, {}, variable);
         ASSERT_FALSE(workers.ok());
