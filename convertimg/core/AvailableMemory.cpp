@@ -72,9 +72,15 @@ std::uint64_t groupsHeadroom() {
     return least;
 }
 
-bool addressSpaceLimited() {
+bool limited(int resource) {
     rlimit limit{};
-    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    return ::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+// An address-space or data limit: what a thread reserves counts against it
+// before it is used.
+bool reserveLimited() {
+    return limited(RLIMIT_AS) || limited(RLIMIT_DATA);
 }
 
 std::uint64_t stackBytes() {
@@ -104,12 +110,12 @@ std::uint64_t availableMemory(std::uint64_t reserved) {
     std::uint64_t least = kibField("/proc/meminfo", "MemAvailable:").value_or(kNoBound);
     least = std::min(least, groupsHeadroom());
     least = std::min(least, headroom(RLIMIT_AS, "VmSize:", reserved));
-    least = std::min(least, headroom(RLIMIT_DATA, "VmData:", 0));
+    least = std::min(least, headroom(RLIMIT_DATA, "VmData:", reserved));
     return least;
 }
 
 void limitThreadReserve() {
-    if (!addressSpaceLimited()) {
+    if (!reserveLimited()) {
         ::mallopt(M_ARENA_MAX, static_cast<int>(kAllocatorArenas));
         return;
     }
@@ -125,7 +131,7 @@ void limitThreadReserve() {
 
 std::uint64_t threadReserve(unsigned threads) {
     // The first arena is the process's own heap, which reserves nothing ahead.
-    const unsigned arenas = addressSpaceLimited() ? 0 : std::min(threads, kAllocatorArenas - 1);
+    const unsigned arenas = reserveLimited() ? 0 : std::min(threads, kAllocatorArenas - 1);
     return threads * stackBytes() + arenas * kArenaBytes;
 }
 

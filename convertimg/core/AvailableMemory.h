@@ -11,8 +11,7 @@ namespace convertimg {
 // or its own limits run out: the least of the kernel's MemAvailable, what
 // each control group's memory.max (or memory.high) leaves, and the address
 // space and data limits less what the process maps already and `reserved`,
-// address space its threads will take. What cannot be read counts as no
-// bound.
+// what its threads will take of them. What cannot be read counts as no bound.
 std::uint64_t availableMemory(std::uint64_t reserved = 0);
 
 // What a control group's limit leaves (`limit`: its memory.max or
@@ -24,22 +23,23 @@ std::optional<std::uint64_t> groupHeadroom(std::string_view limit, std::string_v
                                            std::string_view stat);
 
 // The allocator's arenas: glibc gives each thread one of its own, up to 8 a
-// core, and reserves 64 MiB of address space for each beside the first (a
-// 50-photo run on 15 cores reserved 1.8 GB for 0.55 GB it used). Four serve
-// the workers as fast as fifteen; under an address-space limit, the first
-// alone, which reserves nothing ahead.
+// core, each beside the first reserving 64 MiB of address space (a 50-photo
+// run on 15 cores reserved 1.8 GB for the 0.55 GB it used). Four took 2 % more
+// CPU than fifteen on 300 small images to GIF, the run that allocates most.
+// Under an address-space or data limit, the first alone: it reserves nothing
+// ahead.
 constexpr unsigned kAllocatorArenas = 4;
 constexpr std::uint64_t kArenaBytes = std::uint64_t{64} << 20;
-// The stack of each thread started under an address-space limit, in place of
-// the 8 MiB glibc takes from the stack limit: none of our code or of the
-// codec libraries needs a tenth of it.
+// The stack of each thread started under such a limit, in place of the 8 MiB
+// glibc takes from the stack limit: every pair of formats converts with
+// stacks of 128 KiB.
 constexpr std::size_t kLimitedStackBytes = std::size_t{2} << 20;
-// Caps the arenas and, under an address-space limit, the stacks of the
-// threads started from then on: before a run starts its own.
+// Caps the arenas and, under such a limit, the stacks of the threads started
+// from then on: before a run starts its own.
 void limitThreadReserve();
 
 // Address space `threads` more threads reserve before they hold an image:
-// their stacks, and the arenas they may open.
+// their stacks, and the arenas they may open (none under a limit).
 std::uint64_t threadReserve(unsigned threads);
 
 // The decoded images a run of `threads` threads may hold at once: half of
