@@ -99,6 +99,13 @@ class StartedProgram {
     pid_t pid_ = -1;
 };
 
+// Threads of the sanitizer's runtime, which take the program's name too.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRuntimeThreads = 1;  // ThreadSanitizer's background thread
+#else
+constexpr int kRuntimeThreads = 0;
+#endif
+
 int exitStatus(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -202,7 +209,7 @@ TEST_F(ProgramSurroundings, WorkersFollowTheCpusGivenAndTheVariable) {
         StartedProgram program(c.start, "", {"/png", "/R", (in / "*.bmp").string(), out.string()},
                                errFile(), c.environment);
         int status = 0;
-        EXPECT_EQ(program.workersUntilEnd(status), c.workers);
+        EXPECT_EQ(program.workersUntilEnd(status), c.workers + kRuntimeThreads);
         EXPECT_EQ(exitStatus(status), 0) << contentOf(errFile());
         EXPECT_EQ(namesIn(out).size(), 8u);
     }
