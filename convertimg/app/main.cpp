@@ -44,16 +44,14 @@ int main(int argc, char** argv) {
                      usageText().c_str());
         return 2;
     }
-    const auto workers = systemWorkerCount();  // a bad CONVERTIMG_THREADS is a bad command
-    if (!workers) {
-        std::fprintf(stderr, "ConvertImg : %s\n", workers.error().detail.c_str());
-        return 2;
-    }
+    const WorkerChoice workers = systemWorkerCount();
+    if (!workers.ignored.empty())
+        std::fprintf(stderr, "ConvertImg : %s\n", workers.ignored.c_str());
     stopOnSignals();
     PlainSink plain(stderr);
     return runWithProgress(plain, [&](ProgressSink& sink) {
         RunnerOptions options;
-        options.workers = workers.value();
+        options.workers = workers.workers;
         return runBatch(line.value(), sink, options);
     });
 }

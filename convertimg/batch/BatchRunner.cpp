@@ -101,11 +101,7 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
 
     sink.started(static_cast<int>(plan.size()), line.resultFolder);
     Reporter reporter(sink, largestFirst(plan));
-    unsigned workers = options.workers;
-    if (workers == 0) {
-        const Result<unsigned> counted = systemWorkerCount();
-        workers = counted ? counted.value() : 1;
-    }
+    const unsigned workers = options.workers != 0 ? options.workers : systemWorkerCount().workers;
     limitThreadReserve();
     // The threads the budget reserves room for: the workers beside this one
     // and those that place the results.

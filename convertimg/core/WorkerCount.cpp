@@ -1,6 +1,7 @@
 #include "convertimg/core/WorkerCount.h"
 
 #include "convertimg/core/ControlGroup.h"
+#include "convertimg/core/PrintableName.h"
 
 #include <sched.h>
 
@@ -45,23 +46,25 @@ unsigned affinityCount() {
 
 }  // namespace
 
-Result<unsigned> workerCount(unsigned affinityCpus, const std::vector<std::string>& cpuMaxTexts,
-                             const char* variable) {
+WorkerChoice workerCount(unsigned affinityCpus, const std::vector<std::string>& cpuMaxTexts,
+                         const char* variable) {
+    WorkerChoice choice;
     if (variable && *variable) {
         const auto asked = number(variable);
-        if (!asked || *asked == 0 || *asked > kMostWorkers)
-            return fail(ErrorCode::BadArguments, "CONVERTIMG_THREADS doit être un nombre de 1 à " +
-                                                     std::to_string(kMostWorkers) + ", pas « " +
-                                                     variable + " »");
-        return static_cast<unsigned>(*asked);
+        if (asked && *asked != 0 && *asked <= kMostWorkers) {
+            choice.workers = static_cast<unsigned>(*asked);
+            return choice;
+        }
+        choice.ignored = "CONVERTIMG_THREADS=" + printableName(variable) +
+                         " ignoré (un nombre de 1 à " + std::to_string(kMostWorkers) + ")";
     }
-    unsigned workers = std::max(affinityCpus, 1u);
+    choice.workers = std::max(affinityCpus, 1u);
     for (const std::string& text : cpuMaxTexts)
-        if (const auto cpus = quotaCpus(text)) workers = std::min(workers, *cpus);
-    return workers;
+        if (const auto cpus = quotaCpus(text)) choice.workers = std::min(choice.workers, *cpus);
+    return choice;
 }
 
-Result<unsigned> systemWorkerCount() {
+WorkerChoice systemWorkerCount() {
     std::vector<std::string> cpuMax;
     for (const std::string& folder : controlGroupFolders())
         if (auto text = firstLineOf(folder + "/cpu.max")) cpuMax.push_back(std::move(*text));

@@ -203,6 +203,7 @@ TEST_F(ProgramSurroundings, WorkersFollowTheCpusGivenAndTheVariable) {
         {"the variable", "exec", {"CONVERTIMG_THREADS=3"}, 3},
         {"the variable over the CPUs", "exec taskset -c " + one, {"CONVERTIMG_THREADS=2"}, 2},
         {"an empty variable", "exec taskset -c " + two, {"CONVERTIMG_THREADS="}, 2},
+        {"a variable ignored", "exec taskset -c " + one, {"CONVERTIMG_THREADS=many"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +213,7 @@ TEST_F(ProgramSurroundings, WorkersFollowTheCpusGivenAndTheVariable) {
         EXPECT_EQ(program.workersUntilEnd(status), c.workers + kRuntimeThreads);
         EXPECT_EQ(exitStatus(status), 0) << contentOf(errFile());
         EXPECT_EQ(namesIn(out).size(), 8u);
+        fs::remove_all(out);
     }
 }
 
@@ -239,18 +241,20 @@ TEST_F(ProgramSurroundings, UnderAnAddressSpaceLimitFilesWaitTheirTurn) {
     }
 }
 
-TEST_F(ProgramSurroundings, AVariableThatIsNoCountIsRefused) {
+// Said in one line before the run, which goes on as without it.
+TEST_F(ProgramSurroundings, AVariableThatIsNoCountIsIgnoredWithALine) {
     writeBmp(in / "a.bmp", 3, 3, 1);
-    for (const char* value : {"0", "-1", "abc", "3x", " 3", "1025", "99999999999999999999"}) {
+    for (const char* value : {"0", "abc", " 3", "1025", "99999999999999999999"}) {
         SCOPED_TRACE(value);
+        fs::remove_all(out);
         StartedProgram program("exec", "", {"/png", (in / "a.bmp").string(), out.string()},
                                errFile(), {std::string("CONVERTIMG_THREADS=") + value});
-        EXPECT_EQ(exitStatus(program.wait()), 2);
-        EXPECT_EQ(contentOf(errFile()),
-                  std::string("ConvertImg : CONVERTIMG_THREADS doit être un nombre de 1 à 1024, "
-                              "pas « ") +
-                      value + " »\n");
-        EXPECT_TRUE(namesIn(out).empty());
+        EXPECT_EQ(exitStatus(program.wait()), 0);
+        const std::string errors = contentOf(errFile());
+        EXPECT_TRUE(errors.starts_with(std::string("ConvertImg : CONVERTIMG_THREADS=") + value +
+                                       " ignoré (un nombre de 1 à 1024)\n"))
+            << errors;
+        EXPECT_EQ(namesIn(out), (std::vector<std::string>{"a.png"}));
     }
 }
 

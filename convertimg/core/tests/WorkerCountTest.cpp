@@ -34,21 +34,21 @@ TEST(WorkerCount, FollowsTheCpusTheQuotaAndTheVariable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result<unsigned> workers = workerCount(c.affinity, c.cpuMax, c.variable);
-        ASSERT_TRUE(workers.ok()) << workers.error().detail;
-        EXPECT_EQ(workers.value(), c.workers);
+        const WorkerChoice choice = workerCount(c.affinity, c.cpuMax, c.variable);
+        EXPECT_EQ(choice.workers, c.workers);
+        EXPECT_EQ(choice.ignored, "");
     }
 }
 
-TEST(WorkerCount, AVariableThatIsNoCountIsAnError) {
+// As a bad CONVERTIMG_PROGRESS is: said in one line, and the CPUs decide.
+TEST(WorkerCount, AVariableThatIsNoCountIsIgnoredWithALine) {
     for (const char* variable :
          {"0", "-2", "two", "2 ", " 2", "1.5", "1025", "+3", "18446744073709551617"}) {
         SCOPED_TRACE(variable);
-        const Result<unsigned> workers = workerCount(4, {}, variable);
-        ASSERT_FALSE(workers.ok());
-        EXPECT_EQ(workers.error().detail,
-                  std::string("CONVERTIMG_THREADS doit être un nombre de 1 à 1024, pas « ") +
-                      variable + " »");
+        const WorkerChoice choice = workerCount(4, {"300000 100000"}, variable);
+        EXPECT_EQ(choice.workers, 3u);
+        EXPECT_EQ(choice.ignored, std::string("CONVERTIMG_THREADS=") + variable +
+                                      " ignoré (un nombre de 1 à 1024)");
     }
 }
 
