@@ -32,7 +32,7 @@ std::optional<unsigned> quotaCpus(std::string_view text) {
     const auto quota = number(text.substr(0, blank));
     const auto period = number(text.substr(blank + 1));
     if (!quota || !period || *period == 0) return std::nullopt;
-    const std::uint64_t cpus = (*quota + *period - 1) / *period;
+    const std::uint64_t cpus = *quota / *period + (*quota % *period != 0 ? 1 : 0);
     return static_cast<unsigned>(std::clamp<std::uint64_t>(cpus, 1, kMostWorkers));
 }
 

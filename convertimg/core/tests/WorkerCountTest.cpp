@@ -26,6 +26,7 @@ TEST(WorkerCount, FollowsTheCpusTheQuotaAndTheVariable) {
         {"a parent's quota binds", 15, {"max 100000", "max 100000", "300000 100000"}, nullptr, 3},
         {"the least of the groups", 15, {"500000 100000", "250000 100000"}, nullptr, 3},
         {"an unreadable cpu.max is no bound", 8, {"", "max", "x 100000", "1 0"}, nullptr, 8},
+        {"a quota too large to add to", 8, {"18446744073709551615 100000"}, nullptr, 8},
         {"no CPU said: one", 0, {}, nullptr, 1},
         {"the variable decides", 15, {"100000 100000"}, "6", 6},
         {"above the CPUs too", 1, {}, "32", 32},
