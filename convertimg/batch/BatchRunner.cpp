@@ -2,6 +2,7 @@
 
 #include "convertimg/batch/ConvertFile.h"
 #include "convertimg/batch/PendingResult.h"
+#include "convertimg/batch/ResultFolder.h"
 #include "convertimg/batch/ResultPlacer.h"
 #include "convertimg/batch/ResultPlan.h"
 #include "convertimg/batch/StaleTemporaries.h"
@@ -12,6 +13,7 @@
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelBuffer.h"
 #include "convertimg/core/StopRequest.h"
+#include "convertimg/core/WorkerCount.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -79,15 +81,19 @@ void syncFolder(const std::string& folder) {
 int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& options) {
     std::timespec runStart{};
     ::clock_gettime(CLOCK_REALTIME, &runStart);
-    auto sources = expandSource(line.source);
-    if (!sources || sources.value().empty()) {
-        const std::string reason =
-            sources ? "aucun fichier ne correspond à ce motif" : message(sources.error());
+    // One line for the whole run when it cannot start.
+    const auto refuseRun = [&](const std::string& reason) {
         sink.started(0, line.resultFolder);
         sink.fileFinished(FileReport{line.source, {}, Outcome::Failed, reason});
         sink.finished();
         return 1;
-    }
+    };
+    auto sources = expandSource(line.source);
+    if (!sources || sources.value().empty())
+        return refuseRun(sources ? "aucun fichier ne correspond à ce motif"
+                                 : message(sources.error()));
+    if (const Status folder = makeResultFolder(line.resultFolder); !folder)
+        return refuseRun(message(folder.error()));
     removeStaleTemporaries(line.resultFolder, runStart);
     const std::vector<PlannedFile> plan =
         planResults(sources.value(), line.resultFolder, line.format->extension, line.replace);
@@ -95,13 +101,16 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
 
     sink.started(static_cast<int>(plan.size()), line.resultFolder);
     Reporter reporter(sink, largestFirst(plan));
-    unsigned workers = options.workers != 0 ? options.workers : std::thread::hardware_concurrency();
-    workers = std::max(workers, 1u);
+    const unsigned workers = options.workers != 0 ? options.workers : systemWorkerCount().workers;
+    limitThreadReserve();
+    // The threads the budget reserves room for: the workers beside this one
+    // and those that place the results.
+    const auto threads = static_cast<unsigned>(workers - 1 + ResultPlacer::kThreads);
     // Every worker takes files while there are any and runs pieces of the
     // images in progress whenever it would wait: for memory, for its own
     // image's last pieces, or with no file left.
     PieceScheduler scheduler(options.memoryBudget != 0 ? options.memoryBudget
-                                                       : imageMemoryBudget());
+                                                       : imageMemoryBudget(threads));
     std::atomic<unsigned> converting = workers;
     EncodeOptions encode = line.encode;
     encode.pieces = &scheduler;

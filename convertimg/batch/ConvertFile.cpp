@@ -1,6 +1,7 @@
 #include "convertimg/batch/ConvertFile.h"
 
 #include "convertimg/batch/DecodeFile.h"
+#include "convertimg/batch/OpenedFile.h"
 #include "convertimg/batch/PendingResult.h"
 #include "convertimg/core/EarlyImage.h"
 #include "convertimg/core/PieceScheduler.h"
@@ -100,6 +101,10 @@ class EarlyEncoder {
 WrittenFile writeResult(const FileJob& job) {
     WrittenFile written{FileReport{job.source, job.result, Outcome::Failed, {}}, std::nullopt};
     FileReport& report = written.report;
+    // Opened first: a source that is missing or unreadable fails even where
+    // its result exists and would be kept.
+    auto opened = OpenedFile::open(job.source);
+    if (!opened) return {failed(report, opened.error()), std::nullopt};
     struct stat existing {};
     if (!job.replace && ::lstat(job.result.c_str(), &existing) == 0) {
         report.outcome = Outcome::Skipped;
@@ -109,7 +114,8 @@ WrittenFile writeResult(const FileJob& job) {
         EarlyEncoder early(job);
         DecodeLimits limits = job.limits;
         limits.early = early.image();
-        Result<Image> decoded = decodeFileAt(job.source, limits);  // the file is closed
+        Result<Image> decoded = decodeOpenedFile(*opened.value(), job.source, limits);
+        opened.value().reset();  // closed before the encoding
         early.finish(decoded.ok());
         if (!decoded) return {failed(report, decoded.error()), std::nullopt};
         if (stopRequested()) return {failed(report, stoppedError()), std::nullopt};

@@ -10,7 +10,11 @@ namespace convertimg {
 Result<Image> decodeFileAt(const std::string& path, const DecodeLimits& limits) {
     auto opened = OpenedFile::open(path);
     if (!opened) return opened.error();
-    const InputFile& file = *opened.value();
+    return decodeOpenedFile(*opened.value(), path, limits);
+}
+
+Result<Image> decodeOpenedFile(const InputFile& file, const std::string& path,
+                               const DecodeLimits& limits) {
     std::array<std::uint8_t, 32> head{};
     const std::size_t headBytes = file.readAt(0, head);
     if (auto failed = file.readError()) return *failed;

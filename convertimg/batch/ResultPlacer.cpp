@@ -1,5 +1,7 @@
 #include "convertimg/batch/ResultPlacer.h"
 
+#include <pthread.h>
+
 #include <new>
 #include <system_error>
 #include <utility>
@@ -45,6 +47,9 @@ void ResultPlacer::place(WrittenFile written) {
 }
 
 void ResultPlacer::placeNext() {
+    // Told apart from the workers in ps and top (and by the tests that count
+    // the workers).
+    ::pthread_setname_np(::pthread_self(), "ConvertImg-disk");
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_;

@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t kReusedBytes = std::size_t{1} << 20;
 // Blocks given back by several workers, in pieces of this size.
 constexpr std::size_t kDroppedInPiecesBytes = std::size_t{16} << 20;
+// A multiple of every host's page size (4 to 64 KiB): each piece starts on a
+// page, and the last ends where the block's whole pages do.
 constexpr std::size_t kDropPieceBytes = std::size_t{4} << 20;
 
 struct Block {
