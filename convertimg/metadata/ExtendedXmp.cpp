@@ -20,7 +20,8 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
 }
 
 void appendBigEndian32(std::vector<std::uint8_t>& out, std::size_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 std::string md5Guid(std::string_view text) {
@@ -58,7 +59,8 @@ void XmpExtensionPieces::add(std::span<const std::uint8_t> piece) {
     if (piece.size() < kPieceHead || piece.size() - kPieceHead > budget_) return;
     budget_ -= piece.size() - kPieceHead;
     const std::string guid(piece.begin(), piece.begin() + kGuidChars);
-    pieces_[guid].push_back({bigEndian32(&piece[kGuidChars]), bigEndian32(&piece[kGuidChars + 4]),
+    pieces_[guid].push_back({bigEndian32(&piece[kGuidChars]),
+                             bigEndian32(&piece[kGuidChars + 4]),
                              {piece.begin() + kPieceHead, piece.end()}});
 }
 
@@ -69,7 +71,9 @@ std::vector<std::uint8_t> XmpExtensionPieces::joined(std::vector<std::uint8_t> m
     if (!ref) return main;
     text.erase(ref->property.begin, ref->property.size());
     const auto found = pieces_.find(ref->guid);
-    const auto withoutReference = [&] { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    const auto withoutReference = [&] {
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
     if (found == pieces_.end()) return withoutReference();
 
     // In any order, but together exactly the whole, each piece once.

@@ -11,8 +11,8 @@ bool isBlank(char c) {
 }
 
 bool isNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-' || c == '.' || c == ':';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.' || c == ':';
 }
 
 // One past the '>' that ends the tag starting at `at` (quoted '>' skipped);
@@ -37,7 +37,8 @@ std::size_t findStartTag(std::string_view text, std::string_view name, std::size
     for (std::size_t at = text.find(name, from); at != std::string_view::npos;
          at = text.find(name, at + 1)) {
         const std::size_t after = at + name.size();
-        if (after < text.size() && (isBlank(text[after]) || text[after] == '>' || text[after] == '/'))
+        if (after < text.size() &&
+            (isBlank(text[after]) || text[after] == '>' || text[after] == '/'))
             return at;
     }
     return std::string_view::npos;
@@ -112,7 +113,8 @@ std::string movableDescription(std::string_view packet, TextSpan span) {
         for (const std::string_view d : declarations(packet, tag)) {
             const std::string_view name = d.substr(0, d.find('='));
             bool declared = false;
-            for (const std::string_view o : own) declared = declared || o.substr(0, o.find('=')) == name;
+            for (const std::string_view o : own)
+                declared = declared || o.substr(0, o.find('=')) == name;
             if (!declared && added.find(name) == std::string::npos) (added += ' ') += d;
         }
     }

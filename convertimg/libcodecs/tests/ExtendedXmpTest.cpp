@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -42,7 +43,8 @@ Reading readXmp(const std::filesystem::path& file) {
         const auto colon = line.find(':'), equals = line.find('=');
         if (colon == std::string::npos || equals == std::string::npos) continue;
         if (line.rfind("-ExifTool:Warning=", 0) == 0) r.warnings.push_back(line);
-        if (line.rfind("-XMP-", 0) == 0) r.xmp[line.substr(1, equals - 1)] = line.substr(equals + 1);
+        if (line.rfind("-XMP-", 0) == 0)
+            r.xmp[line.substr(1, equals - 1)] = line.substr(equals + 1);
     }
     return r;
 }
@@ -65,18 +67,23 @@ std::string noise(std::size_t size, unsigned seed) {
 // A JPEG of our encoder given by exiftool a packet of about 130 KB: two
 // properties too large for the main packet, the others small.
 std::filesystem::path makeSource(const test::TempDir& dir) {
-    const auto path = dir.file("source.jpg");
+    auto path = dir.file("source.jpg");
     EXPECT_TRUE(encodeJpeg(test::makePattern(20, 12, PixelFormat::RGB8), {}, path.string()));
     const auto write = [&](const char* name, const std::string& text) {
         std::ofstream(dir.file(name)) << text;
         return dir.file(name).string();
     };
     const std::vector<std::string> argv = {
-        "exiftool", "-q", "-overwrite_original",
+        "exiftool",
+        "-q",
+        "-overwrite_original",
         "-XMP-dc:Description<=" + write("description.txt", noise(90'000, 1)),
         "-XMP-photoshop:Instructions<=" + write("instructions.txt", noise(40'000, 2)),
-        "-XMP-dc:Title=Tour au crépuscule", "-XMP-dc:Subject=tour", "-XMP-dc:Subject=nuit",
-        "-XMP-xmp:Rating=4", path.string()};
+        "-XMP-dc:Title=Tour au crépuscule",
+        "-XMP-dc:Subject=tour",
+        "-XMP-dc:Subject=nuit",
+        "-XMP-xmp:Rating=4",
+        path.string()};
     std::string out;
     EXPECT_EQ(test::runProgram(argv, out), 0) << out;
     return path;
@@ -99,8 +106,9 @@ std::vector<Segment> segments(const Bytes& jpeg, Bytes& rest) {
     std::size_t at = 2;
     while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
         const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
-        out.push_back({jpeg[at + 1], Bytes(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
-                                           jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length))});
+        out.push_back(
+            {jpeg[at + 1], Bytes(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
+                                 jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length))});
         at += 2 + length;
     }
     rest.assign(jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
@@ -116,7 +124,8 @@ Bytes joinedJpeg(const std::vector<Segment>& parts, const Bytes& rest) {
 
 std::string md5Hex(const test::TempDir& dir, std::string_view bytes) {
     const auto path = dir.file("extension.xmp");
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::string out;
     EXPECT_EQ(test::runProgram({"md5sum", path.string()}, out), 0);
     std::string hex = out.substr(0, 32);
@@ -200,7 +209,43 @@ TEST(ExtendedXmp, EveryPropertyReadsTheSameInEveryResult) {
 }
 
 // Pieces of the extension moved, lost or altered in the source.
-enum class Change { Reversed, PieceMissing, OffsetWrong, LengthWrong, OtherGuid };
+enum class Change { Reversed, PieceMissing, OffsetWrong, LengthWrong, OtherGuid, OuterNamespace };
+
+// The extension with its dc namespace declared on x:xmpmeta, as some writers
+// do, in place of its description, and under a prefix of its own (exiftool
+// would know "dc" without a declaration): cut into pieces again.
+void declareNamespaceOutside(std::vector<Segment>& parts, const std::vector<std::size_t>& pieces) {
+    const std::size_t head = 4 + kExtensionPrefix.size();
+    std::string extension;
+    for (const std::size_t i : pieces)
+        extension += parts[i].payload().substr(kExtensionPrefix.size() + 40);
+    const std::string dc = "xmlns:dc='http://purl.org/dc/elements/1.1/'";
+    const std::size_t at = extension.find(dc);
+    ASSERT_NE(at, std::string::npos);
+    extension.erase(at, dc.size());
+    for (std::size_t p = extension.find("dc:"); p != std::string::npos;
+         p = extension.find("dc:", p))
+        extension.replace(p, 3, "dcx:");
+    extension.insert(extension.find("<x:xmpmeta") + 10,
+                     " xmlns:dcx='http://purl.org/dc/elements/1.1/'");
+    const Bytes first(parts[pieces.front()].bytes.begin(),
+                      parts[pieces.front()].bytes.begin() + static_cast<std::ptrdiff_t>(head + 32));
+    const std::size_t half = extension.size() / 2;
+    for (std::size_t k = 0; k < 2; ++k) {
+        Bytes& bytes = parts[pieces[k]].bytes;
+        bytes = first;
+        for (const std::size_t v : {extension.size(), k * half})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes.push_back(static_cast<std::uint8_t>(v >> shift));
+        const std::string_view piece =
+            std::string_view(extension).substr(k * half, k ? std::string_view::npos : half);
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        bytes[2] = static_cast<std::uint8_t>((bytes.size() - 2) >> 8);
+        bytes[3] = static_cast<std::uint8_t>(bytes.size() - 2);
+    }
+    for (std::size_t k = pieces.size(); k-- > 2;)
+        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(pieces[k]));
+}
 
 void change(std::vector<Segment>& parts, Change how) {
     std::vector<std::size_t> pieces;
@@ -225,6 +270,9 @@ void change(std::vector<Segment>& parts, Change how) {
         case Change::OtherGuid:
             for (const std::size_t i : pieces) parts[i].bytes[head] ^= 1;
             break;
+        case Change::OuterNamespace:
+            declareNamespaceOutside(parts, pieces);
+            break;
     }
 }
 
@@ -239,6 +287,7 @@ TEST(ExtendedXmp, PiecesInAnyOrderAreJoinedAndADamagedExtensionIsDropped) {
         {"a piece's offset wrong", Change::OffsetWrong, false},
         {"a piece's full length wrong", Change::LengthWrong, false},
         {"pieces of another GUID", Change::OtherGuid, false},
+        {"a namespace declared around the extension's description", Change::OuterNamespace, true},
     };
     test::TempDir dir;
     const auto source = makeSource(dir);

@@ -64,16 +64,15 @@ Bytes makerNote(std::string_view prefix, ByteOrder order, const std::vector<Note
             continue;
         }
         if (note.size() % 2) note.push_back(0);
-        put32(&note[dir + 2 + 12 * i + 8], static_cast<std::uint32_t>(origin + note.size()),
-              order);
+        put32(&note[dir + 2 + 12 * i + 8], static_cast<std::uint32_t>(origin + note.size()), order);
         note.insert(note.end(), e.value.begin(), e.value.end());
     }
     return note;
 }
 
-// Canon: a plain directory addressed from the EXIF block's TIFF header.
-Bytes canonNote(std::uint32_t at) {
-    return makerNote({}, ByteOrder::Little,
+// Canon: a plain directory addressed from the EXIF block's TIFF header, in its byte order.
+Bytes canonNote(std::uint32_t at, ByteOrder order) {
+    return makerNote({}, order,
                      {{0x0006, 2, 32, text("IMG:EOS ESSAI JPEG", 32)},
                       {0x0007, 2, 32, text("Firmware Version 1.2.3", 32)},
                       {0x0009, 2, 32, text("Ana Perez", 32)},
@@ -82,7 +81,7 @@ Bytes canonNote(std::uint32_t at) {
 }
 
 // Nikon type 3: its own TIFF header, big-endian, which its offsets count from.
-Bytes nikonNote(std::uint32_t) {
+Bytes nikonNote(std::uint32_t, ByteOrder) {
     const std::string_view head{"Nikon\0\x02\x10\0\0MM\0\x2a\0\0\0\x08", 18};
     return makerNote(head, ByteOrder::Big,
                      {{0x0001, 7, 4, text("0210", 4)},
@@ -93,55 +92,71 @@ Bytes nikonNote(std::uint32_t) {
 }
 
 // Olympus type 2: a signature and byte order, offsets from the note's start.
-Bytes olympusNote(std::uint32_t) {
+Bytes olympusNote(std::uint32_t, ByteOrder) {
     const std::string_view head{"OLYMPUS\0II\x03\0", 12};
-    return makerNote(head, ByteOrder::Little,
-                     {{0x0207, 2, 6, text("D4029", 6)},
-                      {0x0209, 7, 32, text("OLYMPUS DIGITAL CAMERA", 32)}},
-                     0);
+    return makerNote(
+        head, ByteOrder::Little,
+        {{0x0207, 2, 6, text("D4029", 6)}, {0x0209, 7, 32, text("OLYMPUS DIGITAL CAMERA", 32)}}, 0);
+}
+
+// Panasonic: a signature, then a directory addressed from the TIFF header.
+Bytes panasonicNote(std::uint32_t at, ByteOrder order) {
+    const std::string_view head{"Panasonic\0\0\0", 12};
+    return makerNote(head, order,
+                     {{0x0002, 7, 4, text("0121", 4)},
+                      {0x0025, 7, 16, text("F541303150123", 16)},
+                      {0x0051, 2, 32, text("LUMIX G VARIO 12-32/F3.5-5.6", 32)}},
+                     at);
 }
 
 struct Style {
     const char* name;
     const char* make;
+    ByteOrder order;    // of the EXIF block
     const char* group;  // exiftool's group of the note's fields
-    Bytes (*note)(std::uint32_t at);
+    Bytes (*note)(std::uint32_t at, ByteOrder order);
     const char* field;  // one field the fixture must show
     const char* value;
 };
 
 const Style kStyles[] = {
-    {"Canon", "Canon", "Canon", canonNote, "OwnerName", "Ana Perez"},
-    {"Nikon", "NIKON CORPORATION", "Nikon", nikonNote, "Quality", "FINE"},
-    {"Olympus", "OLYMPUS IMAGING CORP.", "Olympus", olympusNote, "CameraType", "D4029"},
+    {"Canon", "Canon", ByteOrder::Little, "Canon", canonNote, "OwnerName", "Ana Perez"},
+    // A big-endian note in the little-endian TIFF that libtiff writes.
+    {"CanonBig", "Canon", ByteOrder::Big, "Canon", canonNote, "OwnerName", "Ana Perez"},
+    {"Panasonic", "Panasonic", ByteOrder::Little, "Panasonic", panasonicNote, "LensType",
+     "LUMIX G VARIO 12-32/F3.5-5.6"},
+    {"Nikon", "NIKON CORPORATION", ByteOrder::Big, "Nikon", nikonNote, "Quality", "FINE"},
+    {"Olympus", "OLYMPUS IMAGING CORP.", ByteOrder::Little, "Olympus", olympusNote, "CameraType",
+     "D4029"},
 };
 
-// A little-endian EXIF block: Make in the first directory, the maker note
-// in the EXIF directory, placed where `style` can address it.
+// An EXIF block: Make in the first directory, the maker note in the EXIF
+// directory, placed where `style` can address it.
 Bytes exifWithNote(const Style& style) {
+    const ByteOrder order = style.order;
     const auto layout = [&](const Bytes& note) {
-        metadata::TiffWriter w(ByteOrder::Little, 0);
+        metadata::TiffWriter w(order, 0);
         w.header();
         metadata::TiffDirectory exif;
         exif.entries.push_back(metadata::bytesEntry(0x927C, metadata::kTypeUndefined, note));
-        const auto exifAt = w.add(exif, ByteOrder::Little);
+        const auto exifAt = w.add(exif, order);
         metadata::TiffDirectory image;
         const std::string make = style.make;
         const Bytes makeBytes(make.c_str(), make.c_str() + make.size() + 1);
         image.entries.push_back(metadata::bytesEntry(0x010F, 2, makeBytes));
-        image.entries.push_back(metadata::linkEntry(0x8769, *exifAt, ByteOrder::Little));
-        w.setFirst(*w.add(image, ByteOrder::Little));
+        image.entries.push_back(metadata::linkEntry(0x8769, *exifAt, order));
+        w.setFirst(*w.add(image, order));
         return w.bytes();
     };
     // Laid out once to learn where the note goes, then again with it addressed there.
-    Bytes block = layout(style.note(0));
+    Bytes block = layout(style.note(0, order));
     const MemoryFile file(block);
     const auto view = metadata::TiffView::open(file);
     std::size_t budget = block.size();
     const auto first = view->directory(view->firstDirectory(), budget);
-    const auto exif = view->directory(*first->number(0x8769, ByteOrder::Little), budget);
+    const auto exif = view->directory(*first->number(0x8769, order), budget);
     const std::uint32_t at = exif->find(0x927C)->valueAt;
-    const Bytes note = style.note(at);
+    const Bytes note = style.note(at, order);
     std::memcpy(&block[at], note.data(), note.size());
     return block;
 }
@@ -176,7 +191,8 @@ Reading readNote(const std::filesystem::path& file, const Style& style) {
         const auto equals = line.find('=');
         if (equals == std::string::npos) continue;
         if (line.rfind("-ExifTool:Warning=", 0) == 0) r.warnings.push_back(line);
-        if (line.rfind(group, 0) == 0) r.fields[line.substr(1, equals - 1)] = line.substr(equals + 1);
+        if (line.rfind(group, 0) == 0)
+            r.fields[line.substr(1, equals - 1)] = line.substr(equals + 1);
     }
     return r;
 }
@@ -188,10 +204,8 @@ struct Result {
 };
 
 const Result kResults[] = {
-    {"jpg", ".jpg", encodeJpeg},
-    {"png", ".png", encodePng},
-    {"tiff", ".tif", encodeTiff},
-    {"tifPck", ".tif", encodeTiffPackBits},
+    {"jpg", ".jpg", encodeJpeg},       {"png", ".png", encodePng},
+    {"tiff", ".tif", encodeTiff},      {"tifPck", ".tif", encodeTiffPackBits},
     {"tifLZW", ".tif", encodeTiffLzw},
 };
 
