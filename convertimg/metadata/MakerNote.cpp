@@ -1,5 +1,6 @@
 #include "convertimg/metadata/MakerNote.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -65,9 +66,9 @@ void moveMakerNote(std::span<std::uint8_t> note, std::uint32_t from, std::uint32
     if (from == to) return;
     const ByteOrder other = order == ByteOrder::Little ? ByteOrder::Big : ByteOrder::Little;
     for (const HeaderAddressed& kind : kHeaderAddressed) {
-        if (note.size() < kind.signature.size() ||
-            std::memcmp(note.data(), kind.signature.data(), kind.signature.size()) != 0)
-            continue;
+        const std::string_view start(reinterpret_cast<const char*>(note.data()),
+                                     std::min(note.size(), kind.signature.size()));
+        if (start != kind.signature) continue;
         // Nearly always in the EXIF block's order, but some cameras write their own.
         for (const ByteOrder noteOrder : {order, other}) {
             const auto fields = offsetFields(note, kind.directory, from, noteOrder);
