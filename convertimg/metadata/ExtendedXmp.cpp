@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include <nettle/md5.h>
 
@@ -99,8 +100,7 @@ std::vector<std::uint8_t> XmpExtensionPieces::joined(std::vector<std::uint8_t> m
 std::vector<std::vector<std::uint8_t>> jpegXmpPayloads(std::span<const std::uint8_t> packet) {
     if (packet.empty()) return {};
     const std::string_view text(reinterpret_cast<const char*>(packet.data()), packet.size());
-    if (packet.size() <= kMaxJpegSegmentBytes - kJpegXmpPrefix.size())
-        return {payload(kJpegXmpPrefix, text)};
+    if (packet.size() <= kMaxMainXmpBytes) return {payload(kJpegXmpPrefix, text)};
 
     const auto descriptions = topDescriptions(text);
     const std::size_t close = rdfEnd(text);

@@ -46,8 +46,8 @@ class XmpExtensionPieces {
 };
 
 // The APP1 payloads (prefixes included) that carry `packet` in a JPEG: itself
-// when it fits one segment, or else a main packet of at most kMaxMainXmpBytes
-// and its extension in pieces, the packet's largest descriptions moved to the
+// when it is at most kMaxMainXmpBytes, or else a main packet within that and
+// its extension in pieces, the packet's largest descriptions moved to the
 // extension. Empty when the packet cannot be split so.
 std::vector<std::vector<std::uint8_t>> jpegXmpPayloads(std::span<const std::uint8_t> packet);
 

@@ -68,7 +68,7 @@ std::size_t descriptionEnd(std::string_view text, std::size_t at) {
 }
 
 // The xmlns declarations of the start tag at `tag` of `text`, as
-// " xmlns:p='uri'" each.
+// "xmlns:p='uri'" each.
 std::vector<std::string_view> declarations(std::string_view text, std::size_t tag) {
     std::vector<std::string_view> out;
     const std::size_t end = tagEnd(text, tag);
@@ -84,6 +84,13 @@ std::vector<std::string_view> declarations(std::string_view text, std::size_t ta
         out.push_back(start.substr(at, close + 1 - at));
     }
     return out;
+}
+
+// The prefix that a declaration "xmlns:p='uri'" names.
+std::string_view prefixOf(std::string_view declaration) {
+    std::size_t end = declaration.find('=');
+    while (end > 0 && isBlank(declaration[end - 1])) --end;
+    return declaration.substr(0, end);
 }
 
 }  // namespace
@@ -105,17 +112,18 @@ std::vector<TextSpan> topDescriptions(std::string_view packet) {
 
 std::string movableDescription(std::string_view packet, TextSpan span) {
     std::string out(packet.substr(span.begin, span.size()));
-    const auto own = declarations(out, 0);
+    auto own = declarations(out, 0);
     std::string added;
     for (const char* outer : {"<x:xmpmeta", "<rdf:RDF"}) {
         const std::size_t tag = findStartTag(packet, outer, 0);
         if (tag == std::string_view::npos || tag > span.begin) continue;
         for (const std::string_view d : declarations(packet, tag)) {
-            const std::string_view name = d.substr(0, d.find('='));
             bool declared = false;
-            for (const std::string_view o : own)
-                declared = declared || o.substr(0, o.find('=')) == name;
-            if (!declared && added.find(name) == std::string::npos) (added += ' ') += d;
+            for (const std::string_view o : own) declared = declared || prefixOf(o) == prefixOf(d);
+            if (!declared) {
+                (added += ' ') += d;
+                own.push_back(d);
+            }
         }
     }
     out.insert(kDescriptionOpen.size(), added);
