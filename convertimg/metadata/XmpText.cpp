@@ -77,9 +77,15 @@ std::vector<std::string_view> declarations(std::string_view text, std::size_t ta
     for (std::size_t at = start.find("xmlns:"); at != std::string_view::npos;
          at = start.find("xmlns:", at + 1)) {
         if (!isBlank(start[at - 1])) continue;
-        const std::size_t quote = start.find_first_of("\"'", at);
-        if (quote == std::string_view::npos) break;
-        const std::size_t close = start.find(start[quote], quote + 1);
+        // xmlns:p = 'uri', nothing else taken for one.
+        std::size_t p = at + 6;
+        while (p < start.size() && isNameChar(start[p])) ++p;
+        while (p < start.size() && isBlank(start[p])) ++p;
+        if (p == start.size() || start[p] != '=') continue;
+        ++p;
+        while (p < start.size() && isBlank(start[p])) ++p;
+        if (p == start.size() || (start[p] != '"' && start[p] != '\'')) continue;
+        const std::size_t close = start.find(start[p], p + 1);
         if (close == std::string_view::npos) break;
         out.push_back(start.substr(at, close + 1 - at));
     }
@@ -88,8 +94,8 @@ std::vector<std::string_view> declarations(std::string_view text, std::size_t ta
 
 // The prefix that a declaration "xmlns:p='uri'" names.
 std::string_view prefixOf(std::string_view declaration) {
-    std::size_t end = declaration.find('=');
-    while (end > 0 && isBlank(declaration[end - 1])) --end;
+    std::size_t end = 6;
+    while (end < declaration.size() && isNameChar(declaration[end])) ++end;
     return declaration.substr(0, end);
 }
 

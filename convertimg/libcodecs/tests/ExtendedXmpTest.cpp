@@ -134,8 +134,9 @@ std::string md5Hex(const test::TempDir& dir, std::string_view bytes) {
 }
 
 // The layout the standard asks of a JPEG: a main packet of at most 65502
-// bytes naming, by its MD5, an extension whose pieces make it up whole.
-void expectSplitByTheStandard(const test::TempDir& dir, const Bytes& jpeg) {
+// bytes naming, by its MD5, an extension whose pieces make it up whole;
+// returns the extension.
+std::string expectSplitByTheStandard(const test::TempDir& dir, const Bytes& jpeg) {
     Bytes rest;
     std::string main, extension, guid;
     for (const Segment& s : segments(jpeg, rest)) {
@@ -151,9 +152,10 @@ void expectSplitByTheStandard(const test::TempDir& dir, const Bytes& jpeg) {
         }
     }
     EXPECT_LE(main.size(), 65502u);
-    ASSERT_FALSE(extension.empty());
+    EXPECT_FALSE(extension.empty());
     EXPECT_NE(main.find(guid), std::string::npos);
     EXPECT_EQ(guid, md5Hex(dir, extension));
+    return extension;
 }
 
 struct Result {
@@ -310,6 +312,33 @@ TEST(ExtendedXmp, PiecesInAnyOrderAreJoinedAndADamagedExtensionIsDropped) {
         EXPECT_EQ(got.warnings, std::vector<std::string>{});
         EXPECT_EQ(got.xmp, c.joined ? withoutReference(before.xmp) : standardOnly);
     }
+}
+
+// A packet of another writer, too large for one segment, whose declarations
+// around its descriptions are malformed: split all the same, what is readable kept.
+TEST(ExtendedXmp, AMalformedDeclarationAroundTheDescriptionsIsLeftOut) {
+    const std::string description = noise(70'000, 3);
+    const std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:bad'urn:x'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:description><rdf:Alt><rdf:li "
+        "xml:lang='x-default'>" +
+        description +
+        "</rdf:li></rdf:Alt></dc:description></rdf:Description><rdf:Description rdf:about='' "
+        "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Rating='2'/></rdf:RDF></x:xmpmeta>";
+    Image image = test::makePattern(8, 8, PixelFormat::RGB8);
+    image.metadata.xmp.assign(packet.begin(), packet.end());
+    test::TempDir dir;
+    const auto result = dir.file("malformed.jpg");
+    ASSERT_TRUE(encodeJpeg(image, {}, result.string()));
+    const std::string extension = expectSplitByTheStandard(dir, test::readFile(result));
+    EXPECT_EQ(extension.find("xmlns:bad"), std::string::npos)
+        << "the malformed declaration was copied";
+    EXPECT_NE(extension.find("xmlns:x='adobe:ns:meta/'"), std::string::npos);
+    Reading got = readXmp(result);
+    EXPECT_EQ(got.warnings, std::vector<std::string>{});
+    EXPECT_EQ(got.xmp["XMP-dc:Description"], description);
+    EXPECT_EQ(got.xmp["XMP-xmp:Rating"], "2");
 }
 
 }  // namespace
