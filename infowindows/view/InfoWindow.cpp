@@ -2,11 +2,14 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 
+#include "infowindows/view/InfoWindowAccessible.h"
+#include "viewkit/AccessibleControl.h"
+#include "viewkit/CommandButton.h"
 #include "viewkit/ControlLook.h"
 #include "viewkit/FontSubstitutes.h"
 #include "viewkit/FrameCentring.h"
@@ -31,6 +34,7 @@ const viewkit::ControlRow& rowOf(std::span<const viewkit::ControlRow> table, con
 InfoWindow::InfoWindow(std::span<const viewkit::ControlRow> table, const QIcon& icon)
     : QWidget(nullptr) {
     viewkit::installFontSubstitutes();
+    installInfoWindowAccessible();
     const viewkit::ControlRow& window = table.front();
     const viewkit::ControlRow& button = rowOf(table, "Command1");
 
@@ -53,23 +57,32 @@ InfoWindow::InfoWindow(std::span<const viewkit::ControlRow> table, const QIcon& 
     new viewkit::FrameCentring(*this);
     viewkit::followProgramFocus();
 
-    command1_ = new QPushButton(QString::fromUtf8(button.caption), this);
+    command1_ = new viewkit::CommandButton(QString::fromUtf8(button.caption), this);
     command1_->setObjectName(QString::fromLatin1(button.name));
     command1_->setFont(viewkit::fontFor(button.font, font()));
     command1_->setGeometry(
         viewkit::twipsToPixels(QRect(button.x, button.y, button.w, button.h), dpi));
+    command1_->setAccessibleDescription(QStringLiteral("Fermer la fenêtre"));
     connect(command1_, &QPushButton::clicked, this, &QWidget::close);
+    // Read as a dialog with its printed text, not as the plain widget Qt
+    // described while it was being built.
+    viewkit::renewAccessible(*this);
 }
 
 void InfoWindow::showAndActivate() {
+    viewkit::activationRequested();
     show();
     raise();
     activateWindow();
 }
 
 void InfoWindow::printAll(const QStringList& lines) {
+    const qsizetype before = page_.lines().join(QLatin1Char('\n')).size();
+    const QString added = (page_.lines().isEmpty() ? QString() : QStringLiteral("\n")) +
+                          lines.join(QLatin1Char('\n'));
     page_.printAll(lines);
     update();
+    announcePrinted(*this, static_cast<int>(before), added);
 }
 
 bool InfoWindow::event(QEvent* event) {
@@ -78,6 +91,15 @@ bool InfoWindow::event(QEvent* event) {
         activated();
     }
     return handled;
+}
+
+void InfoWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the window as its button does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        command1_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void InfoWindow::closeEvent(QCloseEvent* event) {
