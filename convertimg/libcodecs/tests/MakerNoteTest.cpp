@@ -1,6 +1,7 @@
-// Maker notes of the three kinds cameras write, carried from a JPEG (and from
-// a TIFF that exiftool gave them) into every result that holds EXIF, and read
-// back by exiftool, the reference, field for field and without a warning.
+// Maker notes of the kinds cameras write (addressed from the TIFF header, with
+// a TIFF header of their own, or from their own start), carried from a JPEG
+// (and from a TIFF that exiftool gave them) into every result that holds EXIF,
+// and read back by exiftool, the reference, field for field and without a warning.
 #include "convertimg/core/InputFile.h"
 #include "convertimg/libcodecs/LibCodecs.h"
 #include "convertimg/metadata/TiffStructure.h"
@@ -209,9 +210,11 @@ const Result kResults[] = {
     {"tifLZW", ".tif", encodeTiffLzw},
 };
 
-void run(const std::vector<std::string>& argv) {
+bool run(const std::vector<std::string>& argv) {
     std::string out;
-    ASSERT_EQ(test::runProgram(argv, out), 0) << out;
+    const int code = test::runProgram(argv, out);
+    EXPECT_EQ(code, 0) << out;
+    return code == 0;
 }
 
 TEST(MakerNotes, EveryStyleReadsTheSameInEveryResultThatCarriesExif) {
@@ -226,11 +229,11 @@ TEST(MakerNotes, EveryStyleReadsTheSameInEveryResultThatCarriesExif) {
         const auto tiff = dir.file(name + "-exiftool.tif");
         test::writeFile(camera, jpegWithExif(dir, exifWithNote(style)));
         std::filesystem::copy_file(camera, rewritten);
-        run({"exiftool", "-q", "-overwrite_original", "-EXIF:Artist=Ana Perez",
-             rewritten.string()});
+        ASSERT_TRUE(run({"exiftool", "-q", "-overwrite_original", "-EXIF:Artist=Ana Perez",
+                         rewritten.string()}));
         ASSERT_TRUE(encodeTiff(test::makePattern(24, 16, PixelFormat::RGB8), {}, tiff.string()));
-        run({"exiftool", "-q", "-overwrite_original", "-TagsFromFile", camera.string(), "-Make",
-             "-MakerNotes", tiff.string()});
+        ASSERT_TRUE(run({"exiftool", "-q", "-overwrite_original", "-TagsFromFile", camera.string(),
+                         "-Make", "-MakerNotes", tiff.string()}));
         const std::pair<std::filesystem::path, DecodeFn> sources[] = {
             {camera, decodeJpeg}, {rewritten, decodeJpeg}, {tiff, decodeTiff}};
         for (const auto& [path, decode] : sources) {
