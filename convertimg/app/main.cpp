@@ -8,6 +8,7 @@
 #include "convertimg/progress/run/RunWithProgress.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,9 @@ int printInfo(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An allocation that fails outside the files' own conversions (the command
+// line, the list of sources) is said in French too, never an abort.
+int main(int argc, char** argv) try {
     using namespace convertimg;
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     switch (infoRequest(arguments)) {
@@ -44,4 +47,7 @@ int main(int argc, char** argv) {
     stopOnSignals();
     PlainSink plain(stderr);
     return runWithProgress(plain, [&](ProgressSink& sink) { return runBatch(line.value(), sink); });
+} catch (const std::bad_alloc&) {
+    std::fputs("ConvertImg : mémoire insuffisante\n", stderr);
+    return 1;
 }

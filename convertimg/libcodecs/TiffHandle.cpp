@@ -2,6 +2,8 @@
 
 #include "convertimg/libcodecs/LibraryReasons.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -118,6 +120,12 @@ TiffPtr openTiffClientForWrite(thandle_t handle, TIFFReadWriteProc read, TIFFRea
     if (!options) return nullptr;
     return TiffPtr(TIFFClientOpenExt("bandes", "w", handle, read, write, seek, close, size, map,
                                      unmap, options.get()));
+}
+
+void abandonTiff(TiffPtr tif) {
+    const int fd = TIFFFileno(tif.get());
+    (void)tif.release();
+    if (fd >= 0) ::close(fd);
 }
 
 Error tiffError(ErrorCode code, const std::string& doing, const TiffMessages& messages) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace convertimg::detail {
@@ -27,7 +28,11 @@ class StripCompressor {
         auto c = std::unique_ptr<StripCompressor>(new StripCompressor(image, rowFormat));
         c->tif_ = openTiffClientForWrite(c.get(), readProc, writeProc, seekProc, closeProc,
                                          sizeProc, mapProc, unmapProc, c->messages_);
-        if (!c->tif_ || !copyLayout(like, c->tif_.get())) return nullptr;
+        if (!c->tif_) return nullptr;
+        if (!copyLayout(like, c->tif_.get())) {  // out of memory: see abandonTiff
+            abandonTiff(std::move(c->tif_));
+            return nullptr;
+        }
         return c;
     }
 
