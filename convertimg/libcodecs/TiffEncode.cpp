@@ -22,6 +22,7 @@ constexpr std::uint32_t kStripBytes = 64 * 1024;
 // libtiff's own text is English and names the file it writes: the French
 // reason of the system error it met, or a plain French line.
 Error writeError(const detail::TiffMessages& messages) {
+    if (messages.outOfMemory) return fail(ErrorCode::OutOfMemory);
     if (messages.writeErrno != 0)
         return fail(ErrorCode::WriteFailed, systemReason(messages.writeErrno));
     return fail(ErrorCode::WriteFailed, "écriture TIFF impossible");
@@ -75,6 +76,7 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
     bool written = static_cast<bool>(strips);
     errno = 0;
     if (written) written = TIFFWriteDirectory(t) != 0;
+    if (!written && errno == ENOMEM) messages.outOfMemory = true;
     errno = 0;
     tif.reset();
     if (!strips && messages.errors == 0) return strips.error();

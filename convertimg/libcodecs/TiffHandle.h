@@ -29,6 +29,7 @@ struct TiffMessages {
     // (the writer clears errno before each call into libtiff).
     bool writing = false;
     int writeErrno = 0;
+    bool outOfMemory = false;  // an allocation failed: said as such, whatever the call
 };
 
 struct TiffCloser {

@@ -3,9 +3,11 @@
 // process killed there, and killed at random moments: every earlier result
 // stays whole unless the new one took its place whole, no temporary file
 // stays, the sources are untouched, and a failure is one French line.
+#include "convertimg/batch/TemporaryName.h"
 #include "convertimg/batch/tests/BatchTestSupport.h"
 #include "convertimg/testsupport/ProgramRun.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -67,26 +69,28 @@ void PrintTo(const FormatCase& c, std::ostream* os) {
     *os << c.format;
 }
 
-class InjectedFaults : public ScratchFolder, public ::testing::WithParamInterface<FormatCase> {
+constexpr const char* kNotPreloaded =
+    "a preloaded library cannot go before the sanitizer's runtime; run in the plain build";
+
+// Sources, earlier results of other pixels in the result folder, and what a
+// run makes of the sources, in one format.
+class EarlierResults : public ScratchFolder {
   protected:
-    void SetUp() override {
-        ScratchFolder::SetUp();
-        if (CONVIMG_FAULT_SANITIZED) GTEST_SKIP() << "a preloaded library cannot go before the "
-                                                     "sanitizer's runtime; run in the plain build";
-        // Earlier results from other pixels, then what the run makes of the sources.
+    void makeFiles(const char* format, int sources, int side) {
+        format_ = format;
         const fs::path earlier = root / "earlier";
         fs::create_directories(earlier);
         fs::create_directories(root / "new");
-        for (int i = 0; i < kSources; ++i) {
-            writeBmp(earlier / name(i, ".bmp"), 40 + i, 24, 90 + i);
-            writeBmp(in / name(i, ".bmp"), 48 + 3 * i, 30, i);
+        for (int i = 0; i < sources; ++i) {
+            writeBmp(earlier / name(i, ".bmp"), side - 8 + i, side / 2, 90 + i);
+            writeBmp(in / name(i, ".bmp"), side + 3 * i, side / 2 + 6, i);
         }
         ASSERT_EQ(run(earlier, out, root / "err.txt").status, 0);
         ASSERT_EQ(run(in, root / "new", root / "err.txt").status, 0);
         sources_ = filesIn(in);
         earlier_ = filesIn(out);
         new_ = filesIn(root / "new");
-        ASSERT_EQ(earlier_.size(), static_cast<std::size_t>(kSources));
+        ASSERT_EQ(earlier_.size(), static_cast<std::size_t>(sources));
     }
 
     static std::string name(int i, const char* extension) {
@@ -94,8 +98,7 @@ class InjectedFaults : public ScratchFolder, public ::testing::WithParamInterfac
     }
     ProgramRun run(const fs::path& from, const fs::path& to, const fs::path& err) const {
         return runWithoutDisplay(
-            {CONVERTIMG_EXE, GetParam().format, "/R", (from / "*.bmp").string(), to.string()},
-            err);
+            {CONVERTIMG_EXE, format_, "/R", (from / "*.bmp").string(), to.string()}, err);
     }
 
     // Calls of each family in a run without a fault.
@@ -116,12 +119,15 @@ class InjectedFaults : public ScratchFolder, public ::testing::WithParamInterfac
     // Each result is the earlier one or the new one, whole; nothing else is
     // in the folder; the sources are as they were. The names of the results
     // still earlier.
-    std::vector<std::string> expectOldOrNew() const {
+    // A killed run may leave temporary files, the next run removes them.
+    std::vector<std::string> expectOldOrNew(bool killed = false) const {
         std::vector<std::string> earlier;
         const Files now = filesIn(out);
-        EXPECT_EQ(now.size(), earlier_.size()) << "a result lost or a file left";
+        for (const auto& [name, bytes] : earlier_)
+            EXPECT_TRUE(now.contains(name)) << name << " lost";
         for (const auto& [name, bytes] : now) {
             const auto before = earlier_.find(name);
+            if (killed && before == earlier_.end() && isTemporaryName(name)) continue;
             EXPECT_NE(before, earlier_.end()) << name << " left, " << bytes.size() << " bytes";
             if (before == earlier_.end()) continue;
             if (bytes == before->second) earlier.push_back(name);
@@ -132,7 +138,7 @@ class InjectedFaults : public ScratchFolder, public ::testing::WithParamInterfac
     }
 
     // The French report of a run that met one fault.
-    void expectOneFailureAtMost(const ProgramRun& r) const {
+    void expectOneFailureAtMost(const ProgramRun& r, const std::string& expectedReason) const {
         SCOPED_TRACE("exit " + std::to_string(r.status) + ", said: " + r.errors);
         const std::vector<std::string> earlier = expectOldOrNew();
         const std::vector<std::string> lines = r.errorLines();
@@ -163,12 +169,22 @@ class InjectedFaults : public ScratchFolder, public ::testing::WithParamInterfac
         const std::string prefix = "Échec de la conversion de " + source + " : ";
         EXPECT_TRUE(lines.front().starts_with(prefix) && lines.front().size() > prefix.size() + 4)
             << r.errors;
+        EXPECT_NE(lines.front().find(expectedReason), std::string::npos) << r.errors;
     }
 
-    static constexpr int kSources = 2;
+    const char* format_ = nullptr;
     Files sources_;
     Files earlier_;
     Files new_;
+};
+
+class InjectedFaults : public EarlierResults, public ::testing::WithParamInterface<FormatCase> {
+  protected:
+    void SetUp() override {
+        EarlierResults::SetUp();
+        if (CONVIMG_FAULT_SANITIZED) GTEST_SKIP() << kNotPreloaded;
+        makeFiles(GetParam().format, 2, 48);
+    }
 };
 
 // Each call of each family fails in its turn, one per run.
@@ -183,7 +199,7 @@ TEST_P(InjectedFaults, EachCallFailingInTurnLosesNothing) {
                 const Faults faults(family, at, false);
                 r = run(in, out, root / "err.txt");
             }
-            expectOneFailureAtMost(r);
+            expectOneFailureAtMost(r, family == "alloc" ? "mémoire insuffisante" : "");
             ++points;
             retried += r.status == 0;
             restore(out, earlier_);
@@ -204,6 +220,66 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"/tiff", ".tif"}, FormatCase{"/tifPck", ".tif"},
                       FormatCase{"/tifLZW", ".tif"}, FormatCase{"/png", ".png"}),
     [](const auto& info) { return std::string(info.param.format + 1); });
+
+// Killed at each call that flushes, exchanges, renames or removes while the
+// results are placed, then at random moments of whole runs: each result is
+// the earlier one or the new one after the kill, and the next run leaves no
+// temporary file and every result new.
+class KilledRuns : public EarlierResults {
+  protected:
+    void SetUp() override {
+        EarlierResults::SetUp();
+        makeFiles("/png", 6, 160);
+    }
+    void expectANextRunMends() {
+        const ProgramRun r = run(in, out, root / "err.txt");
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_TRUE(filesIn(out) == new_) << "not every result new, or a file left";
+        restore(out, earlier_);
+    }
+};
+
+TEST_F(KilledRuns, LeaveTheEarlierOrTheNewResultWhole) {
+    if (!CONVIMG_FAULT_SANITIZED) {
+        const std::map<std::string, long> calls = countCalls();
+        for (const char* family : {"fsync", "rename", "unlink"}) {
+            ASSERT_GT(calls.at(family), 0) << family;
+            for (long at = 1; at <= calls.at(family); ++at) {
+                SCOPED_TRACE(std::string(family) + " call " + std::to_string(at));
+                {
+                    const Faults faults(family, at, true);
+                    EXPECT_EQ(run(in, out, root / "err.txt").status, 128 + SIGKILL);
+                }
+                expectOldOrNew(true);
+                expectANextRunMends();
+                if (HasFailure()) return;
+            }
+        }
+    }
+    // At random moments within a run's usual length.
+    const auto started = std::chrono::steady_clock::now();
+    expectANextRunMends();
+    const auto length = std::chrono::steady_clock::now() - started;
+    std::mt19937 random(7);
+    int killedMidway = 0;
+    for (int k = 0; k < 40; ++k) {
+        const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(length) *
+                           static_cast<long>(random() % 1000) / 1000;
+        SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " µs");
+        const int err = ::open((root / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const pid_t pid = startWithoutDisplay(
+            {CONVERTIMG_EXE, format_, "/R", (in / "*.bmp").string(), out.string()}, err);
+        ::close(err);
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+        const ProgramEnd end = waitForEnd(pid);
+        killedMidway += end.signalled;
+        expectOldOrNew(true);
+        expectANextRunMends();
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(killedMidway, 10) << "most kills came after the run had ended";
+}
 
 }  // namespace
 }  // namespace convertimg::test
