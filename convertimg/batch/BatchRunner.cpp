@@ -222,9 +222,12 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
             static_cast<unsigned>(workers - std::min<std::size_t>(workers, plan.size()));
         std::vector<std::jthread> pool;
         bool more = true;
-        for (unsigned i = 0; i < helpers && (more = startThread(pool, help)); ++i) {}
+        for (unsigned i = 0; i < helpers && (more = startThread(pool, help)); ++i) {
+        }
         scheduler.awaitIdle(static_cast<int>(pool.size()));
-        for (unsigned i = helpers + 1; i < workers && more && (more = startThread(pool, work)); ++i) {}
+        for (unsigned i = helpers + 1; i < workers && more && (more = startThread(pool, work));
+             ++i) {
+        }
         converting -= workers - 1 - static_cast<unsigned>(pool.size());  // those never started
         work();
     }

@@ -196,7 +196,8 @@ Result<Palette> quantized(const Image& source) {
     liq_result* raw = nullptr;
     const liq_error quantizing = liq_image_quantize(image.get(), attr.get(), &raw);
     if (quantizing == LIQ_OUT_OF_MEMORY) return fail(ErrorCode::OutOfMemory);
-    if (quantizing != LIQ_OK || !raw) return fail(ErrorCode::WriteFailed, "palette GIF introuvable");
+    if (quantizing != LIQ_OK || !raw)
+        return fail(ErrorCode::WriteFailed, "palette GIF introuvable");
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
 
     const liq_palette* found = liq_get_palette(result.get());

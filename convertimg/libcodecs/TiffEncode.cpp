@@ -62,8 +62,7 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
         set(TIFFTAG_EXTRASAMPLES, 1, extra);
     }
     if (!image.icc.empty()) {
-        set(TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(image.icc.size()),
-                     image.icc.data());
+        set(TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(image.icc.size()), image.icc.data());
     }
     set(TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, kStripBytes / rowBytes));
 

@@ -26,8 +26,20 @@
 
 namespace {
 
-enum Family { kOpen, kWrite, kSync, kRename, kUnlink, kLock, kMkdir, kTruncate, kMap, kThread,
-              kAlloc, kFamilyCount };
+enum Family {
+    kOpen,
+    kWrite,
+    kSync,
+    kRename,
+    kUnlink,
+    kLock,
+    kMkdir,
+    kTruncate,
+    kMap,
+    kThread,
+    kAlloc,
+    kFamilyCount
+};
 
 struct FamilyInfo {
     const char* name;
@@ -35,9 +47,9 @@ struct FamilyInfo {
 };
 
 constexpr FamilyInfo kFamilies[kFamilyCount] = {
-    {"open", EIO},      {"write", EIO},    {"fsync", EIO},    {"rename", EIO},
-    {"unlink", EIO},    {"flock", ENOLCK}, {"mkdir", EIO},    {"ftruncate", EIO},
-    {"mmap", ENOMEM},   {"thread", EAGAIN}, {"alloc", ENOMEM},
+    {"open", EIO},    {"write", EIO},     {"fsync", EIO},    {"rename", EIO},
+    {"unlink", EIO},  {"flock", ENOLCK},  {"mkdir", EIO},    {"ftruncate", EIO},
+    {"mmap", ENOMEM}, {"thread", EAGAIN}, {"alloc", ENOMEM},
 };
 
 std::atomic<bool> gInMain{false};
@@ -97,8 +109,8 @@ void writeCounts() {
     if (fd < 0) return;
     for (int f = 0; f < kFamilyCount; ++f) {
         char line[64];
-        const int n = std::snprintf(line, sizeof line, "%s %ld\n", kFamilies[f].name,
-                                    gCalls[f].load());
+        const int n =
+            std::snprintf(line, sizeof line, "%s %ld\n", kFamilies[f].name, gCalls[f].load());
         if (n > 0) (void)!realWrite(fd, line, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -125,6 +137,7 @@ mode_t modeArgument(int flags, va_list args) {
 extern "C" {
 
 // glibc's own symbols, reached without a lookup that could allocate.
+// NOLINTBEGIN(bugprone-reserved-identifier): their names are glibc's
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
@@ -137,6 +150,7 @@ int __libc_start_main(Main main, int argc, char** argv, void (*init)(), void (*f
     gMain = main;
     return real(countedMain, argc, argv, init, fini, rtldFini, stackEnd);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 int open(const char* path, int flags, ...) {
     va_list args;

@@ -130,8 +130,10 @@ class EarlierResults : public ScratchFolder {
             if (killed && before == earlier_.end() && isTemporaryName(name)) continue;
             EXPECT_NE(before, earlier_.end()) << name << " left, " << bytes.size() << " bytes";
             if (before == earlier_.end()) continue;
-            if (bytes == before->second) earlier.push_back(name);
-            else EXPECT_EQ(bytes, new_.at(name)) << name << " is neither the earlier nor the new";
+            if (bytes == before->second)
+                earlier.push_back(name);
+            else
+                EXPECT_EQ(bytes, new_.at(name)) << name << " is neither the earlier nor the new";
         }
         EXPECT_TRUE(filesIn(in) == sources_) << "a source changed";
         return earlier;

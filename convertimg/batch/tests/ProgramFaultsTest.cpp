@@ -348,8 +348,8 @@ SmallDiskRun runOnSmallDisk(const char* size, const fs::path& out, const fs::pat
 // The same on a real full disk.
 TEST_F(ProgramFaults, AFullDiskNamesTheResultAndLeavesNothing) {
     writeNoiseBmp(in / "photo.bmp", 400, 6);
-    const SmallDiskRun r = runOnSmallDisk(
-        "64k", out, root / "stderr.txt", {CONVERTIMG_EXE, "/bmp", pattern("*.bmp"), out.string()});
+    const SmallDiskRun r = runOnSmallDisk("64k", out, root / "stderr.txt",
+                                          {CONVERTIMG_EXE, "/bmp", pattern("*.bmp"), out.string()});
     if (!r.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
     EXPECT_EQ(r.end.code, 1) << errors();
     EXPECT_NE(errors().find(" : écriture impossible : " + (out / "photo.bmp").string() +
@@ -370,17 +370,17 @@ TEST_F(ProgramFaults, ANearlyFullDiskFailsOnlyWhatCannotFit) {
     const fs::path earlier = root / "earlier.bmp";
     writeNoiseBmp(earlier, kSide, 99);
     // Four earlier results and one new at a time fit in 2.5 MB; eight do not.
-    const SmallDiskRun r = runOnSmallDisk(
-        "2500k", out, root / "stderr.txt",
-        {CONVERTIMG_EXE, "/bmp", "/R", pattern("*.bmp"), out.string()}, [&] {
-            for (int i = 0; i < kFiles; ++i)
-                fs::copy_file(earlier, out / ("p" + std::to_string(i) + ".bmp"));
-        });
+    const SmallDiskRun r =
+        runOnSmallDisk("2500k", out, root / "stderr.txt",
+                       {CONVERTIMG_EXE, "/bmp", "/R", pattern("*.bmp"), out.string()}, [&] {
+                           for (int i = 0; i < kFiles; ++i)
+                               fs::copy_file(earlier, out / ("p" + std::to_string(i) + ".bmp"));
+                       });
     if (!r.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
     EXPECT_FALSE(r.end.signalled);
     EXPECT_EQ(r.end.code, 0) << errors();
-    EXPECT_EQ(errors(), "Terminé : 4 convertis, 0 ignoré, 0 échec. Résultats dans " +
-                            out.string() + "\n");
+    EXPECT_EQ(errors(),
+              "Terminé : 4 convertis, 0 ignoré, 0 échec. Résultats dans " + out.string() + "\n");
     EXPECT_EQ(r.left, "p0.bmp\np1.bmp\np2.bmp\np3.bmp\n");
 }
 
