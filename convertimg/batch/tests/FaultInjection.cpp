@@ -5,7 +5,8 @@
 //   CONVIMG_FAULT_AT      which of its calls, from 1
 //   CONVIMG_FAULT_KILL    when set, SIGKILL at that call instead of a failure
 //   CONVIMG_FAULT_COUNTS  a file that gets "family count" lines at exit
-//   CONVIMG_FAULT_TRACE   when set, the failed call's stack on standard error
+//   CONVIMG_FAULT_TRACE   when set, the failed call's stack on standard error, and
+//                         the crash's if one follows
 // Writes to standard output and error are not counted: they carry the report.
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -64,6 +65,31 @@ F next(const char* name) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
+// The stack as "file offset" lines on standard error, for addr2line.
+void printStack() {
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    static const auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
+    for (int i = 0; i < count; ++i) {
+        Dl_info info{};
+        if (::dladdr(frames[i], &info) == 0 || !info.dli_fname) continue;
+        char line[512];
+        const int n = std::snprintf(line, sizeof line, "%s 0x%zx\n", info.dli_fname,
+                                    static_cast<size_t>(static_cast<char*>(frames[i]) -
+                                                        static_cast<char*>(info.dli_fbase)));
+        if (n > 0) (void)!realWrite(2, line, static_cast<size_t>(n));
+    }
+}
+
+extern "C" void onCrash(int signalNumber) {
+    static const char kCrashed[] = "-- crashed here:\n";
+    static const auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
+    (void)!realWrite(2, kCrashed, sizeof kCrashed - 1);
+    printStack();
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
 void readSettings() {
     const char* call = ::getenv("CONVIMG_FAULT_CALL");
     const char* at = ::getenv("CONVIMG_FAULT_AT");
@@ -72,6 +98,7 @@ void readSettings() {
     gAt = at ? std::strtol(at, nullptr, 10) : 0;
     gKill = ::getenv("CONVIMG_FAULT_KILL") != nullptr;
     gTrace = ::getenv("CONVIMG_FAULT_TRACE") != nullptr;
+    if (gTrace) ::signal(SIGSEGV, &onCrash);
 }
 
 // False when this call is the one to fail; errno is then set.
@@ -80,20 +107,7 @@ bool proceed(Family family) {
     const long n = gCalls[family].fetch_add(1) + 1;
     if (family != gChosen || n != gAt) return true;
     if (gKill) ::kill(::getpid(), SIGKILL);
-    if (gTrace) {
-        void* frames[64];
-        const int count = ::backtrace(frames, 64);
-        static const auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
-        for (int i = 0; i < count; ++i) {
-            Dl_info info{};
-            if (::dladdr(frames[i], &info) == 0 || !info.dli_fname) continue;
-            char line[512];
-            const int n = std::snprintf(line, sizeof line, "%s 0x%zx\n", info.dli_fname,
-                                        static_cast<size_t>(static_cast<char*>(frames[i]) -
-                                                            static_cast<char*>(info.dli_fbase)));
-            if (n > 0) (void)!realWrite(2, line, static_cast<size_t>(n));
-        }
-    }
+    if (gTrace) printStack();
     errno = kFamilies[family].error;
     return false;
 }

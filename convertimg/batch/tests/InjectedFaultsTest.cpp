@@ -60,9 +60,13 @@ class Faults {
     Faults& operator=(const Faults&) = delete;
 };
 
+// The format written, and the one the second source is in, so that each
+// reader meets the faults too (the first source is a BMP). Not an LZW TIFF:
+// libtiff 4.5 crashes in TIFFReadDirectory when the allocation that sets up
+// its LZW codec fails, out of our reach.
 struct FormatCase {
     const char* format;
-    const char* extension;
+    const char* source;
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) {
@@ -76,8 +80,7 @@ constexpr const char* kNotPreloaded =
 // run makes of the sources, in one format.
 class EarlierResults : public ScratchFolder {
   protected:
-    void makeFiles(const char* format, int sources, int side) {
-        format_ = format;
+    void makeFiles(const char* format, int sources, int side, const char* lastSource = nullptr) {
         const fs::path earlier = root / "earlier";
         fs::create_directories(earlier);
         fs::create_directories(root / "new");
@@ -85,6 +88,14 @@ class EarlierResults : public ScratchFolder {
             writeBmp(earlier / name(i, ".bmp"), side - 8 + i, side / 2, 90 + i);
             writeBmp(in / name(i, ".bmp"), side + 3 * i, side / 2 + 6, i);
         }
+        if (lastSource) {
+            const fs::path bmp = in / name(sources - 1, ".bmp");
+            fs::create_directories(root / "source");
+            fs::rename(bmp, root / "source" / bmp.filename());
+            format_ = lastSource;
+            ASSERT_EQ(run(root / "source", in, root / "err.txt").status, 0);
+        }
+        format_ = format;
         ASSERT_EQ(run(earlier, out, root / "err.txt").status, 0);
         ASSERT_EQ(run(in, root / "new", root / "err.txt").status, 0);
         sources_ = filesIn(in);
@@ -98,7 +109,7 @@ class EarlierResults : public ScratchFolder {
     }
     ProgramRun run(const fs::path& from, const fs::path& to, const fs::path& err) const {
         return runWithoutDisplay(
-            {CONVERTIMG_EXE, format_, "/R", (from / "*.bmp").string(), to.string()}, err);
+            {CONVERTIMG_EXE, format_, "/R", (from / "*").string(), to.string()}, err);
     }
 
     // Calls of each family in a run without a fault.
@@ -165,13 +176,17 @@ class EarlierResults : public ScratchFolder {
         ASSERT_EQ(earlier.size(), lines.back().starts_with("Terminé : 0 converti") ? 2u : 1u)
             << r.errors;
         const std::string source =
-            earlier.size() == 1
-                ? (in / fs::path(earlier.front()).replace_extension(".bmp")).string()
-                : (in / "*.bmp").string();
+            earlier.size() == 1 ? (in / sourceOf(earlier.front())).string() : (in / "*").string();
         const std::string prefix = "Échec de la conversion de " + source + " : ";
         EXPECT_TRUE(lines.front().starts_with(prefix) && lines.front().size() > prefix.size() + 4)
             << r.errors;
         EXPECT_NE(lines.front().find(expectedReason), std::string::npos) << r.errors;
+    }
+
+    std::string sourceOf(const std::string& result) const {
+        for (const auto& [name, bytes] : sources_)
+            if (fs::path(name).stem() == fs::path(result).stem()) return name;
+        return {};
     }
 
     const char* format_ = nullptr;
@@ -185,7 +200,7 @@ class InjectedFaults : public EarlierResults, public ::testing::WithParamInterfa
     void SetUp() override {
         EarlierResults::SetUp();
         if (CONVIMG_FAULT_SANITIZED) GTEST_SKIP() << kNotPreloaded;
-        makeFiles(GetParam().format, 2, 48);
+        makeFiles(GetParam().format, 2, 48, GetParam().source);
     }
 };
 
@@ -216,11 +231,11 @@ TEST_P(InjectedFaults, EachCallFailingInTurnLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, InjectedFaults,
-    ::testing::Values(FormatCase{"/bmp", ".bmp"}, FormatCase{"/pcx", ".pcx"},
-                      FormatCase{"/tga", ".tga"}, FormatCase{"/tgaRle", ".tga"},
-                      FormatCase{"/gif", ".gif"}, FormatCase{"/jpg", ".jpg"},
-                      FormatCase{"/tiff", ".tif"}, FormatCase{"/tifPck", ".tif"},
-                      FormatCase{"/tifLZW", ".tif"}, FormatCase{"/png", ".png"}),
+    ::testing::Values(FormatCase{"/bmp", "/png"}, FormatCase{"/pcx", "/gif"},
+                      FormatCase{"/tga", "/jpg"}, FormatCase{"/tgaRle", "/tiff"},
+                      FormatCase{"/gif", "/pcx"}, FormatCase{"/jpg", "/tga"},
+                      FormatCase{"/tiff", "/png"}, FormatCase{"/tifPck", "/jpg"},
+                      FormatCase{"/tifLZW", "/gif"}, FormatCase{"/png", "/tgaRle"}),
     [](const auto& info) { return std::string(info.param.format + 1); });
 
 // Killed at each call that flushes, exchanges, renames or removes while the
@@ -270,7 +285,7 @@ TEST_F(KilledRuns, LeaveTheEarlierOrTheNewResultWhole) {
         SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " µs");
         const int err = ::open((root / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const pid_t pid = startWithoutDisplay(
-            {CONVERTIMG_EXE, format_, "/R", (in / "*.bmp").string(), out.string()}, err);
+            {CONVERTIMG_EXE, format_, "/R", (in / "*").string(), out.string()}, err);
         ::close(err);
         std::this_thread::sleep_for(delay);
         ::kill(pid, SIGKILL);
