@@ -10,6 +10,7 @@
 #include "convertimg/progress/run/RunWithProgress.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,9 @@ int printInfo(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An allocation that fails outside the files' own conversions (the command
+// line, the list of sources) is said in French too, never an abort.
+int main(int argc, char** argv) try {
     using namespace convertimg;
     openClosedStandardDescriptors();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
@@ -54,4 +57,7 @@ int main(int argc, char** argv) {
         options.workers = workers.workers;
         return runBatch(line.value(), sink, options);
     });
+} catch (const std::bad_alloc&) {
+    std::fputs("ConvertImg : mémoire insuffisante\n", stderr);
+    return 1;
 }

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <new>
 #include <optional>
 
@@ -133,11 +134,18 @@ WrittenFile writeResult(const FileJob& job) {
 
 FileReport placeResult(WrittenFile written, bool replace) {
     FileReport& report = written.report;
-    if (!written.result) return report;
+    if (!written.result) return std::move(report);
     auto placed = written.result->commit(replace);
     if (!placed) return failed(report, aboutResult(report.result, placed.error()));
     report.outcome = placed.value() ? Outcome::Converted : Outcome::Skipped;
-    return report;
+    return std::move(report);  // nothing that could fail once the result is placed
+}
+
+bool lackedSpace(const FileReport& report) {
+    static const std::string noSpace = " : " + systemReason(ENOSPC);
+    static const std::string noQuota = " : " + systemReason(EDQUOT);
+    return report.outcome == Outcome::Failed &&
+           (report.reason.ends_with(noSpace) || report.reason.ends_with(noQuota));
 }
 
 }  // namespace convertimg

@@ -4,6 +4,7 @@
 #include "convertimg/batch/OpenedFile.h"
 
 #include <array>
+#include <cerrno>
 
 namespace convertimg {
 
@@ -20,8 +21,14 @@ Result<Image> decodeOpenedFile(const InputFile& file, const std::string& path,
     if (auto failed = file.readError()) return *failed;
     const ReadFormat* format = findReadFormat({head.data(), headBytes}, path);
     if (!format) return fail(ErrorCode::NotThisFormat);
+    // A C library that fails an allocation often says only that its data is
+    // bad (giflib's missing screen, libtiff's unreadable header): the errno
+    // that malloc left tells it apart.
+    errno = 0;
     Result<Image> image = format->decode(file, limits);
     if (auto failed = file.readError()) return *failed;
+    if (!image && image.error().code == ErrorCode::Corrupt && errno == ENOMEM)
+        return fail(ErrorCode::OutOfMemory);
     return image;
 }
 
