@@ -24,9 +24,12 @@ struct Folder {
 
 // XDG_RUNTIME_DIR must be private to its user, or Qt refuses it.
 constexpr Folder kFolders[] = {
-    {"HOME", "home", 0755},          {"XDG_DATA_HOME", "data", 0755},
-    {"XDG_CONFIG_HOME", "config", 0755}, {"XDG_CACHE_HOME", "cache", 0755},
-    {"XDG_STATE_HOME", "state", 0755},   {"XDG_RUNTIME_DIR", "runtime", 0700},
+    {"HOME", "home", 0755},
+    {"XDG_DATA_HOME", "data", 0755},
+    {"XDG_CONFIG_HOME", "config", 0755},
+    {"XDG_CACHE_HOME", "cache", 0755},
+    {"XDG_STATE_HOME", "state", 0755},
+    {"XDG_RUNTIME_DIR", "runtime", 0700},
     {"TMPDIR", "tmp", 0755},
 };
 
@@ -46,8 +49,8 @@ class ScratchHome {
   public:
     ScratchHome() : owner_(::getpid()) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) +
-                              "/convimg-test-XXXXXX";
+        std::string pattern =
+            (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/convimg-test-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
             // No scratch home means the real one: better no run at all.
             std::perror("scratch home: mkdtemp");

@@ -103,8 +103,8 @@ unsigned modeOf(const QString& path) {
 // an earlier run of the program is not seen.
 class FreshDataHome {
   public:
-    FreshDataHome() : wasSet_(qEnvironmentVariableIsSet("XDG_DATA_HOME")),
-                      before_(qgetenv("XDG_DATA_HOME")) {
+    FreshDataHome()
+        : wasSet_(qEnvironmentVariableIsSet("XDG_DATA_HOME")), before_(qgetenv("XDG_DATA_HOME")) {
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.path()));
     }
     ~FreshDataHome() {
