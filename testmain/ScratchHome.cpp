@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace testhome {
+namespace testmain {
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,4 +81,4 @@ class ScratchHome {
 [[maybe_unused]] ScratchHome kScratchHome __attribute__((init_priority(101)));
 
 }  // namespace
-}  // namespace testhome
+}  // namespace testmain
