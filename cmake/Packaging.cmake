@@ -20,6 +20,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CONVIMG_HOMEPAGE})
 # is named here: the French texts of its dialogs and the window's fonts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation")
+# Qt's Wayland platform: without it a Wayland desktop shows the windows only
+# through XWayland, or not at all.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -3,7 +3,7 @@
 //   render-icons FOLDER NAME SIZE...
 // writes FOLDER/SIZExSIZE/apps/NAME.png for each size, each file whole or not
 // at all.
-#include "frontend/view/Form1Icon.h"
+#include "viewkit/ProgramIcon.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         const QString dir = folder + QStringLiteral("/%1x%1/apps").arg(size);
         QSaveFile file(dir + u'/' + name + QStringLiteral(".png"));
         if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) ||
-            !frontend::view::form1IconImage(size).save(&file, "PNG") || !file.commit()) {
+            !viewkit::programIconImage(size).save(&file, "PNG") || !file.commit()) {
             std::fprintf(stderr, "render-icons : impossible d'écrire %s : %s\n",
                          qPrintable(file.fileName()), qPrintable(file.errorString()));
             return 1;

@@ -87,6 +87,44 @@ case_single_png_to_tif_lzw() {
     quit_program
 }
 
+# One TIFF to each of the write formats no other case takes through a whole
+# run (Bmp, Pcx, Tga, Tif Pck, Png), each a lossless copy of its pixels; then
+# Tif to Gif, refused before any dialog. The read button " Tif" is clicked at
+# the middle of its tall face, away from its indicator and caption.
+case_tif_to_each_write_format() {
+    local src=$CASE_DIR/home/Scans
+    image "$src/page.tif" 45 35
+    start_program "$BIN"
+    click "$MAIN" Form1 Option8  # read Tif
+    click "$MAIN" Form1 Option23 # Monoconversion
+    local row option format file expected=()
+    for row in "Option10 BMP3 page.bmp" "Option13 PCX page.pcx" "Option14 TGA page.tga" \
+        "Option19 TIFF page.tif" "Option22 PNG page.png"; do
+        read -r option format file <<<"$row"
+        click "$MAIN" Form1 "$option"
+        click "$MAIN" Form1 Command1
+        pick_file "$src/page.tif"
+        wait_converter
+        expect_status "$MAIN" "$RESULT_STATUS" "$option: after the run"
+        wait_converter_gone
+        expected+=("$file")
+        only_files "$(pelvar)" "${expected[@]}"
+        check_image "$(pelvar)/$file" "$format" 45 35
+        same_pixels "$src/page.tif" "$(pelvar)/$file"
+    done
+    local compression
+    compression=$(identify -format '%C' "$(pelvar)/page.tif[0]")
+    [ "$compression" = RLE ] || [ "$compression" = PackBits ] ||
+        fail "Tif Pck: TIFF compression $compression, expected PackBits"
+
+    click "$MAIN" Form1 Option16 # write Gif
+    click "$MAIN" Form1 Command1
+    expect_status "$MAIN" "Opération abandonnée. La conversion de tif en gif donne de mauvais résultats" "gif rule"
+    no_window "$PROGRAM" "$DIALOG_TITLE" || fail "gif rule: a file dialog was shown"
+    only_files "$(pelvar)" "${expected[@]}"
+    quit_program
+}
+
 # Under "Mes documents", with blanks and long names: the picked file, or the
 # folder's BMPs, are copied to the staging folder and converted from there
 # under short names; the originals stay as they were, and closing the window
@@ -175,28 +213,38 @@ case_converter_missing() {
 }
 
 # "A Propos" and "Aide" open their windows with their printed text; closing the
-# main window leaves them open and the program running until both are closed.
-case_about_and_help() {
+# main window leaves both open, whichever was opened last (the window that the
+# window manager then activates is not activated by the person: About stays),
+# and the program runs until both are closed.
+about_and_help_then_quit() {
     local about help
     start_program "$BIN"
-    click "$MAIN" Form1 Command3
-    wait_window about "$PROGRAM" '^ A propos$' "A Propos"
-    until_true "$WINDOW_WAIT" printed "$about" Form2 ||
-        fail "A Propos: no text printed in the window"
-    click "$MAIN" Form1 Command4
-    wait_window help "$PROGRAM" '^ Aide$' "Aide"
-    until_true "$WINDOW_WAIT" printed "$help" Form3 ||
-        fail "Aide: no text printed in the window"
+    for button in "$@"; do
+        click "$MAIN" Form1 "$button"
+        case $button in
+        Command3)
+            wait_window about "$PROGRAM" '^ A propos$' "A Propos"
+            until_true "$WINDOW_WAIT" printed "$about" Form2 ||
+                fail "A Propos: no text printed in the window"
+            ;;
+        Command4)
+            wait_window help "$PROGRAM" '^ Aide$' "Aide"
+            until_true "$WINDOW_WAIT" printed "$help" Form3 ||
+                fail "Aide: no text printed in the window"
+            # Help, the larger, lies over the main window's buttons and over
+            # About: aside, as a person would move it.
+            xdotool windowmove --sync "$help" 0 0
+            ;;
+        esac
+    done
 
     click "$MAIN" Form1 Command2 # Quitter
     wait_no_window "$PROGRAM" "$MAIN_TITLE" "Quitter"
+    sleep 1 # time for the window manager to hand the focus on
     alive "$PROGRAM" || fail "Quitter: the program ended with its information windows open"
     has_window "$PROGRAM" '^ A propos$' || fail "Quitter: the About window closed too"
     has_window "$PROGRAM" '^ Aide$' || fail "Quitter: the Help window closed too"
 
-    # Both windows are centred and Help, the larger, hides About: move it
-    # aside as a person would, to reach About's button.
-    xdotool windowmove --sync "$help" 0 0
     click "$about" Form2 Command1 # O K
     wait_no_window "$PROGRAM" '^ A propos$' "A propos O K"
     alive "$PROGRAM" || fail "A propos O K: the program ended with the Help window open"
@@ -205,6 +253,33 @@ case_about_and_help() {
     click "$help" Form3 Command1 # OK
     wait_no_window "$PROGRAM" '^ Aide$' "Aide OK"
     wait_program_end "last window closed"
+}
+
+case_about_then_help() {
+    about_and_help_then_quit Command3 Command4
+}
+
+case_help_then_about() {
+    about_and_help_then_quit Command4 Command3
+}
+
+# Escape closes an information window as its button does; the main window
+# stays.
+case_escape_closes_information_windows() {
+    local about help
+    start_program "$BIN"
+    click "$MAIN" Form1 Command3
+    wait_window about "$PROGRAM" '^ A propos$' "A Propos"
+    activate "$about" "About"
+    xdotool key Escape
+    wait_no_window "$PROGRAM" '^ A propos$' "Escape in About"
+    click "$MAIN" Form1 Command4
+    wait_window help "$PROGRAM" '^ Aide$' "Aide"
+    activate "$help" "Help"
+    xdotool key Escape
+    wait_no_window "$PROGRAM" '^ Aide$' "Escape in Help"
+    has_window "$PROGRAM" "$MAIN_TITLE" || fail "Escape: the main window closed"
+    quit_program
 }
 
 # Each window is centred by its outer frame, title bar included, on its first
@@ -271,11 +346,14 @@ printed() {
 CASES=(
     defaults_folder_of_bmps
     single_png_to_tif_lzw
+    tif_to_each_write_format
     mes_documents_single
     mes_documents_folder
     jpg_to_gif_refused
     converter_missing
-    about_and_help
+    about_then_help
+    help_then_about
+    escape_closes_information_windows
     windows_placed_and_activated
 )
 # E2E_CASES="name ..." runs only those (while working on one).

@@ -71,9 +71,14 @@ std::unique_ptr<RunningProcess> startDetachedProcess(const QString& program,
                                                      const QStringList& arguments) {
     // The converter reports in its own window: the window's terminal, if it was
     // started from one, would otherwise get the converter's progress line instead.
+    // The window is asked for through the environment, so that the command
+    // line stays the one the window builds.
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CONVERTIMG_PROGRESS"), QStringLiteral("window"));
+    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());

@@ -12,5 +12,6 @@ pkgs=(
   graphicsmagick libtiff-tools libjpeg-turbo-progs
   desktop-file-utils appstream man-db lintian dpkg-dev file binutils python3
   libimage-exiftool-perl
+  weston qt6-wayland
 )
 bash "$(dirname "$0")/apt-install-missing.sh" "${pkgs[@]}"

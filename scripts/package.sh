@@ -24,4 +24,7 @@ rm -f build-package/conversion-images_*.deb
 (cd build-package && cpack -G DEB >&2)
 deb=$(ls build-package/conversion-images_*.deb)
 lintian --fail-on error --info "$deb" >&2
+# What Qt loads on a Wayland desktop is no library dpkg-shlibdeps can see.
+dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland ||
+  { echo "the package does not recommend qt6-wayland" >&2; exit 1; }
 echo "$deb"

@@ -11,20 +11,26 @@ namespace {
 // The program's active window before the activation being delivered: the
 // application reports a new focus window only after the window's own
 // activation event. Focus leaving for another program (null) does not change
-// it; a window that is hidden is no longer the active one.
+// it. When the active window is hidden (closed), the window manager hands the
+// focus to another one: that activation is the window manager's, not the
+// person's.
 struct LastActive {
     QPointer<QWindow> window;
     QMetaObject::Connection hidden;
+    bool handedOver = false;
 
     void set(QWindow* now) {
-        if (now == nullptr || now == window) {
+        // A window already hidden can be reported late as the focus window.
+        if (now == nullptr || now == window || !now->isVisible()) {
             return;
         }
         QObject::disconnect(hidden);
         window = now;
+        handedOver = false;
         hidden = QObject::connect(now, &QWindow::visibleChanged, now, [this](bool visible) {
             if (!visible) {
                 window = nullptr;
+                handedOver = true;
             }
         });
     }
@@ -48,9 +54,19 @@ void followProgramFocus() {
                      [](QWindow* now) { lastActive().set(now); });
 }
 
+void activationRequested() {
+    followProgramFocus();
+    lastActive().handedOver = false;
+}
+
 bool activatedWithinProgram(const QWidget& window) {
     followProgramFocus();
     return lastActive().window != window.windowHandle();
+}
+
+bool focusHandedOver() {
+    followProgramFocus();
+    return lastActive().handedOver;
 }
 
 }  // namespace viewkit

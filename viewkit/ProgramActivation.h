@@ -12,6 +12,17 @@ namespace viewkit {
 // the window's WindowActivate handling.
 bool activatedWithinProgram(const QWidget& window);
 
+// Whether that activation is the window manager handing the focus on because
+// the program's active window was hidden (closed), not one the person made.
+// Call it from the window's WindowActivate handling.
+bool focusHandedOver();
+
+// The program is about to show or activate a window because the person asked
+// for it (a button): that activation counts, even when it comes just after the
+// active window was closed and the window manager had no other window to give
+// the focus to.
+void activationRequested();
+
 // Starts following which window of the program is active. Called by
 // activatedWithinProgram itself; call it earlier, before a window whose
 // activations matter is first activated, so that the window active then is

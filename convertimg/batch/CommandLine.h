@@ -9,7 +9,8 @@
 
 namespace convertimg {
 
-// ConvertImg /FORMAT [/S] [/R] [/Dither] [/Fact=N] SOURCE RESULTFOLDER
+// ConvertImg /FORMAT [/S] [/R] [/Dither] [/Fact=N] SOURCE RESULTFOLDER, the
+// switches and formats in any capitals
 struct CommandLine {
     const WriteFormat* format = nullptr;
     bool replace = false;  // /R (/S is accepted: we never ask anyway)
@@ -25,7 +26,7 @@ struct CommandLine {
 Result<CommandLine> parseCommandLine(std::span<const std::string_view> arguments);
 
 // A command line of one argument that asks about the program instead of a
-// conversion: "--help" or "/?" for the usage, "--version" for the version.
+// conversion: "-h", "--help" or "/?" for the usage, "--version" for the version.
 enum class InfoRequest { None, Usage, Version };
 InfoRequest infoRequest(std::span<const std::string_view> arguments);
 

@@ -75,8 +75,9 @@ std::span<const ReadFormat> readFormats() {
 }
 
 const WriteFormat* findWriteFormat(std::string_view token) {
+    const std::string folded = foldCase(token);
     for (const WriteFormat& format : kWriteFormats)
-        if (format.token == token) return &format;
+        if (foldCase(format.token) == folded) return &format;
     return nullptr;
 }
 

@@ -9,7 +9,7 @@ namespace convertimg {
 
 // One write variant of the command line: /token gives files with extension.
 struct WriteFormat {
-    std::string_view token;      // as written after the slash, case-sensitive
+    std::string_view token;      // as written after the slash (read in any capitals)
     std::string_view extension;  // with its dot
     EncodeFn encode;
 };
@@ -26,7 +26,7 @@ struct ReadFormat {
 std::span<const WriteFormat> writeFormats();
 std::span<const ReadFormat> readFormats();
 
-// The write variant of a token, or nullptr.
+// The write variant of a token in any capitals ("PNG", "tiflzw"), or nullptr.
 const WriteFormat* findWriteFormat(std::string_view token);
 // The first read format that recognises the file, or nullptr.
 const ReadFormat* findReadFormat(std::span<const std::uint8_t> file, std::string_view path);

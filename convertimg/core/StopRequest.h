@@ -18,6 +18,8 @@ using StopRequester = bool (*)(int signalNumber) noexcept;
 bool stopRequested() noexcept;
 // The signal of the first request, 0 when none asked.
 int stopSignal() noexcept;
+// stopSignal handed to code loaded at run time, as StopRequester.
+using StopSignalReader = int (*)() noexcept;
 // Forgets a request (tests that stop one run and start another).
 void withdrawStopRequest() noexcept;
 

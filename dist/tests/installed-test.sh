@@ -130,7 +130,8 @@ for page in ConvertImg conversion-images; do
     [ "$found" = "$file" ] || fail "man $page finds '$found', not the installed page"
 done
 text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$USR/share/man/man1/ConvertImg.1.gz" 2>/dev/null)
-for part in "CODE DE RETOUR" "EXEMPLES" "/tifLZW" "--version"; do
+for part in "CODE DE RETOUR" "128 + le signal" "EXEMPLES" "/tifLZW" "--version" "ENVIRONNEMENT" \
+    "CONVERTIMG_PROGRESS" "DOSSIER_RÉSULTAT"; do
     grep -qF -- "$part" <<<"$text" || fail "man ConvertImg: '$part' is missing"
 done
 
@@ -143,6 +144,8 @@ convertimg() { env -u DISPLAY -u WAYLAND_DISPLAY "$USR/bin/ConvertImg" "$@"; }
 out=$(convertimg --version 2>&1)
 [ "$out" = "ConvertImg $VERSION" ] || fail "ConvertImg --version: '$out'"
 convertimg --help 2>&1 | head -n 1 | grep -q '^Usage : ConvertImg' || fail "ConvertImg --help: no usage"
+convertimg -h 2>&1 | head -n 1 | grep -q 'SOURCE DOSSIER_RÉSULTAT$' ||
+    fail "ConvertImg -h: not the manual's DOSSIER_RÉSULTAT"
 mkdir -p "$WORK/in" "$WORK/out"
 convert -size 20x10 gradient:red-blue "BMP3:$WORK/in/a.bmp" &&
     convert -size 7x5 xc:green "BMP3:$WORK/in/B.BMP" || fail "fixture: cannot make BMPs"

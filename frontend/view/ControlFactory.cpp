@@ -5,10 +5,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSlider>
 
+#include "frontend/view/OptionButton.h"
+#include "frontend/view/QualitySlider.h"
+#include "viewkit/CommandButton.h"
 #include "viewkit/ControlLook.h"
 #include "viewkit/core/Twips.h"
 
@@ -33,18 +33,14 @@ QWidget* makeWidget(const ControlRow& row, QWidget* container) {
         case ControlKind::Frame:
             return new QGroupBox(caption, container);
         case ControlKind::Option:
-            return new QRadioButton(caption, container);
-        case ControlKind::Button: {
-            auto* button = new QPushButton(caption, container);
-            // Enter and Escape press nothing.
-            button->setAutoDefault(false);
-            button->setDefault(false);
-            return button;
-        }
+            return new OptionButton(caption, container);
+        case ControlKind::Button:
+            // No default or cancel button: Enter presses the focused button only.
+            return new viewkit::CommandButton(caption, container);
         case ControlKind::TextBox:
             return new QLineEdit(caption, container);
         case ControlKind::Slider: {
-            auto* slider = new QSlider(Qt::Horizontal, container);
+            auto* slider = new QualitySlider(container);
             slider->setRange(0, kSliderMax);
             slider->setTickPosition(QSlider::TicksBelow);
             slider->setTickInterval(kSliderTick);

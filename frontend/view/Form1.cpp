@@ -10,10 +10,10 @@
 
 #include "frontend/core/ControlTable.h"
 #include "frontend/view/ControlFactory.h"
-#include "frontend/view/Form1Icon.h"
 #include "infowindows/view/InfoWindows.h"
 #include "viewkit/ControlLook.h"
 #include "viewkit/FrameCentring.h"
+#include "viewkit/ProgramIcon.h"
 
 namespace frontend::view {
 namespace {
@@ -60,7 +60,7 @@ Form1::Form1(platform::Host host, shortnames::ShortNames& names, QWidget* parent
     const ControlRow& row = windowRow();
     setObjectName(QString::fromLatin1(row.name));
     setWindowTitle(QString::fromUtf8(row.caption));
-    setWindowIcon(form1Icon());
+    setWindowIcon(viewkit::programIcon());
     setPalette(viewkit::paletteFor(row, palette()));
     setAutoFillBackground(true);
     setFixedSize(pixelRect(row, logicalDpiX(), logicalDpiY()).size());

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "frontend/view/AppSetup.h"
 #include "frontend/view/Form1.h"
@@ -9,10 +12,22 @@
 #include "platform/HostProcessStarter.h"
 #include "platform/ProgramFolder.h"
 #include "shortnames/ShortNames.h"
+#include "viewkit/DisplayProbe.h"
 
 // The program reads no command-line arguments: every start begins from the
 // window's defaults.
 int main(int argc, char* argv[]) {
+    // Qt aborts, in English, where it cannot open its platform: looked at first.
+    std::optional<std::string> platform = viewkit::windowPlatform();
+    if (!platform) {
+        platform = viewkit::platformWithoutDisplay();
+    }
+    if (!platform) {
+        std::fprintf(stderr, "conversion-images : la fenêtre ne peut pas s'ouvrir, %s.\n",
+                     viewkit::noDisplayReason().c_str());
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
     QApplication app(argc, argv);
     // The installed desktop entry's name, so that a desktop shows its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(CONVIMG_APP_ID));

@@ -95,6 +95,28 @@ TEST_F(Form2Sequence, AProposWhileOpenClosesIt) {
     EXPECT_EQ(about.aig(), 0);
 }
 
+// The main window closes ("Quitter") while About is open; the window manager
+// then gives the focus to About, which the person did not ask for.
+TEST_F(Form2Sequence, ClosingTheMainWindowLeavesItOpen) {
+    pressAPropos();
+    activate(main);
+    main.close();
+    settle();
+    activate(about);
+    EXPECT_TRUE(about.isVisible()) << "the focus handed on is no activation of the person's";
+    EXPECT_EQ(about.page().lines(), aboutText());
+    EXPECT_EQ(about.aig(), 1);
+
+    // A later activation that follows another window is the person's again.
+    QWidget other;
+    other.show();
+    activate(other);
+    activate(about);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.aig(), 0);
+    other.close();
+}
+
 TEST(Form2, AboutLinesFitTheWindow) {
     Form2 about;
     const QFontMetrics metrics(about.font());

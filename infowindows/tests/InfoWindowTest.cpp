@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <functional>
 #include <memory>
 
@@ -114,6 +115,44 @@ TEST_P(InfoWindowBuild, CommandOneClosesTheWindow) {
     settle();
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(w->page().lines().isEmpty()) << "closing ends the showing's surface";
+}
+
+// Return and keypad Enter press the focused button, as Space does; Escape
+// anywhere in the window closes it as the button does.
+TEST_P(InfoWindowBuild, KeysPressTheButtonOrCloseTheWindow) {
+    struct KeyCase {
+        const char* what;
+        QWidget* (*target)(InfoWindow&);
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const KeyCase cases[] = {
+        {"Return on the button", [](InfoWindow& i) -> QWidget* { return i.command1(); },
+         Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter on the button", [](InfoWindow& i) -> QWidget* { return i.command1(); },
+         Qt::Key_Enter, Qt::KeypadModifier},
+        {"Escape on the button", [](InfoWindow& i) -> QWidget* { return i.command1(); },
+         Qt::Key_Escape, Qt::NoModifier},
+        {"Escape on the window", [](InfoWindow& i) -> QWidget* { return &i; }, Qt::Key_Escape,
+         Qt::NoModifier},
+    };
+    for (const KeyCase& k : cases) {
+        // A new object each time: About's toggle would close a second showing.
+        const std::unique_ptr<InfoWindow> w = GetParam().make();
+        w->showAndActivate();
+        settle();
+        ASSERT_TRUE(w->isVisible()) << k.what;
+        int clicks = 0;
+        const QMetaObject::Connection counted =
+            QObject::connect(w->command1(), &QPushButton::clicked, [&clicks] { ++clicks; });
+        QTest::keyClick(k.target(*w), k.key, k.modifiers);
+        settle();
+        QObject::disconnect(counted);
+        EXPECT_FALSE(w->isVisible()) << k.what;
+        EXPECT_EQ(clicks, 1) << k.what << ": the button is pressed once";
+        EXPECT_FALSE(w->command1()->isDefault());
+        EXPECT_FALSE(w->command1()->autoDefault()) << "the button keeps the plain look";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, InfoWindowBuild, testing::ValuesIn(kWindows),

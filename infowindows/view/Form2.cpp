@@ -4,12 +4,18 @@
 
 #include "infowindows/core/InfoTexts.h"
 #include "infowindows/view/InfoIcons.h"
+#include "viewkit/ProgramActivation.h"
 
 namespace infowindows {
 
 Form2::Form2() : InfoWindow(aboutTable(), eyeIcon()) {}
 
 void Form2::activated() {
+    // The toggle counts only the person's activations: closing the main window
+    // hands the focus to this one without the person asking for it.
+    if (viewkit::focusHandedOver()) {
+        return;
+    }
     switch (toggle_.activate()) {
         case AboutToggle::Action::PrintText:
             printAll(aboutText());

@@ -6,7 +6,7 @@
 namespace infowindows {
 
 // The About window. Its first activation in a showing prints the About text;
-// any re-activation closes it (see AboutToggle).
+// any re-activation by the person closes it (see AboutToggle).
 class Form2 : public InfoWindow {
     Q_OBJECT
   public:

@@ -2,11 +2,12 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 
+#include "viewkit/CommandButton.h"
 #include "viewkit/ControlLook.h"
 #include "viewkit/FontSubstitutes.h"
 #include "viewkit/FrameCentring.h"
@@ -53,7 +54,7 @@ InfoWindow::InfoWindow(std::span<const viewkit::ControlRow> table, const QIcon& 
     new viewkit::FrameCentring(*this);
     viewkit::followProgramFocus();
 
-    command1_ = new QPushButton(QString::fromUtf8(button.caption), this);
+    command1_ = new viewkit::CommandButton(QString::fromUtf8(button.caption), this);
     command1_->setObjectName(QString::fromLatin1(button.name));
     command1_->setFont(viewkit::fontFor(button.font, font()));
     command1_->setGeometry(
@@ -62,6 +63,7 @@ InfoWindow::InfoWindow(std::span<const viewkit::ControlRow> table, const QIcon& 
 }
 
 void InfoWindow::showAndActivate() {
+    viewkit::activationRequested();
     show();
     raise();
     activateWindow();
@@ -78,6 +80,15 @@ bool InfoWindow::event(QEvent* event) {
         activated();
     }
     return handled;
+}
+
+void InfoWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the window as its button does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        command1_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void InfoWindow::closeEvent(QCloseEvent* event) {

@@ -37,6 +37,7 @@ class InfoWindow : public QWidget {
     void printAll(const QStringList& lines);
 
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

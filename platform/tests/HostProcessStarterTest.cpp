@@ -156,14 +156,18 @@ TEST_F(HostProcessStarterTest, ReportsRunningUntilTheProcessEnds) {
 }
 
 // The window's own terminal, if it has one, is not the converter's: started from
-// the window it always reports in its own progress window.
-TEST_F(HostProcessStarterTest, StandardStreamsLeadToTheNullDevice) {
+// the window it always reports in its own progress window, which it is asked
+// for whatever the window's own environment says.
+TEST_F(HostProcessStarterTest, StandardStreamsLeadToTheNullDeviceAndTheWindowIsAskedFor) {
+    qputenv("CONVERTIMG_PROGRESS", "none");
     ASSERT_NE(starter.start(asWindows(QStringLiteral("C:\\Programmes\\ConvertImg.exe")), {"/x"}),
               nullptr);
     ASSERT_EQ(recordedArguments(), QStringList{"/x"});
     const QStringList streams =
         QString::fromUtf8(TempTree::read(argsFile() + ".streams")).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(streams, QStringList({"/dev/null", "/dev/null", "/dev/null"}));
+    qunsetenv("CONVERTIMG_PROGRESS");
+    EXPECT_EQ(TempTree::read(argsFile() + ".progress"), "window\n");
 }
 
 TEST_F(HostProcessStarterTest, TheProcessOutlivesItsHandle) {

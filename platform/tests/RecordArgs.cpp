@@ -1,8 +1,9 @@
 // A tiny program for the process starter's tests: it writes its arguments,
 // one per line, to the file named by RECORD_ARGS_FILE (or args.txt in the
 // folder of its last argument), and where its standard input, output and error
-// lead to <args file>.streams. With RECORD_ARGS_HOLD set it then waits until
-// that file exists, and finally writes <args file>.done.
+// lead to <args file>.streams, and the progress display the converter is asked
+// for (CONVERTIMG_PROGRESS, "unset" when it is not) to <args file>.progress. With RECORD_ARGS_HOLD
+// set it then waits until that file exists, and finally writes <args file>.done.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
                 fs::read_symlink("/proc/self/fd/" + std::to_string(fd), unreadable);
             streams << (unreadable ? std::string("closed") : link.string()) << '\n';
         }
+    }
+    {
+        const char* progress = std::getenv("CONVERTIMG_PROGRESS");
+        std::ofstream(target + ".progress") << (progress ? progress : "unset") << '\n';
     }
     const std::string partial = target + ".part";
     {

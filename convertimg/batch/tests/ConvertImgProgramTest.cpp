@@ -189,7 +189,8 @@ TEST_P(InfoCommandLine, AnswersOnStandardOutputWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, InfoCommandLine,
-                         ::testing::Values(InfoLine{"help", "--help", usageText()},
+                         ::testing::Values(InfoLine{"short_help", "-h", usageText()},
+                                           InfoLine{"help", "--help", usageText()},
                                            InfoLine{"slash_question_mark", "/?", usageText()},
                                            InfoLine{"version", "--version",
                                                     "ConvertImg " CONVERTIMG_VERSION "\n"}),
@@ -232,7 +233,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"an_option_is_no_source", {"/jpg", "/S", "OUT"}, kMissing},
         BadLine{"every_option_and_one_path", {"/jpg", "/S", "/R", "/Dither", "OUT"}, kMissing},
         BadLine{"unknown_format", {"/webp", "SRC", "OUT"}, "option inconnue : /webp"},
-        BadLine{"format_in_other_case", {"/TGA", "SRC", "OUT"}, "option inconnue : /TGA"},
         BadLine{"no_format", {"/S", "/R", "SRC", "OUT"}, "format d'écriture manquant"},
         BadLine{"two_formats",
                 {"/tga", "/bmp", "SRC", "OUT"},

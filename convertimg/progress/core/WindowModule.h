@@ -12,7 +12,7 @@ namespace convertimg {
 
 // Changed with any change of WindowModuleRun or of what it points to, so that a
 // module left from another build is refused instead of misread.
-inline constexpr int kWindowModuleVersion = 1;
+inline constexpr int kWindowModuleVersion = 2;
 inline constexpr char kWindowModuleEntry[] = "convertimg_progress_window_run";
 
 struct WindowModuleRun {
@@ -20,8 +20,9 @@ struct WindowModuleRun {
     unsigned size = sizeof(WindowModuleRun);
     ProgressSink* inner = nullptr;  // hears every report too (failure lines, summary)
     const BatchRun* batch = nullptr;
-    StopRequester stop = nullptr;  // the program's own requestStop
-    int status = 0;                // the batch's exit status, once a window ran it
+    StopRequester stop = nullptr;          // the program's own requestStop
+    StopSignalReader signalled = nullptr;  // the program's own stopSignal
+    int status = 0;                        // the batch's exit status, once a window ran it
 };
 
 // What the entry answers.

@@ -33,37 +33,39 @@ std::string windowModulePath(std::string_view fromBin) {
     return (program.parent_path() / fromBin).lexically_normal().string();
 }
 
-std::optional<int> runInWindowModule(const std::string& path, ProgressSink& inner,
-                                     const BatchRun& batch, std::FILE* err) {
-    if (path.empty()) return std::nullopt;
+WindowModuleOutcome runInWindowModule(const std::string& path, ProgressSink& inner,
+                                      const BatchRun& batch, std::FILE* err) {
+    const WindowModuleOutcome unusable{};
+    if (path.empty()) return unusable;
     // Bound now, so that a missing symbol fails here and not in the middle of
     // the run; local, so that its copies of our code never stand in for ours.
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         if (::access(path.c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-            return std::nullopt;
+            return unusable;
         }
         sayUnusable(err, path, "ne se charge pas");
-        return std::nullopt;
+        return unusable;
     }
     // Never unloaded: Qt's libraries, once started, are not made to be.
     auto* entry = reinterpret_cast<WindowModuleEntry*>(::dlsym(module, kWindowModuleEntry));
     if (entry == nullptr) {
         sayUnusable(err, path, "n'a pas le point d'entrée attendu");
-        return std::nullopt;
+        return unusable;
     }
     WindowModuleRun run;
     run.inner = &inner;
     run.batch = &batch;
     run.stop = requestStop;
+    run.signalled = stopSignal;
     switch (entry(&run)) {
         case kWindowRan:
-            return run.status;
+            return {run.status, false};
         case kWindowNoDisplay:
-            return std::nullopt;
+            return {std::nullopt, true};
         default:
             sayUnusable(err, path, "est d'une autre version du programme");
-            return std::nullopt;
+            return unusable;
     }
 }
 

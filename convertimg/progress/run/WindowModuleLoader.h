@@ -15,12 +15,17 @@ namespace convertimg {
 // program, the one /proc/self/exe names; empty when that cannot be read.
 std::string windowModulePath(std::string_view fromBin);
 
+struct WindowModuleOutcome {
+    std::optional<int> status;  // the batch's, once it ran under the window
+    bool noDisplay = false;     // the module found no display that answers
+};
+
 // Loads the module at path and runs batch under its window, the reports also
-// reaching inner. Nothing when no window ran: the module is missing (a build
+// reaching inner. No status when no window ran: the module is missing (a build
 // or package without windows), no display answers, or the module is there but
 // cannot be used, which is said in one French line on err. The caller then
 // runs the batch as it would have without a display.
-std::optional<int> runInWindowModule(const std::string& path, ProgressSink& inner,
-                                     const BatchRun& batch, std::FILE* err);
+WindowModuleOutcome runInWindowModule(const std::string& path, ProgressSink& inner,
+                                      const BatchRun& batch, std::FILE* err);
 
 }  // namespace convertimg

@@ -6,16 +6,24 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
+#include "viewkit/CommandButton.h"
 #include "viewkit/ControlLook.h"
 
 namespace convertimg {
@@ -47,12 +55,32 @@ QLabel* makeLabel(const QString& text, const char* name, double points = 9.75) {
 }
 
 QPushButton* makeButton(const QString& text, const char* name) {
-    auto* button = new QPushButton(text);
+    auto* button = new viewkit::CommandButton(text);
     button->setObjectName(name);
     button->setFont(captionFont(9.75));
-    button->setAutoDefault(false);
     return button;
 }
+
+// Rows as high as their wrapped text: the tree asks a delegate for each row's
+// height without telling it the column's width, which is the header's.
+class WrappingDelegate : public QStyledItemDelegate {
+  public:
+    explicit WrappingDelegate(QTreeView& view) : QStyledItemDelegate(&view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem wrapped = option;
+        initStyleOption(&wrapped, index);
+        const int margin = 2 * (view_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        const int width = std::max(view_.header()->sectionSize(index.column()) - margin, 1);
+        const QRect text = wrapped.fontMetrics.boundingRect(
+            QRect(0, 0, width, std::numeric_limits<int>::max()), Qt::TextWordWrap, wrapped.text);
+        const QSize plain = QStyledItemDelegate::sizeHint(option, index);
+        return {plain.width(), std::max(plain.height(), text.height() + margin)};
+    }
+
+  private:
+    QTreeView& view_;
+};
 
 }  // namespace
 
@@ -80,6 +108,12 @@ ProgressWindow::ProgressWindow(Options options, QWidget* parent)
     failures_->setObjectName("failures");
     failures_->setHeaderLabels({"Fichier en échec", "Raison"});
     failures_->setRootIsDecorated(false);
+    // A reason is read whole: long ones wrap within their column.
+    failures_->setWordWrap(true);
+    failures_->setUniformRowHeights(false);
+    failures_->setItemDelegate(new WrappingDelegate(*failures_));
+    connect(failures_->header(), &QHeaderView::sectionResized, failures_,
+            [tree = failures_] { tree->doItemsLayout(); });
     failures_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     failures_->setColumnWidth(0, 330);
     failures_->setMinimumHeight(110);
@@ -195,7 +229,19 @@ void ProgressWindow::cancel() {
 
 void ProgressWindow::openFolder() {
     if (tally_.resultFolder.empty()) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fromUtf8(tally_.resultFolder)));
+    // A relative folder is the program's own current folder's, not the file manager's.
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QFileInfo(fromUtf8(tally_.resultFolder)).absoluteFilePath()));
+}
+
+void ProgressWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the window as "Fermer" does; during the run closing also
+    // stops it, as "Annuler" does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event) {

@@ -48,6 +48,7 @@ class ProgressWindow : public QWidget {
     void shownFinished();
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:

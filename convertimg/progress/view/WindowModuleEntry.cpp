@@ -1,8 +1,8 @@
 // The progress window module's one exported symbol: looks for a display, and
 // where one answers runs the program's batch under the window.
 #include "convertimg/progress/core/WindowModule.h"
-#include "convertimg/progress/view/DisplayProbe.h"
 #include "convertimg/progress/view/WindowSession.h"
+#include "viewkit/DisplayProbe.h"
 
 #include <string_view>
 #include <type_traits>
@@ -15,9 +15,9 @@ extern "C" __attribute__((visibility("default"))) int convertimg_progress_window
     if (run->version != kWindowModuleVersion || run->size != sizeof(WindowModuleRun)) {
         return kWindowMismatch;
     }
-    const auto platform = windowPlatform();
+    const auto platform = viewkit::windowPlatform();
     if (!platform) return kWindowNoDisplay;
-    run->status = runInWindow(*run->inner, *run->batch, *platform, run->stop);
+    run->status = runInWindow(*run->inner, *run->batch, *platform, run->stop, run->signalled);
     return kWindowRan;
 }
 

@@ -2,20 +2,32 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QTimer>
 
+#include <chrono>
 #include <thread>
 
 #include "viewkit/FontSubstitutes.h"
+#include "viewkit/ProgramIcon.h"
 
 namespace convertimg {
 
 WindowSession::WindowSession(ProgressSink& inner, StopRequester stop,
-                             ProgressWindow::Options options)
-    : window_(options), sink_(inner, window_, stop) {}
+                             ProgressWindow::Options options, StopSignalReader signalled)
+    : window_(options), sink_(inner, window_, stop), signalled_(signalled) {}
 
 int WindowSession::run(const BatchRun& batch) {
     QEventLoop loop;
     QObject::connect(&window_, &ProgressWindow::done, &loop, &QEventLoop::quit);
+    // The signal handler may not touch Qt: the event loop looks for its mark.
+    QTimer signalWatch;
+    signalWatch.setInterval(std::chrono::milliseconds(50));
+    QObject::connect(&signalWatch, &QTimer::timeout, &window_, [this, &signalWatch] {
+        if (signalled_() == 0) return;
+        signalWatch.stop();
+        window_.close();
+    });
+    signalWatch.start();
     window_.show();
 
     int status = 0;
@@ -32,15 +44,20 @@ int WindowSession::run(const BatchRun& batch) {
 }
 
 int runInWindow(ProgressSink& inner, const BatchRun& batch, const std::string& platform,
-                StopRequester stop) {
+                StopRequester stop, StopSignalReader signalled) {
     qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform));
     static int argc = 1;
-    static char name[] = "ConvertImg";
+    // The name X11 desktops know the window by (WM_CLASS): the desktop
+    // entry's StartupWMClass, the main window's, so that both are one application.
+    static char name[] = "conversion-images";
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    // The program's desktop entry and icon: the window is the application's own.
+    QGuiApplication::setDesktopFileName(QStringLiteral(CONVIMG_APP_ID));
+    QGuiApplication::setWindowIcon(viewkit::programIcon());
     viewkit::installFontSubstitutes();
-    WindowSession session(inner, stop);
+    WindowSession session(inner, stop, {}, signalled);
     return session.run(batch);
 }
 

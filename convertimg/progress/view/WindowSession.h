@@ -9,12 +9,15 @@
 namespace convertimg {
 
 // One run shown in a ProgressWindow: the batch on a worker thread, the Qt event
-// loop on this one, until the window is closed and the batch has returned.
-// Needs a QApplication.
+// loop on this one, until the window is closed and the batch has returned. A
+// stop signal closes the window whatever it shows, so that the program ends as
+// soon as the files in progress are abandoned. Needs a QApplication.
 class WindowSession {
   public:
-    // stop: the program's requestStop, which "Annuler" calls.
-    WindowSession(ProgressSink& inner, StopRequester stop, ProgressWindow::Options options = {});
+    // stop: the program's requestStop, which "Annuler" calls; signalled: the
+    // program's stopSignal.
+    WindowSession(ProgressSink& inner, StopRequester stop, ProgressWindow::Options options = {},
+                  StopSignalReader signalled = stopSignal);
 
     ProgressWindow& window() { return window_; }
     WindowProgressSink& sink() { return sink_; }
@@ -25,10 +28,11 @@ class WindowSession {
   private:
     ProgressWindow window_;
     WindowProgressSink sink_;
+    StopSignalReader signalled_;
 };
 
 // Starts Qt on platform (from windowPlatform()) and runs batch in a WindowSession.
 int runInWindow(ProgressSink& inner, const BatchRun& batch, const std::string& platform,
-                StopRequester stop);
+                StopRequester stop, StopSignalReader signalled);
 
 }  // namespace convertimg

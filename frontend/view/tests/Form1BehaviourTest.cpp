@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <string_view>
 #include <vector>
 
 #include "frontend/view/ProgramEnd.h"
@@ -134,16 +135,21 @@ TEST_P(Form1Slider, MovesByItsStep) {
     EXPECT_EQ(slider->value(), k.to) << k.what;
 }
 
+// Left, Up and PageUp lower the value; Right, Down and PageDown raise it.
 // clang-format off
 const SliderKey kSliderKeys[] = {
     {"right arrow", Qt::Key_Right, 80, 85},
+    {"down arrow", Qt::Key_Down, 80, 85},
     {"left arrow", Qt::Key_Left, 80, 75},
-    {"page up", Qt::Key_PageUp, 80, 90},
-    {"page down", Qt::Key_PageDown, 80, 70},
+    {"up arrow", Qt::Key_Up, 80, 75},
+    {"page down", Qt::Key_PageDown, 80, 90},
+    {"page up", Qt::Key_PageUp, 80, 70},
     {"right arrow at the top", Qt::Key_Right, 100, 100},
-    {"page up near the top", Qt::Key_PageUp, 95, 100},
+    {"down arrow at the top", Qt::Key_Down, 100, 100},
+    {"page down near the top", Qt::Key_PageDown, 95, 100},
     {"left arrow at the bottom", Qt::Key_Left, 0, 0},
-    {"page down near the bottom", Qt::Key_PageDown, 3, 0},
+    {"up arrow at the bottom", Qt::Key_Up, 0, 0},
+    {"page up near the bottom", Qt::Key_PageUp, 3, 0},
     {"home", Qt::Key_Home, 80, 0},
     {"end", Qt::Key_End, 80, 100},
 };
@@ -220,21 +226,75 @@ TEST_F(Form1Window, LabelsFramesAndTheLineTakeNoFocus) {
     }
 }
 
-TEST_F(Form1Window, EnterAndEscapePressNothing) {
+// No default or cancel button: Enter presses only the button that has the
+// focus, and Escape nothing.
+TEST_F(Form1Window, EnterAndEscapePressNothingOutsideAFocusedButton) {
     showWindow();
-    for (const char* name : {"Text1", "Command1", "Command2", "Option17", "Slider1"}) {
+    for (const char* name : {"Text1", "Option17", "Option24", "Slider1", "Command1"}) {
         QWidget* widget = control(name);
         widget->setFocus();
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            if (std::string_view(name) == "Command1" && key != Qt::Key_Escape) continue;
             QTest::keyClick(widget, key);
             EXPECT_TRUE(window->isVisible()) << name << " key " << key;
             EXPECT_TRUE(picker.filters.isEmpty()) << name << " key " << key;
         }
     }
+    EXPECT_EQ(window->sliderValue(), 80);
     for (auto* button : window->findChildren<QPushButton*>()) {
         EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
         EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
     }
+}
+
+TEST_F(Form1Window, EnterPressesTheFocusedButton) {
+    showWindow();
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    int run = 0;
+    for (const Press press :
+         {Press{Qt::Key_Return, Qt::NoModifier}, Press{Qt::Key_Enter, Qt::KeypadModifier}}) {
+        QWidget* ouvrir = control("Command1");
+        ouvrir->setFocus();
+        QTest::keyClick(ouvrir, press.key, press.modifiers);
+        ++run;
+        EXPECT_EQ(picker.filters.size(), run) << "Ouvrir, key " << press.key;
+    }
+    QWidget* quitter = control("Command2");
+    quitter->setFocus();
+    QTest::keyClick(quitter, Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible()) << "Quitter";
+    EXPECT_TRUE(window->isUnloaded());
+}
+
+// The whole face of an option button takes the click, not only its indicator
+// and caption: its middle, and its corners.
+TEST_F(Form1Window, AClickAnywhereOnAnOptionButtonSelectsIt) {
+    showWindow();
+    for (const Group& group : groups()) {
+        // Each button from a group where another one is selected.
+        for (const char* name : group.options) {
+            QRadioButton* button = option(*window, name);
+            ASSERT_NE(button, nullptr) << name;
+            const QRect face = button->rect();
+            for (const QPoint at : {face.center(), face.topRight(), face.bottomRight(),
+                                    face.bottomLeft() + QPoint(face.width() / 2, 0)}) {
+                window->check(QString::fromLatin1(
+                    name == group.options.front() ? group.options.back() : group.options.front()));
+                ASSERT_FALSE(button->isChecked()) << name;
+                QTest::mouseClick(button, Qt::LeftButton, {}, at);
+                EXPECT_TRUE(button->isChecked()) << name << " at " << at.x() << "," << at.y()
+                                                 << " of " << face.width() << "x" << face.height();
+            }
+        }
+    }
+    window->setStatusText(QStringLiteral("avant"));
+    QTest::mouseClick(option(*window, "Option8"), Qt::LeftButton, {},
+                      option(*window, "Option8")->rect().center());
+    EXPECT_EQ(window->statusText(), QStringLiteral("avant")) << "a click changes no status text";
+    EXPECT_TRUE(picker.filters.isEmpty());
 }
 
 TEST_F(Form1Window, OuvrirStartsTheRunWithTheReadFilter) {

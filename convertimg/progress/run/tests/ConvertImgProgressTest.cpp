@@ -3,6 +3,7 @@
 // its window's module where the build put it, missing, or unusable.
 #include "convertimg/progress/core/ProgressText.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -72,10 +74,20 @@ struct Outcome {
     std::chrono::steady_clock::duration took{};
 };
 
-// Runs program (ConvertImg) with args; stderr on a pseudo-terminal of 100
-// columns, or a pipe. env entries "NAME=value" are set, "NAME" alone is removed.
-Outcome run(const std::string& program, const std::vector<std::string>& args, bool terminal,
-            const std::vector<std::string>& env) {
+// How the program is started: typed in a terminal (a pseudo-terminal of 100
+// columns is its controlling terminal and its three streams), typed in one
+// with standard error sent to a pipe, or as the main window and desktop
+// launchers start it: a session of its own without a terminal, standard input
+// and output on /dev/null, standard error a pipe.
+enum class Start { Terminal, TerminalStderrRedirected, NoTerminal };
+
+// Called as standard error grows, with the process still running.
+using Watch = std::function<void(pid_t, const std::string& err)>;
+
+// Runs program (ConvertImg) with args; env entries "NAME=value" are set, "NAME"
+// alone is removed.
+Outcome run(const std::string& program, const std::vector<std::string>& args, Start how,
+            const std::vector<std::string>& env, const Watch& watch = {}) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> argvStore{program};
     argvStore.insert(argvStore.end(), args.begin(), args.end());
@@ -84,27 +96,31 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, bo
     argv.push_back(nullptr);
 
     int readFd = -1;
+    int terminalFd = -1;
+    int fds[2] = {-1, -1};
+    if (how != Start::Terminal && ::pipe(fds) != 0) return {};
     pid_t pid = -1;
-    if (terminal) {
+    if (how == Start::NoTerminal) {
+        pid = ::fork();
+    } else {
         winsize size{};
         size.ws_col = 100;
         size.ws_row = 30;
-        pid = ::forkpty(&readFd, nullptr, nullptr, &size);
-    } else {
-        int fds[2];
-        if (::pipe(fds) != 0) return {};
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(fds[1], 2);
-            ::close(fds[0]);
-            ::close(fds[1]);
-        } else {
-            ::close(fds[1]);
-            readFd = fds[0];
-        }
+        pid = ::forkpty(&terminalFd, nullptr, nullptr, &size);
     }
     if (pid < 0) return {};
     if (pid == 0) {
+        if (how == Start::NoTerminal) {
+            ::setsid();
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+        }
+        if (how != Start::Terminal) {
+            ::dup2(fds[1], 2);
+            ::close(fds[0]);
+            ::close(fds[1]);
+        }
         for (const auto& e : env) {
             const auto eq = e.find('=');
             if (eq == std::string::npos) {
@@ -115,6 +131,12 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, bo
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);
+    }
+    if (how == Start::Terminal) {
+        readFd = terminalFd;
+    } else {
+        ::close(fds[1]);
+        readFd = fds[0];
     }
 
     // A window left open by mistake would keep it running: give up after a minute.
@@ -127,6 +149,7 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, bo
             const ssize_t n = ::read(readFd, buf, sizeof buf);
             if (n <= 0) break;  // EOF, or EIO on the terminal once the program is gone
             out.err.append(buf, static_cast<std::size_t>(n));
+            if (watch) watch(pid, out.err);
         } else if (std::chrono::steady_clock::now() > deadline) {
             out.hung = true;
             ::kill(pid, SIGKILL);
@@ -134,6 +157,7 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, bo
         }
     }
     ::close(readFd);
+    if (terminalFd >= 0 && terminalFd != readFd) ::close(terminalFd);
     int status = 0;
     ::waitpid(pid, &status, 0);
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -141,9 +165,9 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, bo
     return out;
 }
 
-Outcome run(const std::vector<std::string>& args, bool terminal,
-            const std::vector<std::string>& env) {
-    return run(CONVERTIMG_EXE, args, terminal, env);
+Outcome run(const std::vector<std::string>& args, Start how, const std::vector<std::string>& env,
+            const Watch& watch = {}) {
+    return run(CONVERTIMG_EXE, args, how, env, watch);
 }
 
 // After a run where everything converted the window stays on screen for
@@ -202,7 +226,8 @@ class ConvertImgProgress : public testing::Test {
 };
 
 TEST_F(ConvertImgProgress, TerminalShowsALineRewrittenInPlaceThenTheSummary) {
-    const Outcome o = run(args(), true, {"DISPLAY", "WAYLAND_DISPLAY"});
+    const Outcome o =
+        run(args(), Start::Terminal, {"DISPLAY", "WAYLAND_DISPLAY", "CONVERTIMG_PROGRESS"});
     ASSERT_FALSE(o.hung);
     EXPECT_EQ(o.status, 1) << o.err;
     expectOnlyResults();
@@ -241,7 +266,8 @@ TEST_F(ConvertImgProgress, TerminalShowsALineRewrittenInPlaceThenTheSummary) {
 }
 
 TEST_F(ConvertImgProgress, NoTerminalNoDisplayGivesOnlyFailuresAndSummary) {
-    const Outcome o = run(args(), false, {"DISPLAY", "WAYLAND_DISPLAY"});
+    const Outcome o =
+        run(args(), Start::NoTerminal, {"DISPLAY", "WAYLAND_DISPLAY", "CONVERTIMG_PROGRESS"});
     ASSERT_FALSE(o.hung) << "a window must not open without a display";
     EXPECT_EQ(o.status, 1) << o.err;
     expectOnlyResults();
@@ -262,8 +288,9 @@ TEST_F(ConvertImgProgress, NoTerminalNoDisplayGivesOnlyFailuresAndSummary) {
 TEST_F(ConvertImgProgress, WindowAfterAGoodRunClosesByItselfWithStatusZero) {
     fs::remove(root_ / "in" / "broken.bmp");
     fs::remove(root_ / "in" / "texte.bmp");
-    const Outcome o =
-        run(args(), false, {"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen"});
+    const Outcome o = run(
+        args(), Start::NoTerminal,
+        {"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen", "CONVERTIMG_PROGRESS"});
     ASSERT_FALSE(o.hung) << "the window closes itself when everything converted";
     EXPECT_EQ(o.status, 0) << o.err;
     expectOnlyResults();
@@ -272,6 +299,106 @@ TEST_F(ConvertImgProgress, WindowAfterAGoodRunClosesByItselfWithStatusZero) {
     EXPECT_TRUE(windowWasShown(o)) << "the module was not found beside the built program";
 #endif
 }
+
+// Where the window shows, with a display that answers (offscreen stands for
+// one): never when a terminal is near, whatever is redirected, unless asked.
+struct WhereCase {
+    const char* name;
+    Start how;
+    const char* asked;  // CONVERTIMG_PROGRESS, nullptr when unset
+    bool window;
+    bool progressLine;  // the terminal's line rewritten in place
+};
+
+void PrintTo(const WhereCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WhereTheWindowShows : public ConvertImgProgress,
+                            public testing::WithParamInterface<WhereCase> {};
+
+TEST_P(WhereTheWindowShows, OnlyWhereNoTerminalIsNearOrWhenAsked) {
+#ifndef CONVERTIMG_WINDOW_MODULE_FROM_BIN
+    GTEST_SKIP() << "built without windows";
+#else
+    const WhereCase& c = GetParam();
+    fs::remove(root_ / "in" / "broken.bmp");
+    fs::remove(root_ / "in" / "texte.bmp");
+    std::vector<std::string> env{"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen",
+                                 "CONVERTIMG_PROGRESS"};
+    if (c.asked) env.back() = std::string("CONVERTIMG_PROGRESS=") + c.asked;
+    const Outcome o = run(args(), c.how, env);
+    ASSERT_FALSE(o.hung) << o.err;
+    EXPECT_EQ(o.status, 0) << o.err;
+    expectOnlyResults();
+    EXPECT_EQ(windowWasShown(o), c.window) << o.err;
+    EXPECT_EQ(o.err.find("\r\x1b[K") != std::string::npos, c.progressLine) << o.err;
+    EXPECT_NE(o.err.find("Terminé : 2 convertis, 0 ignoré, 0 échec."), std::string::npos) << o.err;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WhereTheWindowShows,
+    testing::Values(
+        WhereCase{"Terminal", Start::Terminal, nullptr, false, true},
+        WhereCase{"TerminalStderrToAPipe", Start::TerminalStderrRedirected, nullptr, false, false},
+        WhereCase{"NoTerminal", Start::NoTerminal, nullptr, true, false},
+        WhereCase{"NoTerminalNoneAsked", Start::NoTerminal, "none", false, false},
+        WhereCase{"NoTerminalTerminalAsked", Start::NoTerminal, "terminal", false, true},
+        WhereCase{"TerminalWindowAsked", Start::TerminalStderrRedirected, "window", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The command of a script typed in a terminal, "ConvertImg ... 2>erreurs.txt"
+// with a display: failures do not make it wait for anyone.
+TEST_F(ConvertImgProgress, TypedWithStderrRedirectedFailuresNeverWait) {
+    const Outcome o = run(
+        args(), Start::TerminalStderrRedirected,
+        {"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen", "CONVERTIMG_PROGRESS"});
+    ASSERT_FALSE(o.hung) << "waited for a window to be closed";
+    EXPECT_EQ(o.status, 1) << o.err;
+    expectOnlyResults();
+    EXPECT_EQ(linesOf(o.err).back(), summary());
+}
+
+TEST_F(ConvertImgProgress, AnUnknownProgressValueIsSaidAndIgnored) {
+    const Outcome o = run(args(), Start::NoTerminal,
+                          {"DISPLAY", "WAYLAND_DISPLAY", "CONVERTIMG_PROGRESS=fenêtre"});
+    ASSERT_FALSE(o.hung);
+    EXPECT_EQ(o.status, 1) << o.err;
+    const auto lines = linesOf(o.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(),
+              "ConvertImg : CONVERTIMG_PROGRESS=fenêtre ignoré (window, terminal ou none)");
+    EXPECT_EQ(lines.back(), summary());
+}
+
+// A window that shows failures waits for "Fermer"; one stop signal ends the
+// program all the same, as that signal would.
+class SignalWithTheWindowOpen : public ConvertImgProgress,
+                                public testing::WithParamInterface<int> {};
+
+TEST_P(SignalWithTheWindowOpen, EndsTheProgramAtOnce) {
+#ifndef CONVERTIMG_WINDOW_MODULE_FROM_BIN
+    GTEST_SKIP() << "built without windows";
+#else
+    bool sent = false;
+    const Outcome o = run(args(), Start::NoTerminal,
+                          {"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen",
+                           "CONVERTIMG_PROGRESS=window"},
+                          [&](pid_t pid, const std::string& err) {
+                              if (sent || err.find("Terminé") == std::string::npos) return;
+                              sent = true;
+                              ::kill(pid, GetParam());
+                          });
+    ASSERT_TRUE(sent) << o.err;
+    ASSERT_FALSE(o.hung) << "the window kept the program";
+    EXPECT_EQ(o.status, 128 + GetParam()) << o.err;
+    expectOnlyResults();
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWithTheWindowOpen, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // ConvertImg copied into a scratch tree, its window's module where the
 // program looks for it (the same path from bin/ as built and installed):
@@ -323,9 +450,10 @@ TEST_P(WindowModule, WindowOnlyFromAUsableModuleElseThePlainSummary) {
         fs::create_symlink(CONVERTIMG_WINDOW_MODULE_BUILT, placed);
     }
 
-    std::vector<std::string> env{"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::vector<std::string> env{"DISPLAY=:9999", "WAYLAND_DISPLAY", "CONVERTIMG_PROGRESS",
+                                 "QT_QPA_PLATFORM"};
     if (c.displayAnswers) env.back() = "QT_QPA_PLATFORM=offscreen";
-    const Outcome o = run(started, args(), false, env);
+    const Outcome o = run(started, args(), Start::NoTerminal, env);
     ASSERT_FALSE(o.hung) << o.err;
     EXPECT_EQ(o.status, 0) << o.err;
     expectOnlyResults();

@@ -4,14 +4,19 @@
 #include "convertimg/progress/core/tests/RecordingSink.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -182,8 +187,51 @@ TEST_P(StoppingTheRun, EndsAfterTheFileInProgressNonZero) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, StoppingTheRun,
     testing::Values(StopCase{"Annuler", [](ProgressWindow& w) { clickButton(w, "cancel"); }},
-                    StopCase{"ClosingTheWindow", [](ProgressWindow& w) { w.close(); }}),
+                    StopCase{"ClosingTheWindow", [](ProgressWindow& w) { w.close(); }},
+                    StopCase{"EnterOnAnnuler",
+                             [](ProgressWindow& w) {
+                                 QTest::keyClick(w.findChild<QPushButton*>("cancel"),
+                                                 Qt::Key_Return);
+                             }},
+                    StopCase{"Escape",
+                             [](ProgressWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// After a run with failures the window waits; Escape, or Enter on the focused
+// "Fermer", closes it as the button does.
+class ClosingKey : public testing::TestWithParam<Qt::Key> {};
+
+TEST_P(ClosingKey, ClosesTheFinishedWindow) {
+    RecordingSink inner;
+    WindowSession session(inner, requestStop, {0ms});
+    ProgressWindow& w = session.window();
+    bool shownAtTheKey = false;
+    QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] {
+        QTimer::singleShot(50ms, &w, [&] {
+            shownAtTheKey = w.isVisible();
+            auto* close = w.findChild<QPushButton*>("close");
+            QTest::keyClick(GetParam() == Qt::Key_Escape ? static_cast<QWidget*>(&w) : close,
+                            GetParam());
+            // Nothing else closes it: a failed run's window stays.
+            QTimer::singleShot(20s, &w, &QWidget::close);
+        });
+    });
+    const auto began = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(session.run(FakeRun{{bad("a.bmp", "fichier tronqué")}}), 0);
+
+    EXPECT_TRUE(shownAtTheKey);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 10s) << "the key did not close it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ClosingKey,
+                         testing::Values(Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter),
+                         [](const auto& info) {
+                             return info.param == Qt::Key_Escape   ? "Escape"
+                                    : info.param == Qt::Key_Return ? "Return"
+                                                                   : "Enter";
+                         });
 
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -193,14 +241,83 @@ class UrlRecorder : public QObject {
     void open(const QUrl& url) { urls << url; }
 };
 
-TEST(ProgressWindow, OpenFolderShowsTheResultFolder) {
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("file", &recorder, "open");
+// A long reason is read whole: its row grows to the lines it wraps to, and
+// nothing of it is cut, whatever width the column is given.
+TEST(ProgressWindow, ALongReasonWrapsWhole) {
     ProgressWindow w;
+    w.show();
     w.runStarted(1, "/home/ana/Résultats");
-    clickButton(w, "openFolder");
-    QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(recorder.urls, QList<QUrl>{QUrl::fromLocalFile("/home/ana/Résultats")});
+    const std::string reason =
+        "fichier tronqué : données de 2880000 octets attendues, 6 présentes dans le fichier";
+    w.fileFinished(bad("tronquée-par-le-milieu-du-transfert.bmp", reason.c_str()));
+    auto* tree = w.findChild<QTreeWidget*>("failures");
+    QTreeWidgetItem* item = tree->topLevelItem(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(1).toStdString(), reason);
+    // The reason's column takes what the window leaves it.
+    for (const int windowWidth : {680, 520}) {
+        w.resize(windowWidth, w.height());
+        QCoreApplication::processEvents();
+        const int column = tree->header()->sectionSize(1);
+        const int line = tree->fontMetrics().height();
+        const int needed =
+            tree->fontMetrics()
+                .boundingRect(QRect(0, 0, column - 6, 10000), Qt::TextWordWrap, item->text(1))
+                .height();
+        EXPECT_GE(needed, 2 * line) << windowWidth;
+        EXPECT_GE(tree->visualItemRect(item).height(), needed) << windowWidth;
+    }
+}
+
+// The file manager runs elsewhere: it gets the folder whole, never relative.
+TEST(ProgressWindow, OpenFolderShowsTheResultFolderByItsAbsolutePath) {
+    struct Case {
+        QString given, opened;
+    };
+    const Case cases[] = {
+        {"/home/ana/Résultats", "/home/ana/Résultats"},
+        {"pout5", QDir::current().absoluteFilePath("pout5")},
+        {"../sorties/jpeg", QDir::cleanPath(QDir::current().absoluteFilePath("../sorties/jpeg"))},
+    };
+    for (const Case& c : cases) {
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        ProgressWindow w;
+        w.runStarted(1, c.given);
+        clickButton(w, "openFolder");
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(recorder.urls, QList<QUrl>{QUrl::fromLocalFile(c.opened)})
+            << c.given.toStdString();
+    }
+}
+
+// The signal handler only marks the stop; the window, whatever it shows (here
+// a failure, which waits for "Fermer"), closes once the mark is seen.
+int gSignalled = 0;
+int markedSignal() noexcept {
+    return gSignalled;
+}
+
+TEST(ProgressWindow, AStopSignalClosesTheWindowWhateverItShows) {
+    RecordingSink inner;
+    gSignalled = 0;
+    WindowSession session(inner, requestStop, {0ms}, markedSignal);
+    ProgressWindow& w = session.window();
+    bool shownFinished = false;
+    QObject::connect(&w, &ProgressWindow::shownFinished, &w, [&] {
+        shownFinished = true;
+        // Left open, as a person would leave it; the signal comes later.
+        QTimer::singleShot(200ms, &w, [] { gSignalled = SIGTERM; });
+    });
+    // Without the watch the window would wait for "Fermer": ends the test then.
+    QTimer::singleShot(20s, &w, [&w] { w.close(); });
+    const FakeRun run{{bad("a.bmp", "fichier tronqué")}};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(session.run(run), 0);
+    EXPECT_TRUE(shownFinished);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the window held the program";
+    withdrawStopRequest();
 }
 
 TEST(ProgressWindow, FrenchCaptions) {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace convertimg {
+namespace viewkit {
 
 // The Qt platform on which a window can be shown now, or nothing. Looks at
 // DISPLAY and WAYLAND_DISPLAY, then connects to the display: Qt aborts the
@@ -12,4 +12,11 @@ namespace convertimg {
 // it is when a display is named.
 std::optional<std::string> windowPlatform();
 
-}  // namespace convertimg
+// The platform chosen in QT_QPA_PLATFORM when it needs no display (offscreen,
+// vnc, linuxfb...), else nothing.
+std::optional<std::string> platformWithoutDisplay();
+
+// Why no window can be shown, in French, for a program to say before it ends.
+std::string noDisplayReason();
+
+}  // namespace viewkit

@@ -1,12 +1,12 @@
-#include "frontend/view/Form1Icon.h"
+#include "viewkit/ProgramIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace frontend::view {
+namespace viewkit {
 
-QImage form1IconImage(int size) {
+QImage programIconImage(int size) {
     constexpr double kDrawnFor = 32;
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -45,10 +45,10 @@ QImage form1IconImage(int size) {
     return image;
 }
 
-QIcon form1Icon() {
+QIcon programIcon() {
     QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(form1IconImage(32)));
+    icon.addPixmap(QPixmap::fromImage(programIconImage(32)));
     return icon;
 }
 
-}  // namespace frontend::view
+}  // namespace viewkit

@@ -1,4 +1,4 @@
-#include "convertimg/progress/view/DisplayProbe.h"
+#include "viewkit/DisplayProbe.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace convertimg {
+namespace viewkit {
 
 namespace {
 
@@ -51,6 +51,10 @@ bool waylandOpens(const std::string& display) {
     return ok;
 }
 
+bool isDesktopPlatform(const std::string& chosen) {
+    return chosen.empty() || chosen.starts_with("xcb") || chosen.starts_with("wayland");
+}
+
 }  // namespace
 
 std::optional<std::string> windowPlatform() {
@@ -59,9 +63,7 @@ std::optional<std::string> windowPlatform() {
     if (x11.empty() && wayland.empty()) return std::nullopt;
 
     const std::string chosen = env("QT_QPA_PLATFORM");
-    const bool chosenIsDesktop =
-        chosen.empty() || chosen.starts_with("xcb") || chosen.starts_with("wayland");
-    if (!chosenIsDesktop) return chosen;
+    if (!isDesktopPlatform(chosen)) return chosen;
 
     if (!wayland.empty() && !chosen.starts_with("xcb") && pluginInstalled("wayland") &&
         waylandOpens(wayland)) {
@@ -73,4 +75,20 @@ std::optional<std::string> windowPlatform() {
     return std::nullopt;
 }
 
-}  // namespace convertimg
+std::optional<std::string> platformWithoutDisplay() {
+    const std::string chosen = env("QT_QPA_PLATFORM");
+    if (isDesktopPlatform(chosen)) return std::nullopt;
+    return chosen;
+}
+
+std::string noDisplayReason() {
+    if (!env("WAYLAND_DISPLAY").empty() && !pluginInstalled("wayland")) {
+        return "l'affichage Wayland demande le module Wayland de Qt (paquet qt6-wayland)";
+    }
+    if (env("DISPLAY").empty() && env("WAYLAND_DISPLAY").empty()) {
+        return "aucun affichage (ni DISPLAY ni WAYLAND_DISPLAY)";
+    }
+    return "aucun affichage ne répond";
+}
+
+}  // namespace viewkit
