@@ -11,7 +11,8 @@ pkgs=(
   xvfb xauth xdotool x11-apps x11-utils xclip openbox imagemagick fonts-liberation
   graphicsmagick libtiff-tools libjpeg-turbo-progs
   desktop-file-utils appstream man-db lintian dpkg-dev file binutils python3
-  libimage-exiftool-perl
+  libimage-exiftool-perl python3-pil
   weston qt6-wayland
+  at-spi2-core python3-pyatspi dbus-bin orca
 )
 bash "$(dirname "$0")/apt-install-missing.sh" "${pkgs[@]}"

@@ -41,7 +41,9 @@ bool isJpeg(std::span<const std::uint8_t> f, std::string_view) {
     return startsWith(f, "\xFF\xD8", 2);
 }
 bool isTiff(std::span<const std::uint8_t> f, std::string_view) {
-    return startsWith(f, "II*\0", 4) || startsWith(f, "MM\0*", 4);
+    // Classic TIFF (42), or BigTIFF (43), which libtiff reads too.
+    return startsWith(f, "II*\0", 4) || startsWith(f, "MM\0*", 4) || startsWith(f, "II+\0", 4) ||
+           startsWith(f, "MM\0+", 4);
 }
 bool isTga(std::span<const std::uint8_t>, std::string_view extension) {
     return extension == ".tga";

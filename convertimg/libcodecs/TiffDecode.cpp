@@ -1,12 +1,16 @@
-// TIFF reading: plain 8-bit strips are read as stored (exact, alpha kept
-// straight); every other layout goes through libtiff's RGBA interface.
+// TIFF reading: plain 8- and 16-bit gray and RGB are read as stored (exact,
+// alpha kept straight); every other layout goes through libtiff's RGBA
+// interface. Either way the pixels are then turned upright as the orientation
+// tag says.
 #include "convertimg/libcodecs/LibCodecs.h"
 
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/IccProfile.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
+#include "convertimg/libcodecs/ExifOrientation.h"
 #include "convertimg/libcodecs/LibraryReasons.h"
+#include "convertimg/libcodecs/TiffBlocks.h"
 #include "convertimg/libcodecs/TiffHandle.h"
 #include "convertimg/metadata/Exif.h"
 
@@ -64,14 +68,18 @@ Layout layoutOf(TIFF* tif) {
     return l;
 }
 
-// Formats read row by row as stored: 8-bit unsigned gray or RGB in strips,
-// top-left, with at most one alpha sample.
-bool readsAsStored(TIFF* tif, const Layout& l) {
+// The tag's turn (as EXIF's, which took it from TIFF), 1 when out of range.
+int orientationOf(const Layout& l) {
+    return l.orientation >= 1 && l.orientation <= 8 ? l.orientation : 1;
+}
+
+// Formats read as stored: 8- or 16-bit unsigned gray or RGB, with at most one
+// alpha sample, in strips, tiles or planes.
+bool readsAsStored(const Layout& l) {
     const bool gray =
         l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
     const int base = gray ? 1 : l.photometric == PHOTOMETRIC_RGB ? 3 : 0;
-    if (base == 0 || TIFFIsTiled(tif) || l.bits != 8 || l.planar != PLANARCONFIG_CONTIG ||
-        l.orientation != ORIENTATION_TOPLEFT || l.sampleFormat != SAMPLEFORMAT_UINT) {
+    if (base == 0 || (l.bits != 8 && l.bits != 16) || l.sampleFormat != SAMPLEFORMAT_UINT) {
         return false;
     }
     if (l.samples == base) return l.extraCount == 0;
@@ -143,6 +151,11 @@ Result<Image> readStored(TIFF* tif, const InputFile& file, const Layout& l, int 
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
                                     : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
     Image image = imageForBands(w, h, format, limits.pieces);  // every strip read, or refused
+    if (TIFFIsTiled(tif) || l.planar == PLANARCONFIG_SEPARATE || l.bits == 16) {
+        if (auto read = detail::readTiffBlocks(tif, image, messages); !read) return read.error();
+        finishRows(l, image, 0, h);
+        return image;
+    }
     if (static_cast<std::size_t>(TIFFScanlineSize(tif)) != image.stride) {
         return fail(ErrorCode::Corrupt, "longueur de ligne TIFF incohérente");
     }
@@ -211,7 +224,9 @@ Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
                     detail::withReason("variante TIFF", detail::tiffReason(why)));
     }
     rgba.begun = true;
-    rgba.img.req_orientation = ORIENTATION_TOPLEFT;
+    // Rows as stored: libtiff flips for orientations 2 to 8 but never rotates,
+    // so the turn is left to orientUpright, as for every other reader.
+    rgba.img.req_orientation = static_cast<std::uint16_t>(orientationOf(l));
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     if (!TIFFRGBAImageGet(&rgba.img, raster.data(), static_cast<std::uint32_t>(w),
                           static_cast<std::uint32_t>(h))) {
@@ -275,10 +290,12 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     messages.readingPixels = true;
-    Result<Image> image = readsAsStored(tif.get(), layout)
+    Result<Image> image = readsAsStored(layout)
                               ? readStored(tif.get(), file, layout, w, h, limits, messages)
                               : readThroughRgba(tif.get(), layout, w, h, messages);
     if (!image) return image;
+    const int orientation = orientationOf(layout);
+    if (orientation != 1) image = detail::orientUpright(image.value(), orientation);
     if (messages.dataWarnings > 0) {
         return fail(ErrorCode::Corrupt,
                     detail::withReason("données TIFF endommagées",
@@ -289,8 +306,7 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
     if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0) {
         attachIccProfile(image.value(), {static_cast<const std::uint8_t*>(icc), iccSize});
     }
-    // libtiff has already turned the pixels as the file's own orientation says.
-    metadata::attachMetadata(image.value(), metadata::tiffFileMetadata(file), false);
+    metadata::attachMetadata(image.value(), metadata::tiffFileMetadata(file), orientation != 1);
     return image;
 }
 

@@ -41,15 +41,19 @@ struct Channel {
     }
 };
 
-void indexedRow(const std::uint8_t* in, int bits, int width, const detail::BmpPalette& palette,
+// False when an index of the row is past the palette.
+bool indexedRow(const std::uint8_t* in, int bits, int width, const detail::BmpPalette& palette,
                 std::uint8_t* out) {
     const int perByte = 8 / bits;
     const unsigned mask = (1u << bits) - 1;
+    bool held = true;
     for (int x = 0; x < width; ++x) {
         const int shift = 8 - bits * (x % perByte + 1);
         const unsigned index = (in[x / perByte] >> shift) & mask;
-        std::memcpy(out + static_cast<std::size_t>(x) * 3, &palette[index * 3], 3);
+        held &= palette.entries.holds(index);
+        std::memcpy(out + static_cast<std::size_t>(x) * 3, palette.colour(index), 3);
     }
+    return held;
 }
 
 void bitFieldRow(const std::uint8_t* in, int bytes, int width, const Channel (&c)[4], bool alpha,
@@ -149,7 +153,8 @@ Status readIndexedRows(const InputFile& file, const BmpHeader& h, const detail::
     for (int y = first; y < last; ++y) {
         const std::uint8_t* in = rows.next();
         if (!in) return truncatedRows();
-        indexedRow(in, h.bits, image.width, palette, storedRow(image, y));
+        if (!indexedRow(in, h.bits, image.width, palette, storedRow(image, y)))
+            return detail::indexPastPalette();
     }
     return Ok{};
 }

@@ -166,7 +166,8 @@ BmpPalette readBmpPalette(const InputFile& file, const BmpHeader& h) {
     const std::size_t step = static_cast<std::size_t>(h.paletteEntryBytes);
     std::array<std::uint8_t, 256 * 4> entries{};
     count = std::min(count, file.readAt(h.paletteOffset, {entries.data(), count * step}) / step);
-    for (std::size_t i = 0; i < count; ++i) std::memcpy(&palette[i * 3], &entries[i * step], 3);
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(&palette.bgr[i * 3], &entries[i * step], 3);
+    palette.entries.count = static_cast<unsigned>(count);
     return palette;
 }
 

@@ -3,6 +3,7 @@
 #include "convertimg/core/Error.h"
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/InputFile.h"
+#include "convertimg/owncodecs/PaletteEntries.h"
 
 #include <array>
 #include <cstddef>
@@ -52,7 +53,11 @@ Result<BmpHeader> parseBmpHeader(std::span<const std::uint8_t> head, std::uint64
 // What the size check needs of a parsed header.
 HeaderFacts factsOf(const BmpHeader& h, std::uint64_t fileSize);
 
-using BmpPalette = std::array<std::uint8_t, 256 * 3>;  // BGR, black past the file's entries
+struct BmpPalette {
+    std::array<std::uint8_t, 256 * 3> bgr{};
+    PaletteEntries entries{0, 0};  // those the file holds
+    const std::uint8_t* colour(unsigned index) const { return &bgr[std::size_t{index} * 3]; }
+};
 
 // The colour table after the header, of colorsUsed entries or, without, of 2^bits.
 BmpPalette readBmpPalette(const InputFile& file, const BmpHeader& h);

@@ -7,6 +7,7 @@
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
 #include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/owncodecs/PaletteEntries.h"
 
 #include <algorithm>
 #include <array>
@@ -38,6 +39,11 @@ struct TgaHeader {
     bool rle() const { return type >= 9; }
     int kind() const { return type & 7; }  // 1 mapped, 2 true colour, 3 gray
     std::size_t mapEntryBytes() const { return static_cast<std::size_t>((mapBits + 7) / 8); }
+    // The map's entries that an 8-bit index can reach.
+    detail::PaletteEntries mapEntries() const {
+        return {static_cast<unsigned>(mapFirst),
+                static_cast<unsigned>(std::clamp(256 - mapFirst, 0, mapLength))};
+    }
     std::size_t mapOffset() const { return kHeaderBytes + static_cast<std::size_t>(idLength); }
     std::size_t dataOffset() const {
         return mapOffset() +
@@ -137,13 +143,14 @@ Bgra fromBits(const std::uint8_t* p, int bits, bool keepAlpha) {
     }
 }
 
-// The colour map as BGRA, black beyond its entries; empty for other kinds.
+// The colour map as BGRA (indices beyond its entries are refused as they
+// come); empty for other kinds.
 Result<std::vector<Bgra>> readColourMap(const InputFile& file, const TgaHeader& h) {
     std::vector<Bgra> map;
     if (h.kind() != 1) return map;
     map.assign(256, Bgra{0, 0, 0, 255});
     const std::size_t entryBytes = h.mapEntryBytes();
-    const int entries = std::clamp(256 - h.mapFirst, 0, h.mapLength);
+    const auto entries = static_cast<int>(h.mapEntries().count);
     std::vector<std::uint8_t> stored(entryBytes * static_cast<std::size_t>(entries));
     if (!file.readExactly(h.mapOffset(), stored))
         return fail(ErrorCode::Truncated, "palette TGA incomplète");
@@ -161,6 +168,7 @@ class PixelSink {
     PixelSink(const TgaHeader& h, const std::vector<Bgra>& map, Image& image, std::uint64_t first)
         : h_(h),
           map_(map),
+          entries_(h.mapEntries()),
           alpha_(h.alpha()),
           outBytes_(static_cast<std::size_t>(image.channels())),
           out_(image.pixels.data() + first * outBytes_) {}
@@ -171,14 +179,22 @@ class PixelSink {
             if (alpha_) *out_++ = p[1];
             return;
         }
+        if (h_.kind() == 1) held_ &= entries_.holds(p[0]);
         const Bgra c = h_.kind() == 1 ? map_[p[0]] : fromBits(p, h_.bits, alpha_);
         std::memcpy(out_, c.data(), outBytes_);
         out_ += outBytes_;
+    }
+    // Whether every index put so far is in the colour map.
+    Status held() const {
+        if (!held_) return detail::indexPastPalette();
+        return Ok{};
     }
 
   private:
     const TgaHeader& h_;
     const std::vector<Bgra>& map_;
+    detail::PaletteEntries entries_;
+    bool held_ = true;
     bool alpha_;
     std::size_t outBytes_;
     std::uint8_t* out_;
@@ -213,7 +229,7 @@ Status readRawRows(const InputFile& file, const TgaHeader& h, const std::vector<
         for (std::size_t i = 0; i < rowBytes; i += inBytes) sink.put(row.data() + i);
         in.advance(rowBytes);
     }
-    return Ok{};
+    return sink.held();
 }
 
 Error interruptedRle() {
@@ -327,7 +343,7 @@ class RlePixels {
             left_ -= take;
             done_ += take;
         }
-        return Ok{};
+        return sink_.held();
     }
     // The packet of the next pixel, and how many of its pixels are written.
     PacketStart where() const {

@@ -52,6 +52,15 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFiles, ::testing::ValuesIn(kBadFiles),
                              return test::testNameOf(info.param.name);
                          });
 
+// A 4 x 3 picture whose header asks for tiles of 32768 x 32768: refused by its
+// header, before gigabytes are set aside for one tile.
+TEST(BadTiff, TilesFarLargerThanThePictureAreRefusedUnread) {
+    const auto bytes = test::readFile(test::testdata("bad/tiff-tiles-larger-than-picture.tif"));
+    Result<Image> image = decodeTiff(MemoryFile(bytes), DecodeLimits{});
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().detail, "tuiles TIFF démesurées pour l'image");
+}
+
 struct Codec {
     const char* name;
     EncodeFn encode;

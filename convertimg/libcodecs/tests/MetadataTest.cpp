@@ -192,8 +192,8 @@ TEST(Metadata, EveryConversionAmongJpegPngAndTiffKeepsEachField) {
             const auto bytes = test::readFile(source);
             auto decoded = from.decode(MemoryFile(bytes), {});
             ASSERT_TRUE(decoded) << message(decoded.error());
-            // JPEG and PNG pixels are turned as the EXIF says; libtiff reads TIFF as stored.
-            const bool turned = c.orientation == 6 && !from.tiff;
+            // Every source's pixels are turned as its orientation says.
+            const bool turned = c.orientation == 6;
             EXPECT_EQ(decoded.value().width, turned ? 48 : 64) << from.name;
             for (const Format& to : kResults) {
                 SCOPED_TRACE(std::string(from.name) + " orientation " +

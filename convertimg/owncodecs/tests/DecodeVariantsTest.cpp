@@ -188,6 +188,21 @@ const Variant kVariants[] = {
                               {2, 0x10, 1, 0x55, 0, 0, 0, 3, 0x23, 0x40, 0, 1});
      },
      kSix},
+    // Runs may end on the row's stored width (rounded up to four bytes), as
+    // ImageMagick writes them; pixels in the padding are dropped, index 9 too.
+    {"bmp_rle8_runs_into_row_padding", &decodeBmp,
+     [] {
+         return test::bmpFile(40, 3, 2, 8, 1, kPalette,
+                              {1, 1, 1, 0, 2, 5, 0, 0, 0, 4, 2, 3, 4, 9, 0, 0, 0, 1});
+     },
+     kSix},
+    {"bmp_rle4_literal_and_run_into_row_padding", &decodeBmp,
+     [] {
+         return test::bmpFile(
+             40, 3, 2, 4, 2, kPalette,
+             {0, 8, 0x10, 0x5F, 0xFF, 0xFF, 0, 0, 0, 3, 0x23, 0x40, 5, 0x99, 0, 1});
+     },
+     kSix},
     {"bmp_16bit_555",
      &decodeBmp,
      [] {
@@ -464,6 +479,55 @@ const Refused kRefused[] = {
          return test::bmpFile(40, 3, 2, 2, 1, {R, G, B, W}, {0, 1});
      },
      ErrorCode::Corrupt, "compression RLE sur 2 bits"},
+    // Past the padding the data does not fit the width.
+    {"bmp_rle8_run_past_row_padding", &decodeBmp,
+     [] {
+         return test::bmpFile(40, 3, 2, 8, 1, kPalette, {5, 1, 0, 0, 3, 2, 0, 1});
+     },
+     ErrorCode::Corrupt, "plage RLE au-delà de la ligne"},
+    {"bmp_rle4_literal_past_row_padding", &decodeBmp,
+     [] {
+         return test::bmpFile(40, 3, 2, 4, 2, kPalette,
+                              {0, 10, 0x10, 0x55, 0x55, 0x55, 0x55, 0, 0, 1});
+     },
+     ErrorCode::Corrupt, "plage RLE au-delà de la ligne"},
+    // An index the colour map does not define: one rule for every palette format.
+    {"bmp_8bit_index_past_colour_table", &decodeBmp,
+     [] {
+         return test::bmpFile(40, 3, 2, 8, 0, kPalette, {1, 0, 6, 0, 2, 3, 4, 0});
+     },
+     ErrorCode::Corrupt, "indice de couleur hors de la palette"},
+    {"bmp_4bit_index_past_colour_table", &decodeBmp,
+     [] {
+         return test::bmpFile(40, 3, 2, 4, 0, kPalette, {0x10, 0x50, 0, 0, 0x23, 0xF0, 0, 0});
+     },
+     ErrorCode::Corrupt, "indice de couleur hors de la palette"},
+    {"bmp_rle8_index_past_colour_table", &decodeBmp,
+     [] {
+         return test::bmpFile(40, 3, 2, 8, 1, kPalette, {3, 200, 0, 0, 3, 2, 0, 1});
+     },
+     ErrorCode::Corrupt, "indice de couleur hors de la palette"},
+    {"bmp_rle4_index_past_colour_table", &decodeBmp,
+     [] {
+         return test::bmpFile(40, 3, 2, 4, 2, kPalette, {0, 3, 0x17, 0x00, 0, 1});
+     },
+     ErrorCode::Corrupt, "indice de couleur hors de la palette"},
+    {"tga_index_past_colour_map", &decodeTga,
+     [] {
+         return test::tgaFile(1, 8, 0x20, {0, 1, 255, 255, 255, 255}, {0, 0, 0, 255, 255, 255}, 2,
+                              24);
+     },
+     ErrorCode::Corrupt, "indice de couleur hors de la palette"},
+    {"tga_index_before_first_map_entry", &decodeTga,
+     [] {
+         return test::tgaFile(1, 8, 0x20, {12, 13, 14, 11, 10, 9}, tgaMap24(), 6, 24, 10);
+     },
+     ErrorCode::Corrupt, "indice de couleur hors de la palette"},
+    {"tga_rle_index_past_colour_map", &decodeTga,
+     [] {
+         return test::tgaFile(9, 8, 0x20, {0x85, 6}, tgaMap24(), 6, 24);
+     },
+     ErrorCode::Corrupt, "indice de couleur hors de la palette"},
     {"tga_gray_24bit", &decodeTga, [] { return test::tgaFile(3, 24, 0x20, kRle24Data); },
      ErrorCode::Unsupported, "profondeur de 24 bits"},
 };
