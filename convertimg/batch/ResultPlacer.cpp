@@ -1,5 +1,9 @@
 #include "convertimg/batch/ResultPlacer.h"
 
+#include "convertimg/batch/FlushTogether.h"
+#include "convertimg/batch/PathNames.h"
+#include "convertimg/batch/ResultFolder.h"
+
 #include <pthread.h>
 
 #include <new>
@@ -11,17 +15,51 @@ namespace convertimg {
 ResultPlacer::ResultPlacer(bool replace, Finished finished)
     : replace_(replace), finished_(std::move(finished)) {}
 
-void ResultPlacer::tell(WrittenFile written) {
+FileReport ResultPlacer::placeOne(WrittenFile written, const Status* flushed) {
     FileReport report;
     try {  // on any thread, where nothing may escape
         report = written.report;
-        report = placeResult(std::move(written), replace_);
+        report = flushed ? placeFlushed(std::move(written), replace_, *flushed)
+                         : placeResult(std::move(written), replace_);
     } catch (const std::bad_alloc&) {
         if (report.source.empty()) report = std::move(written.report);  // the copy failed
         report.outcome = Outcome::Failed;  // the result was removed with its temporary name
         report.reason = message(fail(ErrorCode::OutOfMemory));
     }
-    finished_(report);
+    return report;
+}
+
+void ResultPlacer::tell(WrittenFile written) {
+    finished_(placeOne(std::move(written), nullptr));
+}
+
+void ResultPlacer::placeBatch(std::vector<WrittenFile>& batch) {
+    std::vector<const PendingResult*> results;
+    std::vector<Status> flushed;
+    std::vector<FileReport> reports;
+    std::string folder;
+    try {
+        results.reserve(batch.size());
+        for (const WrittenFile& written : batch) results.push_back(&*written.result);
+        flushed = flushTogether(results);
+        reports.reserve(batch.size());
+        folder = folderOf(batch.front().report.result);
+    } catch (const std::bad_alloc&) {  // nothing done yet: one at a time, as they came
+        for (WrittenFile& written : batch) tell(std::move(written));
+        return;
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        reports.push_back(placeOne(std::move(batch[i]), &flushed[i]));  // room reserved
+    // Results of one run share their folder: one flush of it, then each told
+    // of. A result elsewhere has its own folder flushed.
+    syncResultFolder(folder);
+    for (const FileReport& report : reports) {
+        try {
+            if (folderOf(report.result) != folder) syncResultFolder(folderOf(report.result));
+        } catch (const std::bad_alloc&) {  // its name is put on the disk at the end of the run
+        }
+        finished_(report);
+    }
 }
 
 void ResultPlacer::place(WrittenFile written) {
@@ -30,7 +68,7 @@ void ResultPlacer::place(WrittenFile written) {
         return;
     }
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.size() < kThreads; });
+    changed_.wait(lock, [this] { return queue_.size() + taken_ < kHeld; });
     try {
         queue_.push_back(std::move(written));
     } catch (const std::bad_alloc&) {  // left whole: placed here
@@ -70,12 +108,33 @@ void ResultPlacer::placeNext() {
         changed_.wait(lock, [this] { return ending_ || !queue_.empty(); });
         --idle_;
         if (queue_.empty()) return;  // ending, nothing left
-        WrittenFile next = std::move(queue_.front());
-        queue_.pop_front();
-        changed_.notify_all();  // room for a waiting worker
+        std::vector<WrittenFile> batch;
+        try {
+            batch.reserve(queue_.size());
+        } catch (const std::bad_alloc&) {  // taken alone, as it is
+        }
+        if (batch.capacity() == 0) {
+            WrittenFile next = std::move(queue_.front());
+            queue_.pop_front();
+            ++taken_;
+            lock.unlock();
+            tell(std::move(next));
+            lock.lock();
+            --taken_;
+            changed_.notify_all();  // room for a waiting worker
+            continue;
+        }
+        // Every result ready now, and none waited for.
+        for (const std::size_t ready = batch.capacity(); batch.size() < ready && !queue_.empty();
+             queue_.pop_front())
+            batch.push_back(std::move(queue_.front()));
+        const std::size_t taken = batch.size();
+        taken_ += taken;
         lock.unlock();
-        tell(std::move(next));
+        placeBatch(batch);
         lock.lock();
+        taken_ -= taken;
+        changed_.notify_all();  // room for waiting workers
     }
 }
 
