@@ -15,6 +15,9 @@
 #include "convertimg/core/StopRequest.h"
 #include "convertimg/core/WorkerCount.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <ctime>
@@ -136,6 +139,15 @@ void retryAlone(Reporter& reporter, const CommandLine& line, const RunnerOptions
     }
 }
 
+// Once the run has ended every rename in the folder is on the disk too, so
+// that what the summary counts survives a power cut.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& options) {
@@ -230,7 +242,7 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
     }
     placer.finish();
     retryAlone(reporter, line, options);
-    syncResultFolder(line.resultFolder);  // the names of the files tried alone too
+    syncFolder(line.resultFolder);
     sink.finished();
     if (reporter.stopped()) return stopSignal() != 0 ? 128 + stopSignal() : 1;
     return reporter.anyFailed() ? 1 : 0;

@@ -1,8 +1,5 @@
 #include "convertimg/batch/ResultFolder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -17,13 +14,6 @@ Status makeResultFolder(const std::string& folder) {
     if (!error) return Ok{};
     return fail(ErrorCode::WriteFailed,
                 "dossier de résultat " + folder + " : " + systemReason(error.value()));
-}
-
-void syncResultFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace convertimg

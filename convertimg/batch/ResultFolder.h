@@ -11,9 +11,4 @@ namespace convertimg {
 // is not a folder: the run then stops before its first file.
 Status makeResultFolder(const std::string& folder);
 
-// Puts the names given in the folder on the disk (fsync of the folder), so
-// that results told of as placed survive a power cut. A failure is not told:
-// each result's data is on the disk already, its name at the worst lost.
-void syncResultFolder(const std::string& folder);
-
 }  // namespace convertimg

@@ -1,8 +1,6 @@
 #include "convertimg/batch/ResultPlacer.h"
 
 #include "convertimg/batch/FlushTogether.h"
-#include "convertimg/batch/PathNames.h"
-#include "convertimg/batch/ResultFolder.h"
 
 #include <pthread.h>
 
@@ -36,30 +34,21 @@ void ResultPlacer::tell(WrittenFile written) {
 void ResultPlacer::placeBatch(std::vector<WrittenFile>& batch) {
     std::vector<const PendingResult*> results;
     std::vector<Status> flushed;
-    std::vector<FileReport> reports;
-    std::string folder;
     try {
         results.reserve(batch.size());
         for (const WrittenFile& written : batch) results.push_back(&*written.result);
         flushed = flushTogether(results);
-        reports.reserve(batch.size());
-        folder = folderOf(batch.front().report.result);
-    } catch (const std::bad_alloc&) {  // nothing done yet: one at a time, as they came
+    } catch (const std::bad_alloc&) {  // nothing placed yet: one at a time, as they came
         for (WrittenFile& written : batch) tell(std::move(written));
         return;
     }
+    // In the order they came. Their names reach the disk with the next
+    // batch's syncfs, which commits the whole file system, or with the
+    // folder's flush at the end of the run: a name lost to a power cut before
+    // that leaves the earlier result whole, or none, and a hidden file that
+    // the next run removes, never a result short of its data.
     for (std::size_t i = 0; i < batch.size(); ++i)
-        reports.push_back(placeOne(std::move(batch[i]), &flushed[i]));  // room reserved
-    // Results of one run share their folder: one flush of it, then each told
-    // of. A result elsewhere has its own folder flushed.
-    syncResultFolder(folder);
-    for (const FileReport& report : reports) {
-        try {
-            if (folderOf(report.result) != folder) syncResultFolder(folderOf(report.result));
-        } catch (const std::bad_alloc&) {  // its name is put on the disk at the end of the run
-        }
-        finished_(report);
-    }
+        finished_(placeOne(std::move(batch[i]), &flushed[i]));
 }
 
 void ResultPlacer::place(WrittenFile written) {

@@ -21,9 +21,9 @@ namespace convertimg {
 // sleep in the kernel; they take no core from the workers.
 //
 // A thread takes every result waiting at once: their data is flushed together
-// (FlushTogether.h), then each is put in place in the order it came, then the
-// folder is flushed once and they are told of. A batch never waits for more
-// results than are ready; a lone result is flushed on its own.
+// (FlushTogether.h), then each is put in place and told of in the order it
+// came. A batch never waits for more results than are ready; a lone result
+// is flushed on its own.
 class ResultPlacer {
   public:
     using Finished = std::function<void(const FileReport&)>;
