@@ -43,9 +43,12 @@ class ResultPlacer {
     // Returns once every file handed over has been told of.
     void finish();
 
-    // Threads at the most, and results queued or being placed at the most.
+    // Threads at the most, and results queued or being placed at the most:
+    // room for large batches (310 small images, bmp to jpg: 61 ms with 32
+    // held, 54 ms with 128, 50 ms with no flush at all), well within the 256
+    // files the signal handler can remove (TemporaryFiles.cpp).
     static constexpr std::size_t kThreads = 16;
-    static constexpr std::size_t kHeld = 2 * kThreads;
+    static constexpr std::size_t kHeld = 8 * kThreads;
 
   private:
     void placeNext();
