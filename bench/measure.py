@@ -54,14 +54,17 @@ def _group_rss(pgid):
     return total
 
 
-def run(command, env_extra, log_path):
+def run(command, env_extra, log_path, cpus=None):
+    """`cpus` (taskset's list, "0,1") holds the command and every process it
+    starts to those CPUs."""
     env = dict(os.environ, **env_extra)
+    held = ["taskset", "-c", cpus] if cpus else []
     with tempfile.NamedTemporaryFile("r", suffix=".time") as tf, open(log_path, "ab") as log:
         log.write(f"$ {command}\n".encode())
         log.flush()
         ticks_before = _busy_and_stolen()
         start = time.perf_counter()
-        proc = subprocess.Popen(["/usr/bin/time", "-f", "%U %S %M", "-o", tf.name,
+        proc = subprocess.Popen(["/usr/bin/time", "-f", "%U %S %M", "-o", tf.name, *held,
                                  "bash", "-c", command], stdout=log, stderr=log, env=env,
                                 start_new_session=True)
         peak = [0]

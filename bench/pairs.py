@@ -93,11 +93,17 @@ FLOORS = {
 ONE_THREAD = {"OMP_NUM_THREADS": "1", "MAGICK_THREAD_LIMIT": "1", "VIPS_CONCURRENCY": "1"}
 
 
+# Files a file-parallel mogrify process converts: its start-up shared by 21
+# files, as many processes as cores at once (the peers' fastest form on the
+# 300 small images).
+MOGRIFY_BATCH = 21
+
+
 def peer_runs(pair):
     """(tool, mode, command, extra environment) for every peer run of a pair."""
     gm = " ".join(("gm mogrify -output-directory {out} -format", pair.ext) + pair.gm)
     im = " ".join(("mogrify -path {out} -format", pair.ext) + pair.im)
-    par = (_FIND % ()).replace("{ext}", "{srcext}") + "xargs -0 -P {jobs} -n {batch} "
+    par = (_FIND % ()).replace("{ext}", "{srcext}") + "xargs -0 -P {jobs} -n {mbatch} "
     return [
         ("gm", "one process", "cd {src} && " + gm + " *.{srcext}", {}),
         ("gm", "file-parallel", par + gm, ONE_THREAD),

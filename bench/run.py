@@ -38,12 +38,25 @@ def parse_args():
                    help="repetitions of the slow one-process peer runs on the folders (they "
                         "set no goal there; 0 leaves them out); the few-file sets time their "
                         "threaded peers every repetition")
-    p.add_argument("--jobs", type=int, default=os.cpu_count())
+    p.add_argument("--jobs", type=int, default=None,
+                   help="processes a file-parallel peer runs at once (default: the CPUs used)")
+    p.add_argument("--cpus", default=None,
+                   help="hold every tool to these CPUs (taskset -c, e.g. 0,1); ConvertImg "
+                        "follows its affinity, and the memory limit counts a worker a CPU")
     p.add_argument("--bin", default=str(DEFAULT_BIN), help="the ConvertImg to time")
     p.add_argument("--no-peers", action="store_true", help="time the floors and ConvertImg only")
     p.add_argument("--results", default=str(HERE / "results.md"))
     p.add_argument("--keep", action="store_true", help="keep the outputs in bench/out")
     return p.parse_args()
+
+
+def cpu_count(cpus):
+    """The CPUs a taskset list names: "0,1" is 2, "0-3,8" is 5."""
+    count = 0
+    for part in cpus.split(","):
+        first, _, last = part.partition("-")
+        count += int(last or first) - int(first) + 1
+    return count
 
 
 def folder_size(path):
@@ -89,7 +102,8 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
                 continue
             out = base / f"{i}-{tool.split()[0]}-{mode.split()[0]}"
             command = cmd.format(src=src, out=out, ppm=setdir / "ppm", jobs=args.jobs,
-                                 batch=batch, bin=args.bin, srcext=pair.src)
+                                 batch=batch, mbatch=pairs_mod.MOGRIFY_BATCH, bin=args.bin,
+                                 srcext=pair.src)
             if mode != REPLACING:
                 shutil.rmtree(out, ignore_errors=True)
                 out.mkdir(parents=True)
@@ -98,7 +112,7 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
                 subprocess.run(command, shell=True, check=False)  # the results to replace
             # Flush the last run's results so that no run pays for another's writeback.
             os.sync()
-            samples[i].append(measure.run(command, env, log))
+            samples[i].append(measure.run(command, env, log, args.cpus))
     rows = []
     for i, (kind, tool, mode, _cmd, _env) in enumerate(runs):
         out = base / f"{i}-{tool.split()[0]}-{mode.split()[0]}"
@@ -131,13 +145,13 @@ def convertimg_baseline(args):
     tiny.mkdir(parents=True)
     subprocess.run(["gm", "convert", "-size", "1x1", "xc:gray", "BMP3:" + str(tiny / "t.bmp")],
                    check=True)
-    runs = [measure.run(f"{args.bin} /png /S /R {tiny}/t.bmp {tiny}", {}, os.devnull)
+    runs = [measure.run(f"{args.bin} /png /S /R {tiny}/t.bmp {tiny}", {}, os.devnull, args.cpus)
             for _ in range(3)]
     shutil.rmtree(tiny, ignore_errors=True)
     return min(r.peak_mb for r in runs)
 
 
-def machine_line(jobs):
+def machine_line(jobs, cpus):
     model = "unknown processor"
     for line in pathlib.Path("/proc/cpuinfo").read_text().split("\n"):
         if line.startswith("model name"):
@@ -148,7 +162,8 @@ def machine_line(jobs):
         r = subprocess.run(cmd, capture_output=True, text=True, shell=True)
         return r.stdout.strip().split("\n")[0]
 
-    return (f"{datetime.date.today()}, {os.cpu_count()} cores ({model}), {jobs} jobs, "
+    held = f", every tool held to CPUs {cpus} (taskset)" if cpus else ""
+    return (f"{datetime.date.today()}, {os.cpu_count()} cores ({model}), {jobs} jobs{held}, "
             f"{platform.system()} {platform.release()}; "
             f"{version('gm version')}; {version('mogrify -version')}; {version('vips --version')}")
 
@@ -158,6 +173,10 @@ NOTES_HEADING = "## Measurements behind the codecs' settings"
 
 def main():
     args = parse_args()
+    # ConvertImg runs a worker a CPU it may use; the peers as many processes.
+    args.workers = cpu_count(args.cpus) if args.cpus else os.cpu_count()
+    if args.jobs is None:
+        args.jobs = args.workers
     make_data.main(set(args.sets.split(",")))
     have_bin = os.access(args.bin, os.X_OK)
     if not have_bin:
@@ -166,7 +185,7 @@ def main():
     wanted = args.pairs.split(",")
     chosen = [p for p in pairs_mod.PAIRS if p.key in wanted]
     all_results = {}
-    lines = ["## Benchmark results", "", machine_line(args.jobs), "",
+    lines = ["## Benchmark results", "", machine_line(args.jobs, args.cpus), "",
              f"{args.reps} repetitions per run ({args.serial_reps} for the one-process and file-loop "
              "peers); wall and CPU are medians, peak memory the largest. "
              "Verdicts are for ConvertImg.", ""]
@@ -179,11 +198,11 @@ def main():
         if shared:
             # Fewer files than cores: half a decoded image more than the files
             # open at once, and 8 MB a core for the codecs' pieces.
-            limit = ((len(files) + 0.5) * largest * 3 + 8e6 * args.jobs) / 1e6
+            limit = ((len(files) + 0.5) * largest * 3 + 8e6 * args.workers) / 1e6
         else:
             # (cores + 1) decoded 8-bit RGB images of the largest file, and
             # 8 MB a worker for the codecs' own state.
-            limit = ((args.jobs + 1) * largest * 3 + 8e6 * args.jobs) / 1e6
+            limit = ((args.workers + 1) * largest * 3 + 8e6 * args.workers) / 1e6
         print(f"{set_name}: {len(files)} files", flush=True)
         results = []
         for pair in chosen:
@@ -195,7 +214,7 @@ def main():
                             "memory_limit": limit, "baseline": baseline,
                             "load": (load_before, os.getloadavg()[0])})
         all_results[set_name] = results
-        lines += report.summary_table(set_name, results, args.jobs) + [""]
+        lines += report.summary_table(set_name, results, args.workers) + [""]
         details += report.detail_table(set_name, results) + [""]
     text = "\n".join(lines + details)
     # The measurements behind the codecs' settings are written by hand: kept.

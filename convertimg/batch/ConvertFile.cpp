@@ -133,9 +133,16 @@ WrittenFile writeResult(const FileJob& job) {
 }
 
 FileReport placeResult(WrittenFile written, bool replace) {
+    Status flushed = Ok{};
+    if (written.result) flushed = written.result->flush();
+    return placeFlushed(std::move(written), replace, flushed);
+}
+
+FileReport placeFlushed(WrittenFile written, bool replace, const Status& flushed) {
     FileReport& report = written.report;
     if (!written.result) return std::move(report);
-    auto placed = written.result->commit(replace);
+    if (!flushed) return failed(report, aboutResult(report.result, flushed.error()));
+    auto placed = written.result->place(replace);
     if (!placed) return failed(report, aboutResult(report.result, placed.error()));
     report.outcome = placed.value() ? Outcome::Converted : Outcome::Skipped;
     return std::move(report);  // nothing that could fail once the result is placed

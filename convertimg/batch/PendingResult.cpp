@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -57,12 +58,19 @@ Result<PendingResult> PendingResult::create(const std::string& finalPath, mode_t
     return pending;
 }
 
+PendingResult::PendingResult(std::string temp, std::string final, int fd, int slot)
+    : temp_(std::move(temp)), final_(std::move(final)), fd_(fd), slot_(slot) {
+    static std::atomic<unsigned long> opened{0};
+    opened_ = ++opened;
+}
+
 PendingResult::PendingResult(PendingResult&& other) noexcept
     : temp_(std::move(other.temp_)),
       final_(std::move(other.final_)),
       fd_(std::exchange(other.fd_, -1)),
       slot_(std::exchange(other.slot_, -1)),
-      placed_(std::exchange(other.placed_, true)) {}  // the moved-from object owns no file
+      placed_(std::exchange(other.placed_, true)),
+      opened_(other.opened_) {}  // the moved-from object owns no file
 
 PendingResult::~PendingResult() {
     if (!placed_) ::unlink(temp_.c_str());
@@ -93,10 +101,19 @@ void removeEarlier(const std::string& path) {
 
 }  // namespace
 
+Status PendingResult::flush() const {
+    if (::fdatasync(fd_) != 0) return fail(ErrorCode::WriteFailed, systemReason(errno));
+    return Ok{};
+}
+
 Result<bool> PendingResult::commit(bool replace) {
     // Complete on the disk before any name points at it: a power cut leaves
     // the result whole, the earlier one, or none, never a short file.
-    if (::fdatasync(fd_) != 0) return fail(ErrorCode::WriteFailed, systemReason(errno));
+    if (const Status flushed = flush(); !flushed) return flushed.error();
+    return place(replace);
+}
+
+Result<bool> PendingResult::place(bool replace) {
     if (replace) return replaceEarlier();
     // Never over a file that appeared since we looked.
     if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0)

@@ -28,15 +28,23 @@ class PendingResult {
     const std::string& temporaryPath() const { return temp_; }
     const std::string& finalPath() const { return final_; }
 
-    // Puts the file's data on the disk, then moves it into place. With replace
-    // an existing file is exchanged with it in one step, then removed under
-    // the temporary name; without it an existing file, even one that appeared
-    // since the run looked, is kept and the result is false.
+    // Puts the data on the disk, its size with it; what the writer started
+    // writing out as it went (WritebackStarter.h) is only waited for.
+    Status flush() const;
+    // Moves a flushed file into place. With replace an existing file is
+    // exchanged with it in one step, then removed under the temporary name;
+    // without it an existing file, even one that appeared since the run
+    // looked, is kept and the result is false.
+    Result<bool> place(bool replace);
+    // Both: the file's data on the disk, then the file in place.
     Result<bool> commit(bool replace);
+    // The open file, for a flush of several results at once, and when it
+    // was opened: results opened earlier have lower numbers.
+    int descriptor() const { return fd_; }
+    unsigned long openedAs() const { return opened_; }
 
   private:
-    PendingResult(std::string temp, std::string final, int fd, int slot)
-        : temp_(std::move(temp)), final_(std::move(final)), fd_(fd), slot_(slot) {}
+    PendingResult(std::string temp, std::string final, int fd, int slot);
     Result<bool> replaceEarlier();
     bool placed();
     void release();
@@ -46,6 +54,7 @@ class PendingResult {
     int fd_ = -1;    // holds the lock
     int slot_ = -1;  // in the signal handler's table
     bool placed_ = false;
+    unsigned long opened_ = 0;
 };
 
 // The mode new results get: 0666 less the process's umask (read once).

@@ -19,6 +19,11 @@ namespace convertimg {
 // (a third of the time of 300 small images), and the kernel frees a replaced
 // result's pages and blocks on the thread that removes it. The threads mostly
 // sleep in the kernel; they take no core from the workers.
+//
+// A thread takes every result waiting at once: their data is flushed together
+// (FlushTogether.h), then each is put in place and told of in the order it
+// came. A batch never waits for more results than are ready; a lone result
+// is flushed on its own.
 class ResultPlacer {
   public:
     using Finished = std::function<void(const FileReport&)>;
@@ -32,20 +37,28 @@ class ResultPlacer {
 
     // Places the file's result, if it has one, on a thread of its own, then
     // tells `finished`; a file with no result is told of at once. Waits while
-    // as many results as there are threads wait for one, so that a run holds
-    // a bounded number of descriptors.
+    // kHeld results are queued or being placed, so that a run holds a bounded
+    // number of descriptors.
     void place(WrittenFile written);
     // Returns once every file handed over has been told of.
     void finish();
 
-    // Threads at the most, and results waiting for one at the most.
+    // Threads at the most, and results queued or being placed at the most:
+    // room for large batches (310 small images, bmp to jpg: 61 ms with 32
+    // held, 54 ms with 128, 50 ms with no flush at all), well within the 256
+    // files the signal handler can remove (TemporaryFiles.cpp).
     static constexpr std::size_t kThreads = 16;
+    static constexpr std::size_t kHeld = 8 * kThreads;
 
   private:
     void placeNext();
     // False when no thread can be started (a process or memory limit).
     bool startThread();
     void tell(WrittenFile written);
+    void placeBatch(std::vector<WrittenFile>& batch);
+    // The file's report once its result is placed after `flushed` (when
+    // given: else flushed here), or failed; never throws.
+    FileReport placeOne(WrittenFile written, const Status* flushed);
 
     const bool replace_;
     const Finished finished_;
@@ -53,6 +66,7 @@ class ResultPlacer {
     std::condition_variable changed_;  // a result queued or placed, or the end
     std::deque<WrittenFile> queue_;
     std::size_t idle_ = 0;
+    std::size_t taken_ = 0;  // results taken by a thread, not yet told of
     bool ending_ = false;
     std::vector<std::thread> threads_;
 };

@@ -31,6 +31,7 @@ enum Family {
     kOpen,
     kWrite,
     kSync,
+    kWriteOut,
     kRename,
     kUnlink,
     kLock,
@@ -48,9 +49,9 @@ struct FamilyInfo {
 };
 
 constexpr FamilyInfo kFamilies[kFamilyCount] = {
-    {"open", EIO},    {"write", EIO},     {"fsync", EIO},    {"rename", EIO},
-    {"unlink", EIO},  {"flock", ENOLCK},  {"mkdir", EIO},    {"ftruncate", EIO},
-    {"mmap", ENOMEM}, {"thread", EAGAIN}, {"alloc", ENOMEM},
+    {"open", EIO},      {"write", EIO},   {"fsync", EIO},     {"sync_file_range", EIO},
+    {"rename", EIO},    {"unlink", EIO},  {"flock", ENOLCK},  {"mkdir", EIO},
+    {"ftruncate", EIO}, {"mmap", ENOMEM}, {"thread", EAGAIN}, {"alloc", ENOMEM},
 };
 
 std::atomic<bool> gInMain{false};
@@ -223,6 +224,14 @@ int fsync(int fd) {
 int fdatasync(int fd) {
     REAL(fdatasync);
     return proceed(kSync) ? real(fd) : -1;
+}
+int syncfs(int fd) {
+    REAL(syncfs);
+    return proceed(kSync) ? real(fd) : -1;
+}
+int sync_file_range(int fd, off64_t at, off64_t size, unsigned flags) {
+    REAL(sync_file_range);
+    return proceed(kWriteOut) ? real(fd, at, size, flags) : -1;
 }
 
 int rename(const char* from, const char* to) {

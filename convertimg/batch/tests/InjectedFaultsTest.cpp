@@ -259,18 +259,26 @@ class KilledRuns : public EarlierResults {
 TEST_F(KilledRuns, LeaveTheEarlierOrTheNewResultWhole) {
     if (!CONVIMG_FAULT_SANITIZED) {
         const std::map<std::string, long> calls = countCalls();
-        for (const char* family : {"fsync", "rename", "unlink"}) {
+        for (const char* family : {"sync_file_range", "fsync", "rename", "unlink"}) {
             ASSERT_GT(calls.at(family), 0) << family;
+            // Results flushed together make fewer flushes than one by one:
+            // how many a run makes depends on which results were ready at
+            // once, and the last call counted may not come again.
+            long killed = 0;
             for (long at = 1; at <= calls.at(family); ++at) {
                 SCOPED_TRACE(std::string(family) + " call " + std::to_string(at));
+                int status = 0;
                 {
                     const Faults faults(family, at, true);
-                    EXPECT_EQ(run(in, out, root / "err.txt").status, 128 + SIGKILL);
+                    status = run(in, out, root / "err.txt").status;
                 }
+                killed += status == 128 + SIGKILL;
+                if (status != 128 + SIGKILL) EXPECT_EQ(status, 0) << "neither killed nor done";
                 expectOldOrNew(true);
                 expectANextRunMends();
                 if (HasFailure()) return;
             }
+            EXPECT_GT(killed, calls.at(family) / 2) << family << ": the calls seldom came";
         }
     }
     // At random moments within a run's usual length.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -74,7 +75,7 @@ TEST_F(ResultPlacerTest, EveryResultIsPlacedWholeAndToldOfOnce) {
 // hand waits once every thread has a result and as many more are queued, so
 // that a run holds a bounded number of open results.
 TEST_F(ResultPlacerTest, WorkersWaitOnceThreadsAndQueueAreFull) {
-    constexpr std::size_t kHeld = 2 * ResultPlacer::kThreads;
+    constexpr std::size_t kHeld = ResultPlacer::kHeld;
     constexpr int kFiles = static_cast<int>(kHeld) + 8;
     std::mutex gateMutex;
     std::condition_variable gateOpened;
@@ -109,6 +110,58 @@ TEST_F(ResultPlacerTest, WorkersWaitOnceThreadsAndQueueAreFull) {
     worker.join();
     placer.finish();
     EXPECT_EQ(toldSoFar().size(), static_cast<std::size_t>(kFiles));
+}
+
+// Results that queue while every thread is busy (each telling of one result)
+// are taken at once by the first thread free, flushed together and placed in
+// the order they came; each is whole under its name when told of.
+TEST_F(ResultPlacerTest, QueuedResultsArePlacedTogetherInTheirOrder) {
+    constexpr int kBusy = static_cast<int>(ResultPlacer::kThreads);
+    constexpr int kQueued = 10;
+    std::mutex gateMutex;
+    std::condition_variable gateOpened;
+    bool open = false;
+    std::vector<std::string> wrong;
+    int entered = 0;
+    std::condition_variable enteredMore;
+    ResultPlacer placer(false, [&](const FileReport& report) {
+        std::unique_lock lock(gateMutex);
+        ++entered;
+        enteredMore.notify_all();
+        gateOpened.wait(lock, [&] { return open; });
+        const std::string name = fs::path(report.result).filename().string();
+        if (report.outcome != Outcome::Converted ||
+            contentOf(report.result) != "content " + name.substr(1, name.size() - 5))
+            wrong.push_back(name + " " + report.reason);
+        lock.unlock();
+        record()(report);
+    });
+    for (int i = 0; i < kBusy + kQueued; ++i) {
+        placer.place(written("r" + std::to_string(i) + ".bmp", "content " + std::to_string(i)));
+        if (i >= kBusy) continue;
+        std::unique_lock lock(gateMutex);  // one thread more holds a result
+        const bool held =
+            enteredMore.wait_for(lock, std::chrono::seconds(20), [&] { return entered == i + 1; });
+        EXPECT_TRUE(held) << "result " << i << " not taken alone by a thread of its own";
+        if (!held) break;
+    }
+    {
+        std::lock_guard lock(gateMutex);
+        open = true;
+    }
+    gateOpened.notify_all();
+    placer.finish();
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+    std::vector<int> queuedOrder;
+    for (const FileReport& report : told) {
+        const std::string name = fs::path(report.result).filename().string();
+        const int number = std::stoi(name.substr(1));
+        if (number >= kBusy) queuedOrder.push_back(number);
+    }
+    ASSERT_EQ(queuedOrder.size(), static_cast<std::size_t>(kQueued));
+    EXPECT_TRUE(std::is_sorted(queuedOrder.begin(), queuedOrder.end()))
+        << "the results queued together were told of out of their order";
+    EXPECT_EQ(namesIn(out).size(), static_cast<std::size_t>(kBusy + kQueued));
 }
 
 TEST_F(ResultPlacerTest, AFileWithNothingWrittenIsToldOfAtOnce) {
