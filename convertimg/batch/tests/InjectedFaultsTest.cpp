@@ -273,7 +273,9 @@ TEST_F(KilledRuns, LeaveTheEarlierOrTheNewResultWhole) {
                     status = run(in, out, root / "err.txt").status;
                 }
                 killed += status == 128 + SIGKILL;
-                if (status != 128 + SIGKILL) EXPECT_EQ(status, 0) << "neither killed nor done";
+                if (status != 128 + SIGKILL) {
+                    EXPECT_EQ(status, 0) << "neither killed nor done";
+                }
                 expectOldOrNew(true);
                 expectANextRunMends();
                 if (HasFailure()) return;
