@@ -9,9 +9,15 @@
 // every window is built from a table of the same rows.
 // The client size is the one measured on screen: its ratio to the twips size
 // is the scale the window was laid out at, whatever the display's resolution.
+//
+//   e2e-control-centre --printed Form2|Form3
+//
+// prints the text the About or Help window prints when it opens, its lines
+// joined by line feeds.
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +27,7 @@
 #include <string_view>
 
 #include "frontend/core/ControlTable.h"
+#include "infowindows/core/InfoTexts.h"
 #include "infowindows/core/InfoWindowLayout.h"
 
 namespace {
@@ -74,6 +81,14 @@ std::optional<int> positive(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--printed") {
+        const std::string_view window = argv[2];
+        if (window != "Form2" && window != "Form3") return 2;
+        const QStringList lines =
+            window == "Form2" ? infowindows::aboutText() : infowindows::helpText();
+        std::fputs(lines.join(QLatin1Char('\n')).toStdString().c_str(), stdout);
+        return 0;
+    }
     if (argc != 5) {
         std::fprintf(stderr, "usage: %s WINDOW CONTROL CLIENT_WIDTH_PX CLIENT_HEIGHT_PX\n",
                      argv[0]);

@@ -1,13 +1,16 @@
 // ConvertImg: parse the command line, run the batch with the right display,
 // exit with its status (2 for a command line it does not understand). The
 // usage and the version asked for go to standard output, with status 0.
+#include "convertimg/app/StandardDescriptors.h"
 #include "convertimg/batch/BatchRunner.h"
 #include "convertimg/batch/CommandLine.h"
 #include "convertimg/batch/PlainSink.h"
 #include "convertimg/batch/StopSignal.h"
+#include "convertimg/core/WorkerCount.h"
 #include "convertimg/progress/run/RunWithProgress.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +27,11 @@ int printInfo(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An allocation that fails outside the files' own conversions (the command
+// line, the list of sources) is said in French too, never an abort.
+int main(int argc, char** argv) try {
     using namespace convertimg;
+    openClosedStandardDescriptors();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     switch (infoRequest(arguments)) {
         case InfoRequest::Usage:
@@ -41,7 +47,17 @@ int main(int argc, char** argv) {
                      usageText().c_str());
         return 2;
     }
+    const WorkerChoice workers = systemWorkerCount();
+    if (!workers.ignored.empty())
+        std::fprintf(stderr, "ConvertImg : %s\n", workers.ignored.c_str());
     stopOnSignals();
     PlainSink plain(stderr);
-    return runWithProgress(plain, [&](ProgressSink& sink) { return runBatch(line.value(), sink); });
+    return runWithProgress(plain, [&](ProgressSink& sink) {
+        RunnerOptions options;
+        options.workers = workers.workers;
+        return runBatch(line.value(), sink, options);
+    });
+} catch (const std::bad_alloc&) {
+    std::fputs("ConvertImg : mémoire insuffisante\n", stderr);
+    return 1;
 }

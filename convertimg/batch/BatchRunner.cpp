@@ -2,6 +2,7 @@
 
 #include "convertimg/batch/ConvertFile.h"
 #include "convertimg/batch/PendingResult.h"
+#include "convertimg/batch/ResultFolder.h"
 #include "convertimg/batch/ResultPlacer.h"
 #include "convertimg/batch/ResultPlan.h"
 #include "convertimg/batch/StaleTemporaries.h"
@@ -12,6 +13,7 @@
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelBuffer.h"
 #include "convertimg/core/StopRequest.h"
+#include "convertimg/core/WorkerCount.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +22,8 @@
 #include <atomic>
 #include <ctime>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,14 +47,45 @@ class Reporter {
             return -1;
         }
         const std::size_t file = order_[next_++];
-        sink_.fileStarted(plan[file].source);
+        try {
+            sink_.fileStarted(plan[file].source);
+        } catch (const std::bad_alloc&) {  // only the progress shown misses it
+        }
         return static_cast<std::ptrdiff_t>(file);
     }
+    // Never throws: a sink out of memory misses the report, the status keeps it.
     void finish(const FileReport& report) {
         std::lock_guard lock(mutex_);
+        try {
+            if (deferring_ && lackedSpace(report)) {
+                deferred_.push_back(report);
+                return;
+            }
+        } catch (const std::bad_alloc&) {  // told now, not tried again
+        }
         if (report.outcome == Outcome::Failed) anyFailed_ = true;
         if (report.outcome == Outcome::Cancelled) stopped_ = true;
-        sink_.fileFinished(report);
+        try {
+            sink_.fileFinished(report);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    // A file whose conversion met an allocation failure outside its own try.
+    void outOfMemory(const PlannedFile& file) {
+        try {
+            finish(FileReport{file.source, file.result, Outcome::Failed,
+                              message(fail(ErrorCode::OutOfMemory))});
+        } catch (const std::bad_alloc&) {
+            std::lock_guard lock(mutex_);
+            anyFailed_ = true;
+        }
+    }
+    // The files that failed for lack of space while others were written,
+    // to be tried again one at a time; from now on such a failure is told.
+    std::vector<FileReport> takeDeferred() {
+        std::lock_guard lock(mutex_);
+        deferring_ = false;
+        return std::exchange(deferred_, {});
     }
     bool anyFailed() const { return anyFailed_; }
     // Some file was abandoned or never started: the summary says "Annulé".
@@ -63,7 +98,46 @@ class Reporter {
     std::size_t next_ = 0;
     bool stopped_ = false;
     bool anyFailed_ = false;
+    bool deferring_ = true;
+    std::vector<FileReport> deferred_;
 };
+
+// Starts a thread running task; false when none can be started (an
+// address-space or process limit): the run goes on with fewer workers.
+template <typename Task>
+bool startThread(std::vector<std::jthread>& pool, Task& task) {
+    try {
+        pool.emplace_back(task);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Each file that lacked space beside the others, alone now that they are
+// placed and their earlier results' blocks freed: it fails only if it cannot
+// fit in what is left. Its pieces run on this thread alone.
+void retryAlone(Reporter& reporter, const CommandLine& line, const RunnerOptions& options) {
+    EncodeOptions encode = line.encode;
+    encode.pieces = nullptr;
+    DecodeLimits limits = options.limits;
+    limits.pieces = nullptr;
+    for (const FileReport& failed : reporter.takeDeferred()) {
+        if (stopRequested()) {
+            reporter.finish(FileReport{failed.source, failed.result, Outcome::Cancelled, {}});
+            continue;
+        }
+        try {
+            reporter.finish(convertFile(
+                FileJob{failed.source, failed.result, line.format, encode, line.replace, limits}));
+        } catch (const std::bad_alloc&) {
+            reporter.finish(FileReport{failed.source, failed.result, Outcome::Failed,
+                                       message(fail(ErrorCode::OutOfMemory))});
+        }
+    }
+}
 
 // Once the run has ended every rename in the folder is on the disk too, so
 // that what the summary counts survives a power cut.
@@ -79,15 +153,19 @@ void syncFolder(const std::string& folder) {
 int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& options) {
     std::timespec runStart{};
     ::clock_gettime(CLOCK_REALTIME, &runStart);
-    auto sources = expandSource(line.source);
-    if (!sources || sources.value().empty()) {
-        const std::string reason =
-            sources ? "aucun fichier ne correspond à ce motif" : message(sources.error());
+    // One line for the whole run when it cannot start.
+    const auto refuseRun = [&](const std::string& reason) {
         sink.started(0, line.resultFolder);
         sink.fileFinished(FileReport{line.source, {}, Outcome::Failed, reason});
         sink.finished();
         return 1;
-    }
+    };
+    auto sources = expandSource(line.source);
+    if (!sources || sources.value().empty())
+        return refuseRun(sources ? "aucun fichier ne correspond à ce motif"
+                                 : message(sources.error()));
+    if (const Status folder = makeResultFolder(line.resultFolder); !folder)
+        return refuseRun(message(folder.error()));
     removeStaleTemporaries(line.resultFolder, runStart);
     const std::vector<PlannedFile> plan =
         planResults(sources.value(), line.resultFolder, line.format->extension, line.replace);
@@ -95,13 +173,16 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
 
     sink.started(static_cast<int>(plan.size()), line.resultFolder);
     Reporter reporter(sink, largestFirst(plan));
-    unsigned workers = options.workers != 0 ? options.workers : std::thread::hardware_concurrency();
-    workers = std::max(workers, 1u);
+    const unsigned workers = options.workers != 0 ? options.workers : systemWorkerCount().workers;
+    limitThreadReserve();
+    // The threads the budget reserves room for: the workers beside this one
+    // and those that place the results.
+    const auto threads = static_cast<unsigned>(workers - 1 + ResultPlacer::kThreads);
     // Every worker takes files while there are any and runs pieces of the
     // images in progress whenever it would wait: for memory, for its own
     // image's last pieces, or with no file left.
     PieceScheduler scheduler(options.memoryBudget != 0 ? options.memoryBudget
-                                                       : imageMemoryBudget());
+                                                       : imageMemoryBudget(threads));
     std::atomic<unsigned> converting = workers;
     EncodeOptions encode = line.encode;
     encode.pieces = &scheduler;
@@ -113,15 +194,20 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
         AdmissionGate gate(scheduler);
         for (std::ptrdiff_t i; (i = reporter.take(plan)) >= 0;) {
             const PlannedFile& file = plan[static_cast<std::size_t>(i)];
-            if (!file.refusal.empty()) {
-                reporter.finish(
-                    FileReport{file.source, file.result, Outcome::Failed, file.refusal});
-                continue;
+            try {
+                if (!file.refusal.empty()) {
+                    reporter.finish(
+                        FileReport{file.source, file.result, Outcome::Failed, file.refusal});
+                    continue;
+                }
+                WrittenFile written = writeResult(
+                    FileJob{file.source, file.result, line.format, encode, line.replace, limits});
+                gate.fileDone();
+                placer.place(std::move(written));
+            } catch (const std::bad_alloc&) {  // its temporary file went with it
+                gate.fileDone();
+                reporter.outOfMemory(file);
             }
-            WrittenFile written = writeResult(
-                FileJob{file.source, file.result, line.format, encode, line.replace, limits});
-            gate.fileDone();
-            placer.place(std::move(written));
         }
     };
     auto help = [&] {
@@ -144,12 +230,18 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
         const auto helpers =
             static_cast<unsigned>(workers - std::min<std::size_t>(workers, plan.size()));
         std::vector<std::jthread> pool;
-        for (unsigned i = 0; i < helpers; ++i) pool.emplace_back(help);
-        scheduler.awaitIdle(static_cast<int>(helpers));
-        for (unsigned i = helpers + 1; i < workers; ++i) pool.emplace_back(work);
+        bool more = true;
+        for (unsigned i = 0; i < helpers && (more = startThread(pool, help)); ++i) {
+        }
+        scheduler.awaitIdle(static_cast<int>(pool.size()));
+        for (unsigned i = helpers + 1; i < workers && more && (more = startThread(pool, work));
+             ++i) {
+        }
+        converting -= workers - 1 - static_cast<unsigned>(pool.size());  // those never started
         work();
     }
     placer.finish();
+    retryAlone(reporter, line, options);
     syncFolder(line.resultFolder);
     sink.finished();
     if (reporter.stopped()) return stopSignal() != 0 ? 128 + stopSignal() : 1;

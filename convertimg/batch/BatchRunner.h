@@ -9,7 +9,7 @@
 namespace convertimg {
 
 struct RunnerOptions {
-    unsigned workers = 0;  // 0: one per core
+    unsigned workers = 0;  // 0: as systemWorkerCount() says
     // Bytes of decoded images open at once; 0: imageMemoryBudget().
     std::uint64_t memoryBudget = 0;
     DecodeLimits limits;

@@ -1,6 +1,7 @@
 #include "convertimg/batch/ConvertFile.h"
 
 #include "convertimg/batch/DecodeFile.h"
+#include "convertimg/batch/OpenedFile.h"
 #include "convertimg/batch/PendingResult.h"
 #include "convertimg/core/EarlyImage.h"
 #include "convertimg/core/PieceScheduler.h"
@@ -9,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <new>
 #include <optional>
 
@@ -100,6 +102,10 @@ class EarlyEncoder {
 WrittenFile writeResult(const FileJob& job) {
     WrittenFile written{FileReport{job.source, job.result, Outcome::Failed, {}}, std::nullopt};
     FileReport& report = written.report;
+    // Opened first: a source that is missing or unreadable fails even where
+    // its result exists and would be kept.
+    auto opened = OpenedFile::open(job.source);
+    if (!opened) return {failed(report, opened.error()), std::nullopt};
     struct stat existing {};
     if (!job.replace && ::lstat(job.result.c_str(), &existing) == 0) {
         report.outcome = Outcome::Skipped;
@@ -109,7 +115,8 @@ WrittenFile writeResult(const FileJob& job) {
         EarlyEncoder early(job);
         DecodeLimits limits = job.limits;
         limits.early = early.image();
-        Result<Image> decoded = decodeFileAt(job.source, limits);  // the file is closed
+        Result<Image> decoded = decodeOpenedFile(*opened.value(), job.source, limits);
+        opened.value().reset();  // closed before the encoding
         early.finish(decoded.ok());
         if (!decoded) return {failed(report, decoded.error()), std::nullopt};
         if (stopRequested()) return {failed(report, stoppedError()), std::nullopt};
@@ -127,11 +134,18 @@ WrittenFile writeResult(const FileJob& job) {
 
 FileReport placeResult(WrittenFile written, bool replace) {
     FileReport& report = written.report;
-    if (!written.result) return report;
+    if (!written.result) return std::move(report);
     auto placed = written.result->commit(replace);
     if (!placed) return failed(report, aboutResult(report.result, placed.error()));
     report.outcome = placed.value() ? Outcome::Converted : Outcome::Skipped;
-    return report;
+    return std::move(report);  // nothing that could fail once the result is placed
+}
+
+bool lackedSpace(const FileReport& report) {
+    static const std::string noSpace = " : " + systemReason(ENOSPC);
+    static const std::string noQuota = " : " + systemReason(EDQUOT);
+    return report.outcome == Outcome::Failed &&
+           (report.reason.ends_with(noSpace) || report.reason.ends_with(noQuota));
 }
 
 }  // namespace convertimg

@@ -31,6 +31,10 @@ WrittenFile writeResult(const FileJob& job);
 // PendingResult::commit): the report of the whole conversion.
 FileReport placeResult(WrittenFile written, bool replace);
 
+// True when the file failed because the disk (or the user's quota) was full:
+// worth trying again once the files written beside it are done.
+bool lackedSpace(const FileReport& report);
+
 // Both at once; the result appears complete or not at all.
 inline FileReport convertFile(const FileJob& job) {
     return placeResult(writeResult(job), job.replace);

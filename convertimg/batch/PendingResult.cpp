@@ -33,6 +33,7 @@ constexpr int kNameAttempts = 100;
 }  // namespace
 
 Result<PendingResult> PendingResult::create(const std::string& finalPath, mode_t mode) {
+    std::string final = finalPath;  // copied first: nothing may throw once the file exists
     std::string path;
     int fd = -1;
     int slot = -1;
@@ -47,7 +48,7 @@ Result<PendingResult> PendingResult::create(const std::string& finalPath, mode_t
         return fail(ErrorCode::WriteFailed,
                     "dossier de résultat " + folderOf(finalPath) + " : " + systemReason(err));
     }
-    PendingResult pending(std::move(path), finalPath, fd, slot);
+    PendingResult pending(std::move(path), std::move(final), fd, slot);
     // A stop asked meanwhile: the file goes at once, not after its first rows.
     if (stopRequested()) return stoppedError();
     // A lock that no other writer can hold yet; the mode the result will have.
@@ -73,25 +74,33 @@ void PendingResult::release() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // the lock goes with the last descriptor
 }
 
+namespace {
+
+// The name of the earlier result, and only a file: a folder or anything else
+// there is refused as rename(2) would refuse it, never moved aside.
+int notAFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    return S_ISDIR(st.st_mode) ? EISDIR : 0;
+}
+
+// Removes what a temporary name holds after the exchange: the earlier result.
+// A failure is tried once more; what stays is removed by the next run into
+// the folder, as it bears a temporary name, and the new result is in place.
+void removeEarlier(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) ::unlink(path.c_str());
+}
+
+}  // namespace
+
 Result<bool> PendingResult::commit(bool replace) {
     // Complete on the disk before any name points at it: a power cut leaves
     // the result whole, the earlier one, or none, never a short file.
     if (::fdatasync(fd_) != 0) return fail(ErrorCode::WriteFailed, systemReason(errno));
-    if (replace) {
-        if (::unlink(final_.c_str()) != 0 && errno != ENOENT)
-            return fail(ErrorCode::WriteFailed, systemReason(errno));
-        if (::rename(temp_.c_str(), final_.c_str()) != 0)
-            return fail(ErrorCode::WriteFailed, systemReason(errno));
-        placed_ = true;
-        release();
-        return true;
-    }
+    if (replace) return replaceEarlier();
     // Never over a file that appeared since we looked.
-    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0) {
-        placed_ = true;
-        release();
-        return true;
-    }
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0)
+        return placed();
     if (errno == EEXIST) return false;
     if (errno != EINVAL && errno != ENOSYS)
         return fail(ErrorCode::WriteFailed, systemReason(errno));
@@ -100,7 +109,47 @@ Result<bool> PendingResult::commit(bool replace) {
         if (errno == EEXIST) return false;
         return fail(ErrorCode::WriteFailed, systemReason(errno));
     }
-    ::unlink(temp_.c_str());
+    placed_ = true;
+    removeEarlier(temp_);  // the same file as the result: only a name goes
+    release();
+    return true;
+}
+
+// The final name holds the earlier result whole or the new one whole at every
+// instant: the two names are exchanged in one step, and the earlier file,
+// now under the temporary name, is removed afterwards (where ext4 frees its
+// blocks, off the step that matters). The next run removes such a file, as
+// any unlocked temporary one: it never holds the only copy of a result.
+Result<bool> PendingResult::replaceEarlier() {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        if (const int err = notAFile(final_); err != 0)
+            return fail(ErrorCode::WriteFailed, systemReason(err));
+        if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_EXCHANGE) == 0) {
+            placed_ = true;
+            if (notAFile(temp_) == EISDIR) {  // a folder came there meanwhile: it goes back
+                placed_ = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(),
+                                      RENAME_EXCHANGE) != 0;
+                if (!placed_) return fail(ErrorCode::WriteFailed, systemReason(EISDIR));
+            }
+            removeEarlier(temp_);
+            release();
+            return true;
+        }
+        if (errno == EINVAL || errno == ENOSYS) break;  // no exchange on this file system
+        if (errno != ENOENT) return fail(ErrorCode::WriteFailed, systemReason(errno));
+        // No earlier result: placed as without /R, again should one appear meanwhile.
+        if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0)
+            return placed();
+        if (errno == EINVAL || errno == ENOSYS) break;
+        if (errno != EEXIST) return fail(ErrorCode::WriteFailed, systemReason(errno));
+    }
+    // Renaming over the earlier result is one step too.
+    if (::rename(temp_.c_str(), final_.c_str()) != 0)
+        return fail(ErrorCode::WriteFailed, systemReason(errno));
+    return placed();
+}
+
+bool PendingResult::placed() {
     placed_ = true;
     release();
     return true;

@@ -29,14 +29,16 @@ class PendingResult {
     const std::string& finalPath() const { return final_; }
 
     // Puts the file's data on the disk, then moves it into place. With replace
-    // an existing file is removed first (renaming over it costs ext4 several
-    // times more); without it an existing file, even one that appeared since
-    // the run looked, is kept and the result is false.
+    // an existing file is exchanged with it in one step, then removed under
+    // the temporary name; without it an existing file, even one that appeared
+    // since the run looked, is kept and the result is false.
     Result<bool> commit(bool replace);
 
   private:
     PendingResult(std::string temp, std::string final, int fd, int slot)
         : temp_(std::move(temp)), final_(std::move(final)), fd_(fd), slot_(slot) {}
+    Result<bool> replaceEarlier();
+    bool placed();
     void release();
 
     std::string temp_;

@@ -3,6 +3,8 @@
 #include "convertimg/core/PrintableName.h"
 #include "convertimg/core/StopRequest.h"
 
+#include <new>
+
 namespace convertimg {
 
 std::string failureLine(const FileReport& report) {
@@ -12,7 +14,12 @@ std::string failureLine(const FileReport& report) {
 
 void PlainSink::fileFinished(const FileReport& report) {
     if (report.outcome != Outcome::Failed) return;
-    std::fprintf(out_, "%s\n", failureLine(report).c_str());
+    try {
+        std::fprintf(out_, "%s\n", failureLine(report).c_str());
+    } catch (const std::bad_alloc&) {  // the line as it is, rather than none
+        std::fprintf(out_, "Échec de la conversion de %s : %s\n", report.source.c_str(),
+                     report.reason.c_str());
+    }
     std::fflush(out_);
 }
 

@@ -1,5 +1,7 @@
 #include "convertimg/batch/ResultPlacer.h"
 
+#include <pthread.h>
+
 #include <new>
 #include <system_error>
 #include <utility>
@@ -10,10 +12,12 @@ ResultPlacer::ResultPlacer(bool replace, Finished finished)
     : replace_(replace), finished_(std::move(finished)) {}
 
 void ResultPlacer::tell(WrittenFile written) {
-    FileReport report = written.report;
+    FileReport report;
     try {  // on any thread, where nothing may escape
+        report = written.report;
         report = placeResult(std::move(written), replace_);
     } catch (const std::bad_alloc&) {
+        if (report.source.empty()) report = std::move(written.report);  // the copy failed
         report.outcome = Outcome::Failed;  // the result was removed with its temporary name
         report.reason = message(fail(ErrorCode::OutOfMemory));
     }
@@ -27,24 +31,39 @@ void ResultPlacer::place(WrittenFile written) {
     }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return queue_.size() < kThreads; });
-    queue_.push_back(std::move(written));
-    if (idle_ == 0 && threads_.size() < kThreads) {
-        try {
-            threads_.emplace_back([this] { placeNext(); });
-        } catch (const std::system_error&) {
-            if (threads_.empty()) {  // no thread to be had: placed here, as without this object
-                WrittenFile mine = std::move(queue_.back());
-                queue_.pop_back();
-                lock.unlock();
-                tell(std::move(mine));
-                return;
-            }
-        }
+    try {
+        queue_.push_back(std::move(written));
+    } catch (const std::bad_alloc&) {  // left whole: placed here
+        lock.unlock();
+        tell(std::move(written));
+        return;
+    }
+    if (idle_ == 0 && threads_.size() < kThreads && !startThread() && threads_.empty()) {
+        // No thread to be had: placed here, as without this object.
+        WrittenFile mine = std::move(queue_.back());
+        queue_.pop_back();
+        lock.unlock();
+        tell(std::move(mine));
+        return;
     }
     changed_.notify_all();
 }
 
+bool ResultPlacer::startThread() {
+    try {
+        threads_.emplace_back([this] { placeNext(); });
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 void ResultPlacer::placeNext() {
+    // Told apart from the workers in ps and top (and by the tests that count
+    // the workers).
+    ::pthread_setname_np(::pthread_self(), "ConvertImg-disk");
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_;

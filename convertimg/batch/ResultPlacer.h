@@ -43,6 +43,8 @@ class ResultPlacer {
 
   private:
     void placeNext();
+    // False when no thread can be started (a process or memory limit).
+    bool startThread();
     void tell(WrittenFile written);
 
     const bool replace_;

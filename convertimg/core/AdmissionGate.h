@@ -32,7 +32,10 @@ class AdmissionGate final : public PixelBuffer::Gate {
             admission_.add(bytes);
             return;
         }
-        admission_ = scheduler_.admit(bytes);
+        // A worker that waits for memory holds no spare block meanwhile: the
+        // spares of the waiting workers, a photo's worth each, would take the
+        // room the budget leaves the admitted images.
+        admission_ = scheduler_.admit(bytes, [] { PixelBuffer::releaseThreadSpare(); });
     }
     void freshLargeBlock(std::uint8_t* data, std::size_t bytes) override {
         pages_.start(data, bytes);

@@ -114,12 +114,21 @@ void PieceScheduler::close() {
     moreIdle_.notify_all();
 }
 
-PieceScheduler::Admission PieceScheduler::admit(std::uint64_t bytes) {
+PieceScheduler::Admission PieceScheduler::admit(std::uint64_t bytes,
+                                                const std::function<void()>& beforeWaiting) {
     std::unique_lock lock(mutex_);
     const std::uint64_t ticket = nextTicket_++;
+    bool told = !beforeWaiting;
     for (;;) {
         const bool fits = held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_);
         if (ticket == serving_ && fits) break;
+        if (!told) {
+            told = true;
+            lock.unlock();
+            beforeWaiting();
+            lock.lock();
+            continue;
+        }
         if (Job* job = openJob())
             runOne(*job, lock);
         else

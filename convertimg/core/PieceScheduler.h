@@ -87,7 +87,9 @@ class PieceScheduler {
     // budget beside the images admitted before, then holds them. An image
     // larger than the whole budget is admitted once nothing else is held, so
     // it runs by itself. Callers are served in the order they came.
-    Admission admit(std::uint64_t bytes);
+    // `beforeWaiting`, when given, runs once, outside the lock, if the caller
+    // has to wait: to give back memory it holds meanwhile.
+    Admission admit(std::uint64_t bytes, const std::function<void()>& beforeWaiting = {});
     std::uint64_t heldBytes() const;
 
   private:

@@ -3,6 +3,7 @@
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/WholePages.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@ namespace {
 constexpr std::size_t kReusedBytes = std::size_t{1} << 20;
 // Blocks given back by several workers, in pieces of this size.
 constexpr std::size_t kDroppedInPiecesBytes = std::size_t{16} << 20;
+// A multiple of every host's page size (4 to 64 KiB): each piece starts on a
+// page, and the last ends where the block's whole pages do.
 constexpr std::size_t kDropPieceBytes = std::size_t{4} << 20;
 
 struct Block {
@@ -34,19 +37,21 @@ void freeBlock(Block& block) {
     block = {};
 }
 
-// One spare block a thread: the largest it freed and has not reused.
-struct Spare {
-    Block block;
-    ~Spare() { freeBlock(block); }
-};
-thread_local Spare spare;
+// One spare block a thread: the largest it freed and has not reused. Freed
+// at the thread's end through a key: glibc registers a thread_local's
+// destructor with an allocation that ends the program when it fails.
+thread_local Block spare;
+const pthread_key_t spareKey = [] {
+    pthread_key_t key{};
+    return ::pthread_key_create(&key, [](void*) { freeBlock(spare); }) == 0 ? key : ~key;
+}();
 thread_local PixelBuffer::Gate* gate = nullptr;
 thread_local bool writtenInBands = false;
 
 Block allocateBlock(std::size_t size) {
     if (size >= kReusedBytes) {
-        if (spare.block.capacity >= size) return std::exchange(spare.block, {});
-        freeBlock(spare.block);  // too small: not kept beside the new block
+        if (spare.capacity >= size) return std::exchange(spare, {});
+        freeBlock(spare);  // too small: not kept beside the new block
     }
     void* p = std::malloc(size == 0 ? 1 : size);
     if (!p) throw std::bad_alloc();
@@ -58,7 +63,10 @@ void keepOrFree(Block block) {
         freeBlock(block);
         return;
     }
-    if (block.capacity > spare.block.capacity) std::swap(block, spare.block);
+    if (block.capacity > spare.capacity) {
+        std::swap(block, spare);
+        ::pthread_setspecific(spareKey, &spare);  // a key of the first few: no allocation
+    }
     freeBlock(block);
 }
 
@@ -92,7 +100,7 @@ void PixelBuffer::resize(std::size_t size) {
         }
     } restore{told};
     if (told) told->beforeLargeBlock(size);
-    const bool fresh = told && spare.block.capacity < size;
+    const bool fresh = told && spare.capacity < size;
     const Block block = allocateBlock(size);
     data_ = block.data;
     capacity_ = block.capacity;
@@ -106,7 +114,7 @@ void PixelBuffer::assign(std::size_t size, std::uint8_t value) {
 }
 
 void PixelBuffer::releaseThreadSpare(PieceScheduler* scheduler) {
-    Block& block = spare.block;
+    Block& block = spare;
     const WholePages pages = wholePagesOf(block.data, block.capacity);
     if (scheduler && pages.bytes() >= kDroppedInPiecesBytes) {
         runPieces(

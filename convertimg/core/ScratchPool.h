@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -47,9 +48,13 @@ class ScratchPool {
     }
 
   private:
-    void giveBack(std::unique_ptr<T> state) {
+    // From a destructor: a state with no room to be kept is freed instead.
+    void giveBack(std::unique_ptr<T> state) noexcept {
         std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(state));
+        try {
+            idle_.push_back(std::move(state));
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     std::function<std::unique_ptr<T>()> make_;

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 
 namespace convertimg {
 
-constexpr std::size_t kPageBytes = 4096;
+// The host's page size: 4 KiB on most, 16 or 64 KiB on some ARM64 kernels.
+inline std::size_t hostPageBytes() {
+    static const auto bytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return bytes;
+}
 
 // The pages wholly inside [data, data + bytes), the only ones a block may ask
 // the kernel about: the pages it shares with its neighbours are theirs too.
@@ -15,11 +21,13 @@ struct WholePages {
     std::size_t bytes() const { return static_cast<std::size_t>(end - first); }
 };
 
-inline WholePages wholePagesOf(std::uint8_t* data, std::size_t bytes) {
+// `pageBytes`, a power of two, is the host's but in tests.
+inline WholePages wholePagesOf(std::uint8_t* data, std::size_t bytes,
+                               std::size_t pageBytes = hostPageBytes()) {
     const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::size_t head = static_cast<std::size_t>(-start & (kPageBytes - 1));
-    const std::size_t tail = static_cast<std::size_t>((start + bytes) & (kPageBytes - 1));
-    if (bytes < head + tail + kPageBytes) return {data, data};
+    const std::size_t head = static_cast<std::size_t>(-start & (pageBytes - 1));
+    const std::size_t tail = static_cast<std::size_t>((start + bytes) & (pageBytes - 1));
+    if (bytes < head + tail + pageBytes) return {data, data};
     return {data + head, data + bytes - tail};
 }
 

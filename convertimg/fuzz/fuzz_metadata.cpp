@@ -1,9 +1,12 @@
 // The metadata parsers on their own, past the decoders' own checks: the input
 // is taken as an EXIF block, as a TIFF file's first directory, as a PNG raw
-// profile and as Photoshop resources around IPTC.
+// profile, as Photoshop resources around IPTC, and as an XMP packet and the
+// pieces of its extension.
 #include "convertimg/core/InputFile.h"
 #include "convertimg/metadata/Blocks.h"
 #include "convertimg/metadata/Exif.h"
+#include "convertimg/metadata/ExtendedXmp.h"
+#include "convertimg/metadata/XmpText.h"
 
 #include <string_view>
 
@@ -19,5 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)tiffFileMetadata(file);
     (void)rawProfileBytes({reinterpret_cast<const char*>(data), size}, std::size_t{1} << 16);
     (void)iptcFromPhotoshop(bytes);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (const TextSpan& d : topDescriptions(text)) (void)movableDescription(text, d);
+    XmpExtensionPieces pieces(std::size_t{1} << 16);
+    pieces.add(bytes);
+    pieces.add(bytes.subspan(size / 2));
+    (void)pieces.joined({data, data + size}, std::size_t{1} << 16);
+    (void)jpegXmpPayloads(bytes);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
+#include "convertimg/core/WholePages.h"
 
 #include <algorithm>
 #include <array>
@@ -238,11 +239,11 @@ Result<Image> withoutAlpha(const Image& image, PieceScheduler* scheduler) {
 // 0.05-0.07 s in the kernel, a sixth of its time (bench/results.md).
 void mapPages(std::span<std::uint8_t> bytes, PieceScheduler* scheduler) {
     if (!scheduler) return;
-    constexpr std::size_t kPage = 4096;
+    const std::size_t page = hostPageBytes();
     constexpr std::size_t kPiece = std::size_t{1} << 20;
     runPieces(scheduler, (bytes.size() + kPiece - 1) / kPiece, [&](std::size_t k) {
         const std::size_t end = std::min(bytes.size(), (k + 1) * kPiece);
-        for (std::size_t at = k * kPiece; at < end; at += kPage) bytes[at] = 0;
+        for (std::size_t at = k * kPiece; at < end; at += page) bytes[at] = 0;
     });
 }
 

@@ -194,9 +194,10 @@ Result<Palette> quantized(const Image& source) {
         attr.get(), &SampledRows::intoLiq, &sample, sample.width(), sample.height(), 0));
     if (!image) return fail(ErrorCode::OutOfMemory, "quantification des couleurs");
     liq_result* raw = nullptr;
-    if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) {
+    const liq_error quantizing = liq_image_quantize(image.get(), attr.get(), &raw);
+    if (quantizing == LIQ_OUT_OF_MEMORY) return fail(ErrorCode::OutOfMemory);
+    if (quantizing != LIQ_OK || !raw)
         return fail(ErrorCode::WriteFailed, "palette GIF introuvable");
-    }
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
 
     const liq_palette* found = liq_get_palette(result.get());

@@ -112,8 +112,10 @@ Status GifWriter::finish() {
 Error GifWriter::failure(int code) {
     Status written = file_->status();
     Error error = !written ? written.error()
-                           : fail(ErrorCode::WriteFailed,
-                                  "codage GIF impossible (code " + std::to_string(code) + ")");
+                  : code == E_GIF_ERR_NOT_ENOUGH_MEM
+                      ? fail(ErrorCode::OutOfMemory)
+                      : fail(ErrorCode::WriteFailed,
+                             "codage GIF impossible (code " + std::to_string(code) + ")");
     if (gif_) EGifCloseFile(std::exchange(gif_, nullptr), nullptr);
     file_.reset();
     return error;

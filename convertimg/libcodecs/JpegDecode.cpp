@@ -11,6 +11,7 @@
 #include "convertimg/libcodecs/JpegRows.h"
 #include "convertimg/metadata/Blocks.h"
 #include "convertimg/metadata/Exif.h"
+#include "convertimg/metadata/ExtendedXmp.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,10 +40,12 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
-// The first EXIF, XMP and IPTC blocks of the saved APP1 and APP13 markers.
+// The first EXIF, XMP and IPTC blocks of the saved APP1 and APP13 markers,
+// the XMP joined with the extension it names.
 Metadata metadataOf(const jpeg_decompress_struct& cinfo) {
     using namespace metadata;
     Metadata found;
+    XmpExtensionPieces extension(kMaxBlockBytes);
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
         const std::span<const std::uint8_t> payload(m->data, m->data_length);
         const auto take = [&](std::vector<std::uint8_t>& block, std::string_view prefix) {
@@ -53,11 +56,14 @@ Metadata metadataOf(const jpeg_decompress_struct& cinfo) {
         if (m->marker == JPEG_APP0 + 1) {
             take(found.exif, kJpegExifPrefix);
             take(found.xmp, kJpegXmpPrefix);
+            if (startsWith(payload, kJpegXmpExtensionPrefix))
+                extension.add(payload.subspan(kJpegXmpExtensionPrefix.size()));
         } else if (m->marker == JPEG_APP0 + 13 && found.iptc.empty() &&
                    startsWith(payload, kPhotoshopPrefix)) {
             found.iptc = iptcFromPhotoshop(payload);
         }
     }
+    if (!found.xmp.empty()) found.xmp = extension.joined(std::move(found.xmp), kMaxBlockBytes);
     return found;
 }
 

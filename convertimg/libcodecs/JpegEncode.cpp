@@ -9,6 +9,7 @@
 #include "convertimg/libcodecs/JpegErrors.h"
 #include "convertimg/libcodecs/JpegHuffman.h"
 #include "convertimg/metadata/Blocks.h"
+#include "convertimg/metadata/ExtendedXmp.h"
 
 #include <algorithm>
 #include <array>
@@ -102,15 +103,15 @@ struct Marker {
 };
 
 std::vector<Marker> metadataMarkers(const Metadata& meta) {
-    constexpr std::size_t kMaxMarkerBytes = 65533;
     std::vector<Marker> markers;
     const auto add = [&](int code, std::string_view prefix, std::span<const std::uint8_t> block) {
-        if (block.empty() || block.size() > kMaxMarkerBytes - prefix.size()) return;
+        if (block.empty() || block.size() > metadata::kMaxJpegSegmentBytes - prefix.size()) return;
         Marker& m = markers.emplace_back(Marker{code, {prefix.begin(), prefix.end()}});
         m.payload.insert(m.payload.end(), block.begin(), block.end());
     };
     add(JPEG_APP0 + 1, metadata::kJpegExifPrefix, meta.exif);
-    add(JPEG_APP0 + 1, metadata::kJpegXmpPrefix, meta.xmp);
+    // XMP too large for one segment is split as the XMP standard says.
+    for (const auto& payload : metadata::jpegXmpPayloads(meta.xmp)) add(JPEG_APP0 + 1, {}, payload);
     if (!meta.iptc.empty()) add(JPEG_APP0 + 13, {}, metadata::photoshopWithIptc(meta.iptc));
     return markers;
 }

@@ -63,6 +63,7 @@ Error jpegError(const ErrorBridge& bridge, ErrorCode code, const char* doing) {
         code = ErrorCode::Unsupported;
     }
     if (bridge.pub.msg_code == JWRN_JPEG_EOF) code = ErrorCode::Truncated;
+    if (bridge.pub.msg_code == JERR_OUT_OF_MEMORY) return fail(ErrorCode::OutOfMemory);
     std::string detail = doing;
     if (bridge.message[0] != '\0')
         detail = withReason(doing, jpegReason(bridge.pub.msg_code, bridge.pub.msg_parm.i[0],

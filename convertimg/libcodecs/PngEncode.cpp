@@ -114,7 +114,8 @@ Status writePng(const Image& image, const std::string& path, int level, PieceSch
     const auto deflate = [&](std::size_t k, Piece& piece) -> Status {
         if (image.abandoned()) return stoppedError();
         const auto deflater = deflaters.take();
-        if (!deflater.get() || !deflater->deflate(static_cast<int>(k), piece.bytes, piece.adler))
+        if (!deflater.get()) return fail(ErrorCode::OutOfMemory);  // no compressor to be had
+        if (!deflater->deflate(static_cast<int>(k), piece.bytes, piece.adler))
             return fail(ErrorCode::WriteFailed, "compression PNG impossible");
         return Ok{};
     };

@@ -11,6 +11,7 @@
 #include "convertimg/metadata/TiffFileMetadata.h"
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 namespace convertimg {
@@ -21,6 +22,7 @@ constexpr std::uint32_t kStripBytes = 64 * 1024;
 // libtiff's own text is English and names the file it writes: the French
 // reason of the system error it met, or a plain French line.
 Error writeError(const detail::TiffMessages& messages) {
+    if (messages.outOfMemory) return fail(ErrorCode::OutOfMemory);
     if (messages.writeErrno != 0)
         return fail(ErrorCode::WriteFailed, systemReason(messages.writeErrno));
     return fail(ErrorCode::WriteFailed, "écriture TIFF impossible");
@@ -40,31 +42,40 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
     detail::TiffPtr tif = detail::openTiffForWrite(path, messages);
     if (!tif) return writeError(messages);
     TIFF* t = tif.get();
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    // Our values are always valid: a field refused is memory that ran out
+    // (the codec's state), and libtiff must then write nothing with that codec.
+    bool fields = true;
+    auto set = [&](auto... arguments) { fields = fields && TIFFSetField(t, arguments...) == 1; };
+    set(TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
+    set(TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));
+    set(TIFFTAG_BITSPERSAMPLE, 8);
+    set(TIFFTAG_SAMPLESPERPIXEL, samples);
+    set(TIFFTAG_PHOTOMETRIC, gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    set(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    set(TIFFTAG_COMPRESSION, compression);
     if (compression == COMPRESSION_LZW) {
-        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        set(TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     }
     if (alpha) {
         const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+        set(TIFFTAG_EXTRASAMPLES, 1, extra);
     }
     if (!image.icc.empty()) {
-        TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(image.icc.size()),
-                     image.icc.data());
+        set(TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(image.icc.size()), image.icc.data());
     }
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, kStripBytes / rowBytes));
+    set(TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, kStripBytes / rowBytes));
+
+    if (!fields) {
+        detail::abandonTiff(std::move(tif));
+        return fail(ErrorCode::OutOfMemory);
+    }
 
     const Status strips = detail::writeTiffStrips(t, image, rowFormat, scheduler);
     bool written = static_cast<bool>(strips);
     errno = 0;
     if (written) written = TIFFWriteDirectory(t) != 0;
+    if (!written && errno == ENOMEM) messages.outOfMemory = true;
     errno = 0;
     tif.reset();
     if (!strips && messages.errors == 0) return strips.error();

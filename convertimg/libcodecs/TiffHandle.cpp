@@ -2,24 +2,43 @@
 
 #include "convertimg/libcodecs/LibraryReasons.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace convertimg::detail {
 namespace {
 
+// libtiff's words for an allocation that failed.
+bool saysOutOfMemory(std::string_view text) {
+    for (const std::string_view words : {"memory", "No space for", "Failed to allocate"})
+        if (text.find(words) != std::string_view::npos) return true;
+    return false;
+}
+
 int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
     auto* messages = static_cast<TiffMessages*>(user);
-    if (messages->writing && messages->writeErrno == 0) messages->writeErrno = errno;
-    ++messages->errors;
+    const int err = errno;
     char text[512];
     std::vsnprintf(text, sizeof text, fmt, ap);
-    messages->lastError = module ? std::string(module) + ": " + text : std::string(text);
+    if (err == ENOMEM || saysOutOfMemory(text)) {
+        messages->outOfMemory = true;
+    } else if (messages->writing && messages->writeErrno == 0) {
+        messages->writeErrno = err;
+    }
+    ++messages->errors;
+    try {  // nothing may cross libtiff's C frames
+        messages->lastError = module ? std::string(module) + ": " + text : std::string(text);
+    } catch (const std::bad_alloc&) {
+        messages->outOfMemory = true;
+    }
     return 1;  // handled: the global handler stays silent
 }
 
@@ -104,10 +123,13 @@ TiffPtr openTiffForRead(TiffSource& file, TiffMessages& messages, std::int64_t m
 
 TiffPtr openTiffForWrite(const std::string& path, TiffMessages& messages) {
     Options options = makeOptions(messages, 0);
+    messages.outOfMemory = !options;  // its only failure
     if (!options) return nullptr;
     messages.writing = true;
     errno = 0;
-    return TiffPtr(TIFFOpenExt(path.c_str(), "w", options.get()));
+    TiffPtr tif(TIFFOpenExt(path.c_str(), "w", options.get()));
+    if (!tif && errno == ENOMEM) messages.outOfMemory = true;
+    return tif;
 }
 
 TiffPtr openTiffClientForWrite(thandle_t handle, TIFFReadWriteProc read, TIFFReadWriteProc write,
@@ -120,7 +142,14 @@ TiffPtr openTiffClientForWrite(thandle_t handle, TIFFReadWriteProc read, TIFFRea
                                      unmap, options.get()));
 }
 
+void abandonTiff(TiffPtr tif) {
+    const int fd = TIFFFileno(tif.get());
+    (void)tif.release();
+    if (fd >= 0) ::close(fd);
+}
+
 Error tiffError(ErrorCode code, const std::string& doing, const TiffMessages& messages) {
+    if (messages.outOfMemory) return fail(ErrorCode::OutOfMemory);
     return fail(code, withReason(doing, tiffReason(messages.lastError)));
 }
 

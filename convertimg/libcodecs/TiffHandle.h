@@ -29,6 +29,7 @@ struct TiffMessages {
     // (the writer clears errno before each call into libtiff).
     bool writing = false;
     int writeErrno = 0;
+    bool outOfMemory = false;  // an allocation failed: said as such, whatever the call
 };
 
 struct TiffCloser {
@@ -49,6 +50,12 @@ TiffPtr openTiffClientForWrite(thandle_t handle, TIFFReadWriteProc read, TIFFRea
                                TIFFSeekProc seek, TIFFCloseProc close, TIFFSizeProc size,
                                TIFFMapFileProc map, TIFFUnmapFileProc unmap,
                                TiffMessages& messages);
+
+// A write handle whose codec a failed allocation left half set up: TIFFClose
+// would write the directory through it, and libtiff 4.5 crashes there. Its
+// descriptor, if it has one, is closed alone; the handle's few kilobytes are
+// left, on this rare path only.
+void abandonTiff(TiffPtr tif);
 
 // French detail with libtiff's first error, when there was one.
 Error tiffError(ErrorCode code, const std::string& doing, const TiffMessages& messages);

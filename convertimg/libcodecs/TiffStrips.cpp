@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace convertimg::detail {
@@ -27,7 +28,11 @@ class StripCompressor {
         auto c = std::unique_ptr<StripCompressor>(new StripCompressor(image, rowFormat));
         c->tif_ = openTiffClientForWrite(c.get(), readProc, writeProc, seekProc, closeProc,
                                          sizeProc, mapProc, unmapProc, c->messages_);
-        if (!c->tif_ || !copyLayout(like, c->tif_.get())) return nullptr;
+        if (!c->tif_) return nullptr;
+        if (!copyLayout(like, c->tif_.get())) {  // out of memory: see abandonTiff
+            abandonTiff(std::move(c->tif_));
+            return nullptr;
+        }
         return c;
     }
 
@@ -46,9 +51,12 @@ class StripCompressor {
                        image_.width);
         written_.clear();
         // libtiff may change the rows it is given (the predictor works in place).
+        errno = 0;
         if (TIFFWriteEncodedStrip(tif_.get(), k, rows_.data(),
-                                  static_cast<tmsize_t>(rows_.size())) < 0)
+                                  static_cast<tmsize_t>(rows_.size())) < 0) {
+            if (errno == ENOMEM) messages_.outOfMemory = true;
             return false;
+        }
         bytes.swap(written_);
         return true;
     }
@@ -128,7 +136,8 @@ Status writeTiffStrips(TIFF* out, const Image& image, PixelFormat rowFormat,
     const auto compress = [&](std::size_t k, std::vector<std::uint8_t>& bytes) -> Status {
         if (stopRequested() || image.abandoned()) return stoppedError();
         const auto compressor = compressors.take();
-        if (!compressor.get()) return fail(ErrorCode::WriteFailed, "compression TIFF impossible");
+        // A handle that writes only to memory fails to open only for lack of it.
+        if (!compressor.get()) return fail(ErrorCode::OutOfMemory);
         if (!compressor->compress(static_cast<std::uint32_t>(k), rowsPerStrip, bytes))
             return tiffError(ErrorCode::WriteFailed, "compression TIFF impossible",
                              compressor->messages());
@@ -139,7 +148,8 @@ Status writeTiffStrips(TIFF* out, const Image& image, PixelFormat rowFormat,
         errno = 0;  // libtiff's handler keeps the system's reason (TiffMessages)
         if (TIFFWriteRawStrip(out, static_cast<std::uint32_t>(k), bytes.data(),
                               static_cast<tmsize_t>(bytes.size())) < 0)
-            return fail(ErrorCode::WriteFailed, "écriture TIFF impossible");
+            return errno == ENOMEM ? fail(ErrorCode::OutOfMemory)
+                                   : fail(ErrorCode::WriteFailed, "écriture TIFF impossible");
         writeback.wrote(TIFFFileno(out), bytes.size());
         return Ok{};
     };

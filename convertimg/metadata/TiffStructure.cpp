@@ -1,5 +1,7 @@
 #include "convertimg/metadata/TiffStructure.h"
 
+#include "convertimg/metadata/MakerNote.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -123,6 +125,7 @@ std::optional<TiffDirectory> TiffView::directory(std::uint32_t offset, std::size
             if (at > size_ || bytes > size_ - at) return std::nullopt;
             e.value.resize(static_cast<std::size_t>(bytes));
             if (!read(at, e.value)) return std::nullopt;
+            e.valueAt = at;
             dir.end = std::max<std::uint32_t>(dir.end, static_cast<std::uint32_t>(at + bytes));
         }
         budget -= static_cast<std::size_t>(bytes);
@@ -175,9 +178,12 @@ std::optional<std::uint32_t> TiffWriter::add(const TiffDirectory& dir, ByteOrder
                       bytes_.begin() + static_cast<std::ptrdiff_t>(at + 8));
         } else {
             align();
-            put32(bytes_.data() + at + 8, static_cast<std::uint32_t>(base_ + bytes_.size()),
-                  order_);
+            const std::size_t placed = bytes_.size();
+            const auto to = static_cast<std::uint32_t>(base_ + placed);
+            put32(bytes_.data() + at + 8, to, order_);
             bytes_.insert(bytes_.end(), value.begin(), value.end());
+            if (e.tag == kTagMakerNote && e.valueAt != 0)
+                moveMakerNote({bytes_.data() + placed, value.size()}, e.valueAt, to, valueOrder);
         }
     }
     put32(bytes_.data() + start + 2 + sorted.size() * kEntryBytes, next, order_);

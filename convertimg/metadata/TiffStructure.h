@@ -31,6 +31,7 @@ struct TiffEntry {
     std::uint32_t count = 0;
     std::vector<std::uint8_t> value;  // count values, in the structure's byte order
     std::uint32_t at = 0;             // where its 12 bytes were read
+    std::uint32_t valueAt = 0;        // where its values were read, 0 when in the entry
 };
 
 struct TiffDirectory {

@@ -7,6 +7,7 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include "viewkit/FocusRingStyle.h"
 #include "viewkit/FontSubstitutes.h"
 
 namespace frontend::view {
@@ -24,7 +25,8 @@ bool installFrenchTranslations(QApplication& app) {
 
 void setUpApplication(QApplication& app) {
     if (QStyle* windows = QStyleFactory::create(QStringLiteral("Windows"))) {
-        QApplication::setStyle(windows);  // the application takes ownership
+        // The application takes ownership; the proxy owns the style it wraps.
+        QApplication::setStyle(new viewkit::FocusRingStyle(windows));
     }
     viewkit::installFontSubstitutes();
     installFrenchTranslations(app);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/core/ControlTable.h"
+#include "frontend/view/ControlAccess.h"
 #include "frontend/view/ControlFactory.h"
 #include "infowindows/view/InfoWindows.h"
 #include "viewkit/ControlLook.h"
@@ -66,6 +67,7 @@ Form1::Form1(platform::Host host, shortnames::ShortNames& names, QWidget* parent
     setFixedSize(pixelRect(row, logicalDpiX(), logicalDpiY()).size());
 
     buildControls();
+    describeControls(*this, controls_);
     setTabOrderFromTable();
     logic_ = std::make_unique<Form1Logic>(*this, std::move(host), names);
     connectButtons();

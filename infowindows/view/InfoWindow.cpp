@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "infowindows/view/InfoWindowAccessible.h"
+#include "viewkit/AccessibleControl.h"
 #include "viewkit/CommandButton.h"
 #include "viewkit/ControlLook.h"
 #include "viewkit/FontSubstitutes.h"
@@ -32,6 +34,7 @@ const viewkit::ControlRow& rowOf(std::span<const viewkit::ControlRow> table, con
 InfoWindow::InfoWindow(std::span<const viewkit::ControlRow> table, const QIcon& icon)
     : QWidget(nullptr) {
     viewkit::installFontSubstitutes();
+    installInfoWindowAccessible();
     const viewkit::ControlRow& window = table.front();
     const viewkit::ControlRow& button = rowOf(table, "Command1");
 
@@ -59,7 +62,11 @@ InfoWindow::InfoWindow(std::span<const viewkit::ControlRow> table, const QIcon& 
     command1_->setFont(viewkit::fontFor(button.font, font()));
     command1_->setGeometry(
         viewkit::twipsToPixels(QRect(button.x, button.y, button.w, button.h), dpi));
+    command1_->setAccessibleDescription(QStringLiteral("Fermer la fenêtre"));
     connect(command1_, &QPushButton::clicked, this, &QWidget::close);
+    // Read as a dialog with its printed text, not as the plain widget Qt
+    // described while it was being built.
+    viewkit::renewAccessible(*this);
 }
 
 void InfoWindow::showAndActivate() {
@@ -70,8 +77,12 @@ void InfoWindow::showAndActivate() {
 }
 
 void InfoWindow::printAll(const QStringList& lines) {
+    const qsizetype before = page_.lines().join(QLatin1Char('\n')).size();
+    const QString added = (page_.lines().isEmpty() ? QString() : QStringLiteral("\n")) +
+                          lines.join(QLatin1Char('\n'));
     page_.printAll(lines);
     update();
+    announcePrinted(*this, static_cast<int>(before), added);
 }
 
 bool InfoWindow::event(QEvent* event) {

@@ -5,6 +5,8 @@
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <functional>
 
@@ -106,7 +108,8 @@ TEST_F(ConvertImgProgram, AnExistingResultIsKeptWithoutReplaceAndReplacedWithIt)
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"a.tga"}));
 }
 
-TEST_F(ConvertImgProgram, AResultFolderThatCannotBeWrittenFailsEveryFileAndLeavesNothing) {
+// One line for the run, not one a file, and nothing made.
+TEST_F(ConvertImgProgram, AResultFolderThatCannotBeMadeIsOneFailure) {
     writeBmp(in / "a.bmp", 3, 3, 1);
     writeBmp(in / "b.bmp", 3, 3, 2);
     writeText(root / "plain-file", "x");
@@ -114,15 +117,34 @@ TEST_F(ConvertImgProgram, AResultFolderThatCannotBeWrittenFailsEveryFileAndLeave
         const char* name;
         fs::path folder;
     };
-    for (const Case& c :
-         {Case{"a regular file", root / "plain-file"}, Case{"missing", root / "missing"}}) {
+    for (const Case& c : {Case{"a regular file", root / "plain-file"},
+                          Case{"under a regular file", root / "plain-file" / "sub" / "out"}}) {
         SCOPED_TRACE(c.name);
         const ProgramRun r = run({"/bmp", "/S", "/R", pattern("*.bmp"), c.folder.string()});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(failures(r).size(), 2u) << r.errors;
+        const auto lines = failures(r);
+        ASSERT_EQ(lines.size(), 1u) << r.errors;
+        EXPECT_NE(lines[0].find("dossier de résultat " + c.folder.string() +
+                                " : un élément du chemin n'est pas un dossier"),
+                  std::string::npos)
+            << lines[0];
         EXPECT_EQ(namesIn(root), (std::vector<std::string>{"in", "out", "plain-file"}));
+        EXPECT_EQ(contentOf(root / "plain-file"), "x");
         EXPECT_EQ(namesIn(in), (std::vector<std::string>{"a.bmp", "b.bmp"}));
     }
+}
+
+// As `mkdir -p` makes it: every missing parent, with the modes the umask leaves.
+TEST_F(ConvertImgProgram, AMissingResultFolderIsMadeWithItsParents) {
+    writeBmp(in / "a.bmp", 3, 3, 1);
+    const fs::path folder = root / "new" / "deeper" / "results";
+    const mode_t before = ::umask(027);
+    const ProgramRun r = run({"/bmp", pattern("*.bmp"), folder.string()});
+    ::umask(before);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.bmp"}));
+    for (const fs::path& made : {root / "new", root / "new" / "deeper", folder})
+        EXPECT_EQ(fs::status(made).permissions(), fs::perms(0750)) << made;
 }
 
 TEST_F(ConvertImgProgram, TwoSourcesWithOneBaseNameGiveOneResult) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <thread>
@@ -299,24 +300,34 @@ INSTANTIATE_TEST_SUITE_P(Encoders, FailedWrite,
                                            WriteCase{"/png", ".png"}),
                          [](const auto& info) { return std::string(info.param.format + 1); });
 
-// The same on a real full disk: a small tmpfs in a mount namespace of a child
-// of the test, so that nothing stays mounted. Skipped where mounting is not
-// allowed.
-TEST_F(ProgramFaults, AFullDiskNamesTheResultAndLeavesNothing) {
-    writeNoiseBmp(in / "photo.bmp", 400, 6);
+// How a run on a small tmpfs ended, and what it left there.
+struct SmallDiskRun {
+    bool mounted = false;
+    ProgramEnd end;
+    std::string left;  // the names in the result folder, one a line
+};
+
+// Runs ConvertImg with the result folder on a tmpfs of `size` bytes, in a
+// mount namespace of a child of the test, so that nothing stays mounted;
+// `before` fills the disk first (in the child). Not mounted where mounting
+// is not allowed.
+SmallDiskRun runOnSmallDisk(const char* size, const fs::path& out, const fs::path& errors,
+                            const std::vector<std::string>& argv,
+                            const std::function<void()>& before = {}) {
     int report[2];
-    ASSERT_EQ(::pipe(report), 0);
+    if (::pipe(report) != 0) return {};
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return {};
     if (child == 0) {
         ::close(report[0]);
+        const std::string options = std::string("size=") + size;
         const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
                              ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                             ::mount("tmpfs", out.c_str(), "tmpfs", 0, "size=64k") == 0;
+                             ::mount("tmpfs", out.c_str(), "tmpfs", 0, options.c_str()) == 0;
         if (!mounted) _exit(77);
-        const int err = ::open((root / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const pid_t run =
-            startWithoutDisplay({CONVERTIMG_EXE, "/bmp", pattern("*.bmp"), out.string()}, err);
+        if (before) before();
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const pid_t run = startWithoutDisplay(argv, err);
         const ProgramEnd end = waitForEnd(run);
         std::string left;
         for (const std::string& name : namesIn(out)) left += name + "\n";
@@ -324,19 +335,53 @@ TEST_F(ProgramFaults, AFullDiskNamesTheResultAndLeavesNothing) {
         _exit(end.signalled ? 100 : end.code);
     }
     ::close(report[1]);
-    std::string left;
+    SmallDiskRun r;
     char buffer[256];
     for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
-        left.append(buffer, static_cast<std::size_t>(n));
+        r.left.append(buffer, static_cast<std::size_t>(n));
     ::close(report[0]);
-    const ProgramEnd end = waitForEnd(child);
-    if (!end.signalled && end.code == 77) GTEST_SKIP() << "no tmpfs can be mounted here";
-    EXPECT_EQ(end.code, 1) << errors();
+    r.end = waitForEnd(child);
+    r.mounted = r.end.signalled || r.end.code != 77;
+    return r;
+}
+
+// The same on a real full disk.
+TEST_F(ProgramFaults, AFullDiskNamesTheResultAndLeavesNothing) {
+    writeNoiseBmp(in / "photo.bmp", 400, 6);
+    const SmallDiskRun r = runOnSmallDisk("64k", out, root / "stderr.txt",
+                                          {CONVERTIMG_EXE, "/bmp", pattern("*.bmp"), out.string()});
+    if (!r.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(r.end.code, 1) << errors();
     EXPECT_NE(errors().find(" : écriture impossible : " + (out / "photo.bmp").string() +
                             " : plus de place sur le disque\n"),
               std::string::npos)
         << errors();
-    EXPECT_EQ(left, "") << "left on the full disk";
+    EXPECT_EQ(r.left, "") << "left on the full disk";
+}
+
+// A disk with room for each result alone, beside the earlier ones it
+// replaces, but not for all written at once: the files that lacked space are
+// tried again alone once the others are placed, and every one converts.
+TEST_F(ProgramFaults, ANearlyFullDiskFailsOnlyWhatCannotFit) {
+    constexpr int kFiles = 4;
+    constexpr int kSide = 400;  // each BMP result 480 054 bytes
+    for (int i = 0; i < kFiles; ++i)
+        writeNoiseBmp(in / ("p" + std::to_string(i) + ".bmp"), kSide, static_cast<unsigned>(i));
+    const fs::path earlier = root / "earlier.bmp";
+    writeNoiseBmp(earlier, kSide, 99);
+    // Four earlier results and one new at a time fit in 2.5 MB; eight do not.
+    const SmallDiskRun r =
+        runOnSmallDisk("2500k", out, root / "stderr.txt",
+                       {CONVERTIMG_EXE, "/bmp", "/R", pattern("*.bmp"), out.string()}, [&] {
+                           for (int i = 0; i < kFiles; ++i)
+                               fs::copy_file(earlier, out / ("p" + std::to_string(i) + ".bmp"));
+                       });
+    if (!r.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_FALSE(r.end.signalled);
+    EXPECT_EQ(r.end.code, 0) << errors();
+    EXPECT_EQ(errors(),
+              "Terminé : 4 convertis, 0 ignoré, 0 échec. Résultats dans " + out.string() + "\n");
+    EXPECT_EQ(r.left, "p0.bmp\np1.bmp\np2.bmp\np3.bmp\n");
 }
 
 }  // namespace

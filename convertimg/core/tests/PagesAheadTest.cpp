@@ -112,32 +112,49 @@ TEST(PagesAhead, FinishStopsTheMappingAndAllowsAnother) {
     EXPECT_TRUE(waitAllMapped(next));
 }
 
-TEST(WholePages, AreThoseInsideTheBlock) {
+// With the pages of every host size: a range rounded to 4 KiB pages on a
+// 64 KiB host would give back the neighbours' data.
+TEST(WholePages, AreThoseInsideTheBlockWhateverThePageSize) {
     struct Case {
-        std::size_t start;  // from a page's start
+        std::size_t start;  // from a page's start, in pages and bytes
         std::size_t bytes;
         std::size_t first;
         std::size_t end;
     };
-    constexpr std::size_t P = kPageBytes;
-    const Case cases[] = {
-        {0, 3 * P, 0, 3 * P},      // aligned both ends
-        {16, 3 * P, P, 3 * P},     // malloc's header before the data
-        {0, 3 * P - 1, 0, 2 * P},  // last page shared with what follows
-        {1, 3 * P - 2, P, 2 * P},  // both
-        {1, P, 1, 1},              // one page's worth across two: none
-        {100, 200, 100, 100},      // inside one page: none
-        {0, 0, 0, 0},              // empty
-    };
-    std::vector<std::uint8_t> memory(8 * P);
+    for (const std::size_t P :
+         {std::size_t{4} << 10, std::size_t{16} << 10, std::size_t{64} << 10}) {
+        SCOPED_TRACE(P);
+        const Case cases[] = {
+            {0, 3 * P, 0, 3 * P},            // aligned both ends
+            {16, 3 * P, P, 3 * P},           // malloc's header before the data
+            {0, 3 * P - 1, 0, 2 * P},        // last page shared with what follows
+            {1, 3 * P - 2, P, 2 * P},        // both
+            {1, P, 1, 1},                    // one page's worth across two: none
+            {4096, 2 * P - 4096, P, 2 * P},  // 4 KiB in: a page start only for 4 KiB pages
+            {100, 200, 100, 100},            // inside one page: none
+            {0, 0, 0, 0},                    // empty
+        };
+        std::vector<std::uint8_t> memory(9 * P);
+        std::uint8_t* page =
+            memory.data() + (-reinterpret_cast<std::uintptr_t>(memory.data()) & (P - 1));
+        for (const Case& c : cases) {
+            const WholePages pages = wholePagesOf(page + c.start, c.bytes, P);
+            EXPECT_EQ(pages.first, page + c.first) << c.start << " + " << c.bytes;
+            EXPECT_EQ(pages.end, page + c.end) << c.start << " + " << c.bytes;
+            EXPECT_EQ(pages.bytes(), c.end - c.first);
+        }
+    }
+}
+
+TEST(WholePages, AreTheHostsByDefault) {
+    const std::size_t P = hostPageBytes();
+    EXPECT_EQ(P, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+    std::vector<std::uint8_t> memory(4 * P);
     std::uint8_t* page =
         memory.data() + (-reinterpret_cast<std::uintptr_t>(memory.data()) & (P - 1));
-    for (const Case& c : cases) {
-        const WholePages pages = wholePagesOf(page + c.start, c.bytes);
-        EXPECT_EQ(pages.first, page + c.first) << c.start << " + " << c.bytes;
-        EXPECT_EQ(pages.end, page + c.end) << c.start << " + " << c.bytes;
-        EXPECT_EQ(pages.bytes(), c.end - c.first);
-    }
+    const WholePages pages = wholePagesOf(page + 1, 2 * P);
+    EXPECT_EQ(pages.first, page + P);
+    EXPECT_EQ(pages.end, page + 2 * P);
 }
 
 }  // namespace

@@ -236,6 +236,26 @@ TEST(PieceScheduler, AWorkerWaitingForMemoryRunsPieces) {
     EXPECT_EQ(scheduler.heldBytes(), 0u);
 }
 
+// A caller that has to wait is told so once, before it waits, so that it
+// gives back what it holds meanwhile; one that fits at once is not.
+TEST(PieceScheduler, ACallerThatMustWaitIsToldOnceBeforeWaiting) {
+    PieceScheduler scheduler(100);
+    std::atomic<int> told = 0;
+    auto first = scheduler.admit(60, [&] { ++told; });
+    EXPECT_EQ(told.load(), 0);
+    std::atomic<bool> admitted = false;
+    std::jthread waiter([&] {
+        auto second = scheduler.admit(60, [&] { ++told; });
+        admitted = true;
+    });
+    eventually([&] { return told == 1; });
+    EXPECT_FALSE(admitted.load());
+    first.release();
+    waiter.join();
+    EXPECT_TRUE(admitted.load());
+    EXPECT_EQ(told.load(), 1);
+}
+
 struct BudgetCase {
     const char* name;
     std::uint64_t budget;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "viewkit/AccessibleControl.h"
 #include "viewkit/CommandButton.h"
 #include "viewkit/ControlLook.h"
 
@@ -128,6 +129,14 @@ ProgressWindow::ProgressWindow(Options options, QWidget* parent)
     layout->addWidget(status_);
     layout->addWidget(makeButtons());
     resize(680, sizeHint().height());
+
+    // Read as a frame named by its title, not as a plain widget.
+    viewkit::setAccessibleRole(*this, QAccessible::Window);
+    setAccessibleDescription("L'avancement de la conversion des images");
+    bar_->setAccessibleName("Fichiers traités");
+    failures_->setAccessibleName("Fichiers en échec");
+    failures_->setAccessibleDescription("Chaque fichier qui n'a pas pu être converti, et pourquoi");
+    status_->setAccessibleDescription("Où vont les résultats");
 }
 
 QWidget* ProgressWindow::makeCounts() {
@@ -151,6 +160,9 @@ QWidget* ProgressWindow::makeButtons() {
     cancel_ = makeButton("Annuler", "cancel");
     open_ = makeButton("Ouvrir le dossier", "openFolder");
     close_ = makeButton("Fermer", "close");
+    cancel_->setAccessibleDescription("Arrêter après les fichiers en cours");
+    open_->setAccessibleDescription("Ouvrir le dossier des résultats");
+    close_->setAccessibleDescription("Fermer la fenêtre");
     open_->setEnabled(false);
     close_->hide();
     row->addWidget(open_);
