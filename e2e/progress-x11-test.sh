@@ -16,6 +16,10 @@ rm -f "$artefacts"/*.png
 # shellcheck source=lib/openbox.sh
 . "$(dirname "$0")/lib/openbox.sh"
 [ -n "${DISPLAY:-}" ] || { echo "FAIL no DISPLAY: run under xvfb-run" >&2; exit 1; }
+for tool in openbox xdotool xprop wmctrl import convert script; do
+    command -v "$tool" >/dev/null ||
+        { echo "FAIL missing tool: $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
 unset WAYLAND_DISPLAY CONVERTIMG_PROGRESS
 export QT_QPA_PLATFORM=xcb
 
@@ -101,10 +105,9 @@ if id=$(wait_window); then
         fail "the progress window's WM_CLASS is $(xprop -id "$id" WM_CLASS), not the desktop entry's $wm_class"
     xprop -id "$id" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "the progress window has no icon"
     # Closed by the person (the window manager's close), the program ends.
-    # Keys go to the active window: made so first, and waited for.
-    timeout 10 xdotool windowactivate --sync "$id" 2>/dev/null ||
-        fail "the progress window does not become active"
-    xdotool key --clearmodifiers alt+F4
+    # Asked of the window manager as a task bar asks it: alt+F4 sent as keys
+    # was lost now and then on a loaded machine, the window left open.
+    wmctrl -i -c "$id" || fail "the window manager was not asked to close the progress window"
     wait_end "$detached"
     status=$?
     [ "$status" -eq 1 ] || fail "closed progress window: status $status (255: still running)"

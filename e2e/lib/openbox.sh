@@ -9,11 +9,20 @@ wm_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
-# start_window_manager LOG: starts openbox (its output into LOG), sets WM_PID
-# and returns once it manages the screen; fails when it ends or is not up
-# after WM_WAIT seconds.
+display_answers() {
+    xprop -root >/dev/null 2>&1
+}
+
+# start_window_manager LOG: starts openbox (its output into LOG) once the
+# display answers, sets WM_PID and returns once it manages the screen; fails
+# when it ends or is not up after WM_WAIT seconds.
 start_window_manager() {
     local deadline=$((SECONDS + WM_WAIT))
+    # A fresh server can refuse the very first client on a loaded machine.
+    until display_answers; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
     openbox --sm-disable >"$1" 2>&1 &
     WM_PID=$!
     remember_process "$WM_PID"
