@@ -12,7 +12,6 @@ set -u
 if [ -z "${A11Y_SESSION:-}" ]; then
     A11Y_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
 fi
-[ -n "${E2E_BEGAN:-}" ] && echo began >"$E2E_BEGAN"
 BIN=$(cd "${1:?bin folder}" && pwd)
 CENTRE=${2:?control centre tool}
 ARTEFACTS=${3:-$PWD/e2e-artefacts}

@@ -9,8 +9,6 @@
 # control lies (e2e-control-centre). Screenshots go to ARTEFACT_FOLDER.
 # Each case starts the program afresh with a HOME and data folder of its own.
 set -u
-# Tells run-under-xvfb.sh that the display came up and the test began.
-[ -n "${E2E_BEGAN:-}" ] && echo began >"$E2E_BEGAN"
 BIN=$(cd "${1:?bin folder}" && pwd)
 CENTRE=${2:?control centre tool}
 ARTEFACTS=${3:-$PWD/e2e-artefacts}

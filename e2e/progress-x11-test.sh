@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# ConvertImg's progress window on an X desktop (run under xvfb-run; openbox is
+# ConvertImg's progress window on an X desktop (run under with-xvfb.sh; openbox is
 # started here): never for a command typed in a terminal, whatever it
 # redirects; shown, as the desktop's, where no terminal is near; never keeping
 # the program once closed or signalled.
