@@ -20,10 +20,12 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# No cookie: the server takes local clients only (-nolisten tcp).
+# No cookie: the server takes local clients only (-nolisten tcp). No reset
+# once its last client has gone: a client that came at that moment would be
+# turned away (openbox, after a first short one, was now and then).
 : >"$dir/auth"
 export XAUTHORITY=$dir/auth
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$dir/auth" \
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -auth "$dir/auth" \
     3>"$dir/display" >"$dir/server.log" 2>&1 &
 server=$!
 remember_process "$server"
