@@ -2,7 +2,7 @@
 # Builds the decoders' libFuzzer targets with clang and runs each for SECONDS (default 15),
 # all at once, seeded from the shared test suites and our own fixtures. New crashes, hangs
 # and leaks land in <build>/artifacts and make the script fail; keep each such input
-# under convertimg/testdata/crashers/<decoder>/ once fixed.
+# under convertimg/testdata/crashers/<decoder>/ once fixed: fuzz_replay_test replays them.
 #
 #   scripts/fuzz.sh [SECONDS] [DECODER...]      e.g. scripts/fuzz.sh 1800 tiff gif
 #   FUZZ_BUILD=build-fuzz-long scripts/fuzz.sh 1800   (a build folder of its own)

@@ -50,20 +50,25 @@ void ResultPlacer::place(WrittenFile written) {
 }
 
 bool ResultPlacer::startThread() {
+    // A new thread takes its creator's name: lent for the start, so that the
+    // placer is never seen under a worker's name in ps, top or the tests that
+    // count the workers, not even before it runs.
+    char own[16] = "ConvertImg";
+    ::pthread_getname_np(::pthread_self(), own, sizeof own);
+    ::pthread_setname_np(::pthread_self(), "ConvertImg-disk");
+    bool started = true;
     try {
         threads_.emplace_back([this] { placeNext(); });
-        return true;
     } catch (const std::system_error&) {
-        return false;
+        started = false;
     } catch (const std::bad_alloc&) {
-        return false;
+        started = false;
     }
+    ::pthread_setname_np(::pthread_self(), own);
+    return started;
 }
 
 void ResultPlacer::placeNext() {
-    // Told apart from the workers in ps and top (and by the tests that count
-    // the workers).
-    ::pthread_setname_np(::pthread_self(), "ConvertImg-disk");
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_;

@@ -67,17 +67,24 @@ inline bool sameOutcome(const Result<Image>& a, const Result<Image>& b) {
 
 // For decoders that share bands of rows with the run's workers: decoded
 // alone, then in bands of a few rows with helpers, the same image or the same
-// message. A difference stops the fuzzer as a crash would.
-inline int decodeAloneAndShared(DecodeFn decode, const std::uint8_t* data, std::size_t size) {
+// message.
+inline bool sameAloneAndShared(DecodeFn decode, const std::uint8_t* data, std::size_t size,
+                               const DecodeLimits& aloneLimits = fuzzLimits()) {
     const MemoryFile file({data, size});
-    const auto alone = decode(file, fuzzLimits());
+    const auto alone = decode(file, aloneLimits);
     touchLastRow(alone);
-    DecodeLimits limits = fuzzLimits();
+    DecodeLimits limits = aloneLimits;
     limits.pieces = &helpers();
     limits.bandBytes = 64;
     const auto shared = decode(file, limits);
     touchLastRow(shared);
-    if (!sameOutcome(alone, shared)) __builtin_trap();
+    return sameOutcome(alone, shared);
+}
+
+// A difference stops the fuzzer as a crash would.
+inline int decodeAloneAndShared(DecodeFn decode, const std::uint8_t* data, std::size_t size,
+                                const DecodeLimits& limits = fuzzLimits()) {
+    if (!sameAloneAndShared(decode, data, size, limits)) __builtin_trap();
     return 0;
 }
 

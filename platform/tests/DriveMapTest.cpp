@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <ostream>
 
 #include <sys/stat.h>
@@ -98,7 +99,31 @@ unsigned modeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
+// XDG_DATA_HOME names a fresh folder for one test, so that a drive_c left by
+// an earlier run of the program is not seen.
+class FreshDataHome {
+  public:
+    FreshDataHome()
+        : wasSet_(qEnvironmentVariableIsSet("XDG_DATA_HOME")), before_(qgetenv("XDG_DATA_HOME")) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.path()));
+    }
+    ~FreshDataHome() {
+        if (wasSet_)
+            qputenv("XDG_DATA_HOME", before_);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
+    FreshDataHome(const FreshDataHome&) = delete;
+    FreshDataHome& operator=(const FreshDataHome&) = delete;
+
+  private:
+    QTemporaryDir dir_;
+    bool wasSet_;
+    QByteArray before_;
+};
+
 TEST(DriveMapForUser, MakesAPrivateDriveCWithItsTempFolder) {
+    const FreshDataHome fresh;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     ASSERT_FALSE(data.isEmpty());
     const QString expected = data + "/conversion-images/drive_c";

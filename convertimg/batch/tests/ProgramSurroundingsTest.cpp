@@ -12,10 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -60,20 +59,18 @@ class StartedProgram {
     StartedProgram& operator=(const StartedProgram&) = delete;
     ~StartedProgram() { wait(); }
 
-    // Its threads named ConvertImg (its workers; those that place the results
-    // rename themselves as they start, so each thread counts by the last
-    // name seen), looked at from outside through /proc until it ends; then
-    // its exit status.
+    // Its threads ever seen named ConvertImg (its workers; those that place
+    // the results are born with a name of their own, which a worker wears
+    // only for the instant it starts one), looked at from outside through
+    // /proc until it ends; then its exit status.
     int workersUntilEnd(int& status) {
-        std::map<std::string, std::string> names;  // thread id -> name last seen
+        std::set<std::string> workers;  // thread ids
         while (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0) {
-            readNames(names);
+            readWorkers(workers);
             ::usleep(200);
         }
         pid_ = -1;
-        return static_cast<int>(std::count_if(names.begin(), names.end(), [](const auto& entry) {
-            return entry.second == "ConvertImg";
-        }));
+        return static_cast<int>(workers.size());
     }
     int wait() {
         int status = 0;
@@ -83,14 +80,15 @@ class StartedProgram {
     }
 
   private:
-    void readNames(std::map<std::string, std::string>& names) const {
+    void readWorkers(std::set<std::string>& workers) const {
         const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
         DIR* dir = ::opendir(tasks.c_str());
         if (!dir) return;
         while (const dirent* entry = ::readdir(dir)) {
             if (entry->d_name[0] == '.') continue;
             std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
-            if (std::string name; std::getline(comm, name)) names[entry->d_name] = name;
+            if (std::string name; std::getline(comm, name) && name == "ConvertImg")
+                workers.insert(entry->d_name);
         }
         ::closedir(dir);
     }
