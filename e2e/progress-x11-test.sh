@@ -25,7 +25,7 @@ export QT_QPA_PLATFORM=xcb
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/progress-x11.XXXXXX")
 trap 'stop_window_manager; rm -rf "$scratch"' EXIT
-# The desktop's close (alt+F4) and activation are the window manager's.
+# Closing a window is the window manager's, as on a desktop.
 start_window_manager "$scratch/openbox.log" ||
     { echo "FAIL the window manager did not start: $(cat "$scratch/openbox.log")" >&2; exit 1; }
 
