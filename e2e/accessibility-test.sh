@@ -12,7 +12,6 @@ set -u
 if [ -z "${A11Y_SESSION:-}" ]; then
     A11Y_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
 fi
-[ -n "${E2E_BEGAN:-}" ] && echo began >"$E2E_BEGAN"
 BIN=$(cd "${1:?bin folder}" && pwd)
 CENTRE=${2:?control centre tool}
 ARTEFACTS=${3:-$PWD/e2e-artefacts}
@@ -25,10 +24,9 @@ ATSPI=(/usr/bin/python3 "$HERE/lib/atspi.py")
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e-a11y.XXXXXX")
-WM_PID=
 cleanup() {
     kill_case_processes
-    [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
+    stop_window_manager
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -42,18 +40,13 @@ done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "no pyatspi (python3-pyatspi)"
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run under xvfb-run"
 
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-WM_PID=$!
-wm_running() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
-}
-until_true "$WM_WAIT" wm_running || fail "the window manager did not start"
+start_window_manager "$WORK/openbox.log" || fail "the window manager did not start"
 
 # The screen reader, its speech off: its debug log holds what it would say.
 ORCA_LOG=$WORK/orca.log
 orca --disable speech --debug-file "$ORCA_LOG" >"$WORK/orca.out" 2>&1 &
 ORCA_PID=$!
-CASE_PIDS+=("$ORCA_PID")
+case_process "$ORCA_PID"
 orca_started() {
     grep -aq "Startup complete notification made" "$ORCA_LOG" 2>/dev/null
 }
@@ -145,7 +138,7 @@ wait_program_end "Quitter"
 # What the screen reader said: the About and Help texts as their windows
 # opened, and the write buttons' group as the focus entered it.
 CASE=screen_reader
-kill "$ORCA_PID"
+signal_process "$ORCA_PID"
 until_true 10 gone "$ORCA_PID" || fail "Orca does not end"
 "${ATSPI[@]}" spoken "$ORCA_LOG" " A propos" "$WORK/Form2.txt" || fail "About: not said by Orca"
 "${ATSPI[@]}" spoken "$ORCA_LOG" " Aide" "$WORK/Form3.txt" || fail "Help: not said by Orca"

@@ -9,8 +9,6 @@
 # control lies (e2e-control-centre). Screenshots go to ARTEFACT_FOLDER.
 # Each case starts the program afresh with a HOME and data folder of its own.
 set -u
-# Tells run-under-xvfb.sh that the display came up and the test began.
-[ -n "${E2E_BEGAN:-}" ] && echo began >"$E2E_BEGAN"
 BIN=$(cd "${1:?bin folder}" && pwd)
 CENTRE=${2:?control centre tool}
 ARTEFACTS=${3:-$PWD/e2e-artefacts}
@@ -19,9 +17,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib/desktop.sh"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e-desktop.XXXXXX")
-WM_PID=
 cleanup() {
-    [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
+    stop_window_manager
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -376,13 +373,8 @@ done
 
 # A window manager, as on a desktop: it gives the focus to new windows and
 # brings them to the front.
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-WM_PID=$!
-wm_running() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
-}
 CASE=setup
-until_true "$WM_WAIT" wm_running || fail "the window manager did not start"
+start_window_manager "$WORK/openbox.log" || fail "the window manager did not start"
 
 failed=()
 for name in "${CASES[@]}"; do

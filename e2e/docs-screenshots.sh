@@ -15,13 +15,8 @@ CASE=docs
 # A short home, so that the progress window's result folder reads in full.
 CASE_DIR=$(mktemp -d /tmp/ana.XXXX)
 ARTEFACTS=$CASE_DIR/artefacts
-openbox --sm-disable >/dev/null 2>&1 &
-WM_PID=$!
-trap 'kill_case_processes; kill "$WM_PID" 2>/dev/null; rm -rf "$CASE_DIR"' EXIT
-wm_running() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
-}
-until_true "$WM_WAIT" wm_running || fail "the window manager did not start"
+trap 'kill_case_processes; stop_window_manager; rm -rf "$CASE_DIR"' EXIT
+start_window_manager /dev/null || fail "the window manager did not start"
 
 # The window manager's frame around a client window: its parent.
 frame_of() {

@@ -24,7 +24,7 @@ skip() {
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wayland-test.XXXXXX")
 weston_pid=
 cleanup() {
-    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+    [ -n "$weston_pid" ] && signal_process "$weston_pid" && wait "$weston_pid" 2>/dev/null
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -71,9 +71,10 @@ socket=wayland-test-$$
 weston --backend=headless-backend.so --use-pixman --idle-time=0 --socket="$socket" --debug \
     --width=1024 --height=768 --log="$artefacts/weston.log" &
 weston_pid=$!
+remember_process "$weston_pid"
 for _ in $(seq 100); do
     [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
-    kill -0 "$weston_pid" 2>/dev/null || break
+    still_running "$weston_pid" || break
     sleep 0.1
 done
 [ -S "$XDG_RUNTIME_DIR/$socket" ] ||
@@ -113,9 +114,10 @@ pixels() {
 
 "$bin/conversion-images" >"$artefacts/window.log" 2>&1 &
 window_pid=$!
+remember_process "$window_pid"
 if grep -q "qt6-wayland" "$artefacts/window.log" 2>/dev/null ||
     { sleep 0.5 && grep -q "qt6-wayland" "$artefacts/window.log"; }; then
-    kill "$window_pid" 2>/dev/null
+    signal_process "$window_pid"
     skip "Qt's Wayland platform is not installed (apt-get install qt6-wayland)"
 fi
 if shows "Conversion d'images"; then
@@ -126,7 +128,7 @@ if shows "Conversion d'images"; then
 else
     fail "conversion-images shows no window of $app_id on Wayland: $(cat "$artefacts/window.log")"
 fi
-kill "$window_pid" 2>/dev/null
+signal_process "$window_pid"
 wait "$window_pid" 2>/dev/null
 
 # ---------------------------------------------------------------- the progress window
@@ -136,6 +138,7 @@ mkdir -p "$scratch/out"
 (cd "$scratch" && CONVERTIMG_PROGRESS=window exec setsid "$bin/ConvertImg" /png 'in/*.bmp' out \
     </dev/null >/dev/null 2>"$artefacts/progress.log") &
 progress_pid=$!
+remember_process "$progress_pid"
 if shows "Conversion terminée"; then
     screenshot progress-window
     [ "$(pixels progress-window '#C0C0FF')" -gt 20000 ] ||
@@ -144,7 +147,7 @@ else
     fail "ConvertImg shows no progress window of $app_id on Wayland: $(cat "$artefacts/progress.log")"
 fi
 # One signal ends it, the window open or not.
-kill -TERM "$progress_pid" 2>/dev/null
+signal_process "$progress_pid" TERM
 wait_end "$progress_pid"
 status=$?
 [ "$status" -eq 143 ] || fail "ConvertImg stopped by SIGTERM: status $status, not 143 (255: still running)"

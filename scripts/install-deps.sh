@@ -8,7 +8,7 @@ pkgs=(
   libimagequant-dev libdeflate-dev zlib1g-dev libpng-dev nettle-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-apps x11-utils xclip openbox imagemagick fonts-liberation
+  xvfb xauth xdotool wmctrl x11-apps x11-utils xclip openbox imagemagick fonts-liberation
   graphicsmagick libtiff-tools libjpeg-turbo-progs
   desktop-file-utils appstream man-db lintian dpkg-dev file binutils python3
   libimage-exiftool-perl python3-pil

@@ -1,21 +1,43 @@
 # Helpers for driving the program on an X display with real input events.
 # Sourced by desktop-test.sh, which sets BIN, CENTRE, ARTEFACTS, CASE, CASE_DIR.
 
+# shellcheck source=processes.sh
+. "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+# shellcheck source=openbox.sh
+. "$(dirname "${BASH_SOURCE[0]}")/openbox.sh"
+
 WINDOW_WAIT=20     # seconds for a window to appear or go
-WM_WAIT=60         # seconds for the window manager to start (slow on a loaded machine)
 CONVERTER_WAIT=90  # seconds for a whole conversion, progress window included
 MAIN_TITLE="^Conversion d'images\$"
 DIALOG_TITLE='^(Open|Ouvrir)$'
 PROGRESS_TITLE='^Conversion (en cours|termin)'
 
 # Processes this case started (program, converter, clipboard server): killed
-# one by one when the case ends.
+# one by one when the case ends, those that still run.
 CASE_PIDS=()
+
+# case_process PID: a process of this case, remembered as it is now.
+case_process() {
+    remember_process "$1"
+    CASE_PIDS+=("$1")
+}
 
 fail() {
     echo "FAIL [$CASE] $*" >&2
+    tell_program_end
     screenshot "failure-$CASE" >/dev/null 2>&1
     exit 1
+}
+
+# After a failure: whether the case's program had ended under it, and how
+# (a status above 128 is the signal that ended it).
+tell_program_end() {
+    [ -n "${PROGRAM:-}" ] && gone "$PROGRAM" || return 0
+    local status
+    wait "$PROGRAM" 2>/dev/null
+    status=$?
+    # 127: waited for already, and told.
+    [ "$status" -eq 127 ] || echo "  [$CASE] the program had ended, status $status" >&2
 }
 
 note() {
@@ -32,10 +54,10 @@ screenshot() {
 kill_case_processes() {
     local pid
     for pid in "${CASE_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null
+        signal_process "$pid"
     done
     for pid in "${CASE_PIDS[@]}"; do
-        until_true 5 gone "$pid" || kill -KILL "$pid" 2>/dev/null
+        until_true 5 gone "$pid" || signal_process "$pid" KILL
     done
 }
 
@@ -51,11 +73,11 @@ until_true() {
 }
 
 alive() {
-    kill -0 "$1" 2>/dev/null
+    still_running "$1"
 }
 
 gone() {
-    ! kill -0 "$1" 2>/dev/null
+    ! still_running "$1"
 }
 
 # Visible windows of a process whose title matches a pattern.
@@ -137,12 +159,13 @@ copy_focused_text() {
     local marker="-- no copy yet --" server
     printf '%s' "$marker" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
     server=$!
-    CASE_PIDS+=("$server")
+    case_process "$server"
     until_true 5 clipboard_is "$marker" || fail "$1: the clipboard cannot be set"
     xdotool key --clearmodifiers ctrl+a ctrl+c
     until_true 10 clipboard_is_not "$marker" || fail "$1: nothing copied"
     COPIED=$(timeout 2 xclip -o -selection clipboard)
-    kill "$server" 2>/dev/null
+    # Gone already once the program took the clipboard.
+    signal_process "$server"
 }
 
 # Keys go to the active window: make it so, and wait until the window
@@ -191,7 +214,7 @@ start_program() {
                 "$1/conversion-images" >>"$CASE_DIR/program.log" 2>&1
     ) &
     PROGRAM=$!
-    CASE_PIDS+=("$PROGRAM")
+    case_process "$PROGRAM"
     wait_window MAIN "$PROGRAM" "$MAIN_TITLE" "start"
     until_true "$WINDOW_WAIT" client_geometry "$MAIN" || fail "start: main window has no geometry"
     # E2E_WM_CLASS, a desktop entry's StartupWMClass: the window's class must
@@ -249,7 +272,7 @@ wait_converter() {
         fail "converter: no progress window after ${WINDOW_WAIT}s (was ConvertImg started?)"
     CONVERTER=$(xdotool getwindowpid "$PROGRESS")
     [ -n "$CONVERTER" ] && [ "$CONVERTER" != "$PROGRAM" ] || fail "converter: progress window of no other process"
-    CASE_PIDS+=("$CONVERTER")
+    case_process "$CONVERTER"
     # What the window handed to the converter, one argument a line.
     CONVERTER_ARGS=$(tr '\0' '\n' <"/proc/$CONVERTER/cmdline" 2>/dev/null)
     until_true "$CONVERTER_WAIT" finished_shown ||
@@ -398,7 +421,7 @@ expect_fixed_size() {
 # and back; sets OTHER to its window.
 start_other_program() {
     xlogo >>"$CASE_DIR/xlogo.log" 2>&1 &
-    CASE_PIDS+=("$!")
+    case_process "$!"
     until_true "$WINDOW_WAIT" other_shown || fail "another program: no xlogo window"
 }
 
