@@ -42,9 +42,17 @@ done
 
 start_window_manager "$WORK/openbox.log" || fail "the window manager did not start"
 
-# The screen reader, its speech off: its debug log holds what it would say.
+# Orca runs once per user: beside a screen reader in use (or this test run
+# twice at once) it cannot start, which says nothing of the program.
+if pgrep -u "$(id -u)" -x orca >/dev/null; then
+    echo "SKIP another Orca runs for this user; Orca starts only once"
+    exit 77
+fi
+# The screen reader, its speech off: its debug log holds what it would say,
+# written line by line so that the cases can wait for it.
 ORCA_LOG=$WORK/orca.log
-orca --disable speech --debug-file "$ORCA_LOG" >"$WORK/orca.out" 2>&1 &
+/usr/bin/python3 "$HERE/lib/orca-line-log.py" --disable speech --debug-file "$ORCA_LOG" \
+    >"$WORK/orca.out" 2>&1 &
 ORCA_PID=$!
 case_process "$ORCA_PID"
 orca_started() {
@@ -78,6 +86,15 @@ focus_is() {
     [ "$(focused)" = "$1" ]
 }
 
+# Whether Orca has said the dialog TITLE with FILE's text, or UTTERANCES in a
+# row; waited for before the focus moves on, as a loaded machine makes it late.
+orca_spoke() {
+    "${ATSPI[@]}" spoken "$ORCA_LOG" "$1" "$2" >/dev/null 2>&1
+}
+orca_said() {
+    "${ATSPI[@]}" said "$ORCA_LOG" "$@" >/dev/null 2>&1
+}
+
 expect_printed_text() {
     "$CENTRE" --printed "$1" >"$WORK/$1.txt" || fail "no text for $1"
     "${ATSPI[@]}" dialog "$2" "$WORK/$1.txt" || fail "$2: not read as printed"
@@ -99,6 +116,7 @@ xdotool key space
 wait_window about "$PROGRAM" '^ A propos$' "A Propos"
 expect_printed_text Form2 " A propos"
 until_true 5 focus_is "push button|O K|" || fail "About: the focus is on $(focused), not on O K"
+until_true 30 orca_spoke " A propos" "$WORK/Form2.txt" || true  # said why at the end
 xdotool key space
 wait_no_window "$PROGRAM" '^ A propos$' "About O K"
 activate "$MAIN" "main window"
@@ -107,6 +125,7 @@ xdotool key space
 wait_window help "$PROGRAM" '^ Aide$' "Aide"
 expect_printed_text Form3 " Aide"
 until_true 5 focus_is "push button|OK|" || fail "Help: the focus is on $(focused), not on OK"
+until_true 30 orca_spoke " Aide" "$WORK/Form3.txt" || true
 xdotool key space
 wait_no_window "$PROGRAM" '^ Aide$' "Help OK"
 echo "   About and Help read"
@@ -115,6 +134,7 @@ echo "   About and Help read"
 CASE=conversion_by_keys
 activate "$MAIN" "main window"
 tab_to "radio button| Jpg| Ecriture"
+until_true 30 orca_said "Ecriture." "Jpg." "selected radio button" || true
 press Down "radio button| Tif| Ecriture"
 press Down "radio button| Tif Pck| Ecriture"
 press Down "radio button| Tif Lzw| Ecriture"
