@@ -97,9 +97,11 @@ class StartedProgram {
     pid_t pid_ = -1;
 };
 
-// Threads of the sanitizer's runtime, which take the program's name too.
+// ThreadSanitizer starts a thread of its own with the program's first
+// thread, under the name its creator wears at that instant: the workers' one,
+// or the placers' one when a placer comes first. It may count or not.
 #if defined(__SANITIZE_THREAD__)
-constexpr int kRuntimeThreads = 1;  // ThreadSanitizer's background thread
+constexpr int kRuntimeThreads = 1;
 #else
 constexpr int kRuntimeThreads = 0;
 #endif
@@ -208,7 +210,9 @@ TEST_F(ProgramSurroundings, WorkersFollowTheCpusGivenAndTheVariable) {
         StartedProgram program(c.start, "", {"/png", "/R", (in / "*.bmp").string(), out.string()},
                                errFile(), c.environment);
         int status = 0;
-        EXPECT_EQ(program.workersUntilEnd(status), c.workers + kRuntimeThreads);
+        const int seen = program.workersUntilEnd(status);
+        EXPECT_GE(seen, c.workers);
+        EXPECT_LE(seen, c.workers + kRuntimeThreads);
         EXPECT_EQ(exitStatus(status), 0) << contentOf(errFile());
         EXPECT_EQ(namesIn(out).size(), 8u);
         fs::remove_all(out);
