@@ -6,6 +6,7 @@
 #include "convertimg/batch/ResultPlacer.h"
 #include "convertimg/batch/ResultPlan.h"
 #include "convertimg/batch/StaleTemporaries.h"
+#include "convertimg/batch/StartThread.h"
 #include "convertimg/batch/Wildcard.h"
 #include "convertimg/batch/WorkOrder.h"
 #include "convertimg/core/AdmissionGate.h"
@@ -23,7 +24,6 @@
 #include <ctime>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -101,20 +101,6 @@ class Reporter {
     bool deferring_ = true;
     std::vector<FileReport> deferred_;
 };
-
-// Starts a thread running task; false when none can be started (an
-// address-space or process limit): the run goes on with fewer workers.
-template <typename Task>
-bool startThread(std::vector<std::jthread>& pool, Task& task) {
-    try {
-        pool.emplace_back(task);
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
 
 // Each file that lacked space beside the others, alone now that they are
 // placed and their earlier results' blocks freed: it fails only if it cannot

@@ -126,10 +126,8 @@ Result<bool> PendingResult::place(bool replace) {
         if (errno == EEXIST) return false;
         return fail(ErrorCode::WriteFailed, systemReason(errno));
     }
-    placed_ = true;
     removeEarlier(temp_);  // the same file as the result: only a name goes
-    release();
-    return true;
+    return placed();
 }
 
 // The final name holds the earlier result whole or the new one whole at every

@@ -1,11 +1,11 @@
 #include "convertimg/batch/ResultPlacer.h"
 
 #include "convertimg/batch/FlushTogether.h"
+#include "convertimg/batch/StartThread.h"
 
 #include <pthread.h>
 
 #include <new>
-#include <system_error>
 #include <utility>
 
 namespace convertimg {
@@ -65,7 +65,7 @@ void ResultPlacer::place(WrittenFile written) {
         tell(std::move(written));
         return;
     }
-    if (idle_ == 0 && threads_.size() < kThreads && !startThread() && threads_.empty()) {
+    if (idle_ == 0 && threads_.size() < kThreads && !startPlacer() && threads_.empty()) {
         // No thread to be had: placed here, as without this object.
         WrittenFile mine = std::move(queue_.back());
         queue_.pop_back();
@@ -76,21 +76,14 @@ void ResultPlacer::place(WrittenFile written) {
     changed_.notify_all();
 }
 
-bool ResultPlacer::startThread() {
+bool ResultPlacer::startPlacer() {
     // A new thread takes its creator's name: lent for the start, so that the
     // placer is never seen under a worker's name in ps, top or the tests that
     // count the workers, not even before it runs.
     char own[16] = "ConvertImg";
     ::pthread_getname_np(::pthread_self(), own, sizeof own);
     ::pthread_setname_np(::pthread_self(), "ConvertImg-disk");
-    bool started = true;
-    try {
-        threads_.emplace_back([this] { placeNext(); });
-    } catch (const std::system_error&) {
-        started = false;
-    } catch (const std::bad_alloc&) {
-        started = false;
-    }
+    const bool started = startThread(threads_, [this] { placeNext(); });
     ::pthread_setname_np(::pthread_self(), own);
     return started;
 }

@@ -53,7 +53,7 @@ class ResultPlacer {
   private:
     void placeNext();
     // False when no thread can be started (a process or memory limit).
-    bool startThread();
+    bool startPlacer();
     void tell(WrittenFile written);
     void placeBatch(std::vector<WrittenFile>& batch);
     // The file's report once its result is placed after `flushed` (when

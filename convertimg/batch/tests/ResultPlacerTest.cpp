@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,10 +124,12 @@ TEST_F(ResultPlacerTest, QueuedResultsArePlacedTogetherInTheirOrder) {
     std::condition_variable gateOpened;
     bool open = false;
     std::vector<std::string> wrong;
+    std::map<std::string, std::thread::id> toldOn;  // result name -> the thread that told of it
     int entered = 0;
     std::condition_variable enteredMore;
     ResultPlacer placer(false, [&](const FileReport& report) {
         std::unique_lock lock(gateMutex);
+        toldOn[fs::path(report.result).filename().string()] = std::this_thread::get_id();
         ++entered;
         enteredMore.notify_all();
         gateOpened.wait(lock, [&] { return open; });
@@ -153,12 +157,17 @@ TEST_F(ResultPlacerTest, QueuedResultsArePlacedTogetherInTheirOrder) {
     placer.finish();
     EXPECT_TRUE(wrong.empty()) << wrong.front();
     std::vector<int> queuedOrder;
+    std::set<std::thread::id> queuedThreads;
     for (const FileReport& report : told) {
         const std::string name = fs::path(report.result).filename().string();
         const int number = std::stoi(name.substr(1));
-        if (number >= kBusy) queuedOrder.push_back(number);
+        if (number < kBusy) continue;
+        queuedOrder.push_back(number);
+        queuedThreads.insert(toldOn.at(name));
     }
     ASSERT_EQ(queuedOrder.size(), static_cast<std::size_t>(kQueued));
+    // One at a time, the threads set free would have shared them out.
+    EXPECT_EQ(queuedThreads.size(), 1u) << "the results queued together were not taken together";
     EXPECT_TRUE(std::is_sorted(queuedOrder.begin(), queuedOrder.end()))
         << "the results queued together were told of out of their order";
     EXPECT_EQ(namesIn(out).size(), static_cast<std::size_t>(kBusy + kQueued));
