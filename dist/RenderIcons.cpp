@@ -3,7 +3,7 @@
 //   render-icons FOLDER NAME SIZE...
 // writes FOLDER/SIZExSIZE/apps/NAME.png for each size, each file whole or not
 // at all.
-#include "viewkit/ProgramIcon.h"
+#include "viewkit/view/ProgramIcon.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -1,8 +1,7 @@
 #include "convertimg/batch/FormatRegistry.h"
 
 #include "convertimg/batch/PathNames.h"
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/ExifOrientation.h"
+#include "convertimg/codecs/ExifOrientation.h"
 
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/metadata/Exif.h"

@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/LibraryReasons.h"
+#include "convertimg/codecs/LibraryReasons.h"
 
 #include <gif_lib.h>
 #include <jpeglib.h>

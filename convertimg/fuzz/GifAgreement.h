@@ -1,8 +1,8 @@
 #pragma once
 
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/gif/GifDecode.h"
 #include "convertimg/fuzz/FuzzDecoder.h"
-#include "convertimg/libcodecs/GifDecode.h"
-#include "convertimg/libcodecs/LibCodecs.h"
 
 #include <cstddef>
 #include <cstdint>

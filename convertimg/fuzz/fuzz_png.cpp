@@ -1,6 +1,6 @@
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/fuzz/FuzzDecoder.h"
 #include "convertimg/fuzz/PngCrcs.h"
-#include "convertimg/libcodecs/LibCodecs.h"
 
 #include <vector>
 

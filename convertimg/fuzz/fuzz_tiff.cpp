@@ -1,6 +1,6 @@
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/tiff/TiffHandle.h"
 #include "convertimg/fuzz/FuzzDecoder.h"
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/libcodecs/TiffHandle.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "frontend/core/ControlAccessTable.h"
 #include "frontend/core/ControlTable.h"
-#include "viewkit/AccessibleControl.h"
+#include "viewkit/view/AccessibleControl.h"
 
 namespace frontend::view {
 namespace {

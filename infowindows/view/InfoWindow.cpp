@@ -8,13 +8,13 @@
 #include <QScreen>
 
 #include "infowindows/view/InfoWindowAccessible.h"
-#include "viewkit/AccessibleControl.h"
-#include "viewkit/CommandButton.h"
-#include "viewkit/ControlLook.h"
-#include "viewkit/FontSubstitutes.h"
-#include "viewkit/FrameCentring.h"
-#include "viewkit/ProgramActivation.h"
 #include "viewkit/core/Twips.h"
+#include "viewkit/view/AccessibleControl.h"
+#include "viewkit/view/CommandButton.h"
+#include "viewkit/view/ControlLook.h"
+#include "viewkit/view/FontSubstitutes.h"
+#include "viewkit/view/FrameCentring.h"
+#include "viewkit/view/ProgramActivation.h"
 
 namespace infowindows {
 namespace {

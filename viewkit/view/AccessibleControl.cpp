@@ -1,4 +1,4 @@
-#include "viewkit/AccessibleControl.h"
+#include "viewkit/view/AccessibleControl.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "viewkit/CommandButton.h"
+#include "viewkit/view/CommandButton.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "viewkit/ControlLook.h"
+#include "viewkit/view/ControlLook.h"
 
 #include <QColor>
 

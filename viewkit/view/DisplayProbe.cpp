@@ -1,4 +1,4 @@
-#include "viewkit/DisplayProbe.h"
+#include "viewkit/view/DisplayProbe.h"
 
 #include <QDir>
 #include <QLibraryInfo>

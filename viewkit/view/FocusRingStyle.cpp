@@ -1,4 +1,4 @@
-#include "viewkit/FocusRingStyle.h"
+#include "viewkit/view/FocusRingStyle.h"
 
 #include <QPainter>
 #include <QStyleOption>

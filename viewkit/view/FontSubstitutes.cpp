@@ -1,4 +1,4 @@
-#include "viewkit/FontSubstitutes.h"
+#include "viewkit/view/FontSubstitutes.h"
 
 #include <QFont>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "viewkit/FrameCentring.h"
+#include "viewkit/view/FrameCentring.h"
 
 #include <QEvent>
 #include <QMargins>

@@ -1,4 +1,4 @@
-#include "viewkit/ProgramActivation.h"
+#include "viewkit/view/ProgramActivation.h"
 
 #include <QGuiApplication>
 #include <QPointer>

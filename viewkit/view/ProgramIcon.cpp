@@ -1,4 +1,4 @@
-#include "viewkit/ProgramIcon.h"
+#include "viewkit/view/ProgramIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

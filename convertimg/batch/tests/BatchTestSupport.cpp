@@ -2,7 +2,7 @@
 
 #include "convertimg/batch/DecodeFile.h"
 #include "convertimg/batch/FormatRegistry.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,12 +1,12 @@
 // BMP reading: Windows and OS/2 headers, 1 to 32 bits, bit fields; run-length
 // data in BmpRle.cpp.
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/bmp/BmpHeader.h"
+#include "convertimg/codecs/bmp/BmpRle.h"
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
-#include "convertimg/owncodecs/BmpHeader.h"
-#include "convertimg/owncodecs/BmpRle.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 // BMP writing: 24-bit BGR, bottom-up, the layout every reader knows.
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/core/FileWriter.h"
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "convertimg/owncodecs/BmpHeader.h"
+#include "convertimg/codecs/bmp/BmpHeader.h"
 
 #include "convertimg/core/ByteReader.h"
 

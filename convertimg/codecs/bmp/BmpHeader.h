@@ -1,9 +1,9 @@
 #pragma once
 
+#include "convertimg/codecs/PaletteEntries.h"
 #include "convertimg/core/Error.h"
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/InputFile.h"
-#include "convertimg/owncodecs/PaletteEntries.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "convertimg/owncodecs/BmpRle.h"
+#include "convertimg/codecs/bmp/BmpRle.h"
 
 #include "convertimg/core/PixelRows.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "convertimg/codecs/bmp/BmpHeader.h"
 #include "convertimg/core/Codec.h"
-#include "convertimg/owncodecs/BmpHeader.h"
 
 namespace convertimg::detail {
 

@@ -1,11 +1,11 @@
 // GIF reading through giflib: the first frame, drawn on its logical screen as
 // a viewer shows it (the rest of the screen transparent). A frame that is the
 // screen has its LZW data read by our own decoder (GifLzw), twice as fast.
-#include "convertimg/libcodecs/GifDecode.h"
-#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/codecs/gif/GifDecode.h"
+#include "convertimg/codecs/Codecs.h"
 
-#include "convertimg/libcodecs/GifLzw.h"
-#include "convertimg/libcodecs/LibraryReasons.h"
+#include "convertimg/codecs/LibraryReasons.h"
+#include "convertimg/codecs/gif/GifLzw.h"
 
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/PieceScheduler.h"

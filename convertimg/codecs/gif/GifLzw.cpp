@@ -3,7 +3,7 @@
 // table look-up per index; here a code's string is copied from where it was
 // output before, as LZ77 decoders copy a match, which takes about half of
 // giflib's time on a photograph (bench/results.md).
-#include "convertimg/libcodecs/GifLzw.h"
+#include "convertimg/codecs/gif/GifLzw.h"
 
 #include "convertimg/core/StopRequest.h"
 

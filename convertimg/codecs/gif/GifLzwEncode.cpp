@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/GifLzwEncode.h"
+#include "convertimg/codecs/gif/GifLzwEncode.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 // giflib writes what surrounds the pixels, and takes their LZW code as it
 // comes: a file-wide index buffer (1 byte a pixel) and the copy of it an
 // encoder of whole frames keeps are never held.
-#include "convertimg/libcodecs/GifWriter.h"
+#include "convertimg/codecs/gif/GifWriter.h"
 
 #include "convertimg/core/StopRequest.h"
 

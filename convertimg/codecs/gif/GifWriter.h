@@ -1,8 +1,8 @@
 #pragma once
 
+#include "convertimg/codecs/gif/GifLzwEncode.h"
 #include "convertimg/core/Error.h"
 #include "convertimg/core/FileWriter.h"
-#include "convertimg/libcodecs/GifLzwEncode.h"
 
 #include <cstdint>
 #include <memory>

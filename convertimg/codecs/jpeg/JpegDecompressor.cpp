@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/JpegDecompressor.h"
+#include "convertimg/codecs/jpeg/JpegDecompressor.h"
 
 #include "convertimg/core/StopRequest.h"
 

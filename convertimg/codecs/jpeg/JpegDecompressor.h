@@ -2,9 +2,9 @@
 // for each worker that decodes a band of its rows.
 #pragma once
 
+#include "convertimg/codecs/jpeg/JpegErrors.h"
 #include "convertimg/core/Error.h"
 #include "convertimg/core/InputFile.h"
-#include "convertimg/libcodecs/JpegErrors.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,12 +2,12 @@
 // Huffman tables made for the image: the same pixels as with the standard
 // tables, in files 3 to 10 % smaller for photographs, up to a third for large
 // smooth images.
-#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 
+#include "convertimg/codecs/jpeg/JpegErrors.h"
+#include "convertimg/codecs/jpeg/JpegHuffman.h"
 #include "convertimg/core/FileWriter.h"
 #include "convertimg/core/PixelRows.h"
-#include "convertimg/libcodecs/JpegErrors.h"
-#include "convertimg/libcodecs/JpegHuffman.h"
 #include "convertimg/metadata/Blocks.h"
 #include "convertimg/metadata/ExtendedXmp.h"
 

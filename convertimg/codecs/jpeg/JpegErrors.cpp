@@ -1,6 +1,6 @@
-#include "convertimg/libcodecs/JpegErrors.h"
+#include "convertimg/codecs/jpeg/JpegErrors.h"
 
-#include "convertimg/libcodecs/LibraryReasons.h"
+#include "convertimg/codecs/LibraryReasons.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/JpegHuffman.h"
+#include "convertimg/codecs/jpeg/JpegHuffman.h"
 
 #include <algorithm>
 #include <limits>

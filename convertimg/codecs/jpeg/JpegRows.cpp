@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/JpegRows.h"
+#include "convertimg/codecs/jpeg/JpegRows.h"
 
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/StopRequest.h"

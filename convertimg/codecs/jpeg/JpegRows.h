@@ -2,10 +2,10 @@
 // thread, or in bands shared by the run's free workers.
 #pragma once
 
+#include "convertimg/codecs/jpeg/JpegDecompressor.h"
 #include "convertimg/core/Codec.h"
 #include "convertimg/core/EarlyImage.h"
 #include "convertimg/core/Image.h"
-#include "convertimg/libcodecs/JpegDecompressor.h"
 
 namespace convertimg::detail {
 

@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/NearestColour.h"
+#include "convertimg/codecs/palette/NearestColour.h"
 
 #include <algorithm>
 #include <limits>

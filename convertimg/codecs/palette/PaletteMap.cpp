@@ -1,6 +1,6 @@
 // Our own mapping to the palette: libimagequant's remap was many times slower
 // and kept a float copy of the image (bench/results.md).
-#include "convertimg/libcodecs/PaletteMap.h"
+#include "convertimg/codecs/palette/PaletteMap.h"
 
 #include <algorithm>
 #include <array>

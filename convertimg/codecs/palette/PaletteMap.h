@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convertimg/libcodecs/NearestColour.h"
+#include "convertimg/codecs/palette/NearestColour.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "convertimg/libcodecs/PaletteRefine.h"
+#include "convertimg/codecs/palette/PaletteRefine.h"
 
+#include "convertimg/codecs/palette/NearestColour.h"
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/ScratchPool.h"
-#include "convertimg/libcodecs/NearestColour.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,13 +1,13 @@
 // PCX reading: 1-bit, 2-bit CGA, 4-bit planes or packed, 8-bit with its VGA
 // palette, 24 and 32 bits in planes.
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/pcx/PcxRle.h"
 #include "convertimg/core/ByteReader.h"
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
-#include "convertimg/owncodecs/PcxRle.h"
 
 #include <algorithm>
 #include <array>

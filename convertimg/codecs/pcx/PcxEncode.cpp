@@ -1,11 +1,11 @@
 // PCX writing: version 5, 24 bits in three planes, run-length encoded.
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/PackedBand.h"
+#include "convertimg/codecs/pcx/PcxRle.h"
 #include "convertimg/core/FileWriter.h"
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/ScratchPool.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
-#include "convertimg/owncodecs/PackedBand.h"
-#include "convertimg/owncodecs/PcxRle.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/DeflateJoin.h"
+#include "convertimg/codecs/png/DeflateJoin.h"
 
 #include <array>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/PngChunks.h"
+#include "convertimg/codecs/png/PngChunks.h"
 
 #include <algorithm>
 #include <memory>

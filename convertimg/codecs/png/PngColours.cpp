@@ -1,7 +1,7 @@
 // Colour counting for the PNG writer: a GIF's or a drawing's few colours go
 // out as a palette (or gray samples), a third of the bytes of RGB before
 // deflate and far fewer after it.
-#include "convertimg/libcodecs/PngColours.h"
+#include "convertimg/codecs/png/PngColours.h"
 
 #include "convertimg/core/RowBands.h"
 

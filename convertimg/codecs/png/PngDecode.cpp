@@ -1,12 +1,12 @@
 // PNG decoding through libspng: one context per call, freed by its deleter on
 // every path. Writing is PngEncode.cpp.
-#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 
-#include "convertimg/libcodecs/LibraryReasons.h"
+#include "convertimg/codecs/LibraryReasons.h"
 
-#include "convertimg/libcodecs/ExifOrientation.h"
-#include "convertimg/libcodecs/PngMetadata.h"
-#include "convertimg/libcodecs/PngWhole.h"
+#include "convertimg/codecs/ExifOrientation.h"
+#include "convertimg/codecs/png/PngMetadata.h"
+#include "convertimg/codecs/png/PngWhole.h"
 
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/IccProfile.h"

@@ -1,18 +1,18 @@
 // Our own PNG writer, so that libdeflate (several times faster than zlib at a
 // similar size) can compress whole strips, which libspng cannot hand it.
-#include "convertimg/libcodecs/PngEncode.h"
+#include "convertimg/codecs/png/PngEncode.h"
 
-#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 
+#include "convertimg/codecs/png/DeflateJoin.h"
+#include "convertimg/codecs/png/PngChunks.h"
+#include "convertimg/codecs/png/PngColours.h"
+#include "convertimg/codecs/png/PngMetadata.h"
+#include "convertimg/codecs/png/PngStrips.h"
 #include "convertimg/core/FileWriter.h"
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/ScratchPool.h"
 #include "convertimg/core/StopRequest.h"
-#include "convertimg/libcodecs/DeflateJoin.h"
-#include "convertimg/libcodecs/PngChunks.h"
-#include "convertimg/libcodecs/PngColours.h"
-#include "convertimg/libcodecs/PngMetadata.h"
-#include "convertimg/libcodecs/PngStrips.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/PngFilter.h"
+#include "convertimg/codecs/png/PngFilter.h"
 
 #include <cstdlib>
 #include <cstring>

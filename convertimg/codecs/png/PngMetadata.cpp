@@ -1,6 +1,6 @@
-#include "convertimg/libcodecs/PngMetadata.h"
+#include "convertimg/codecs/png/PngMetadata.h"
 
-#include "convertimg/libcodecs/ExifOrientation.h"
+#include "convertimg/codecs/ExifOrientation.h"
 #include "convertimg/metadata/Blocks.h"
 #include "convertimg/metadata/Exif.h"
 

@@ -1,7 +1,7 @@
-#include "convertimg/libcodecs/PngStrips.h"
+#include "convertimg/codecs/png/PngStrips.h"
 
-#include "convertimg/libcodecs/DeflateJoin.h"
-#include "convertimg/libcodecs/PngFilter.h"
+#include "convertimg/codecs/png/DeflateJoin.h"
+#include "convertimg/codecs/png/PngFilter.h"
 
 #include <algorithm>
 #include <cstring>

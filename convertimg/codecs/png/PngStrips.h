@@ -1,8 +1,8 @@
 #pragma once
 
+#include "convertimg/codecs/png/PngColours.h"
 #include "convertimg/core/Image.h"
 #include "convertimg/core/PixelRows.h"
-#include "convertimg/libcodecs/PngColours.h"
 
 #include <cstddef>
 #include <cstdint>

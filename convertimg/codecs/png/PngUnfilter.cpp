@@ -1,6 +1,6 @@
-#include "convertimg/libcodecs/PngUnfilter.h"
+#include "convertimg/codecs/png/PngUnfilter.h"
 
-#include "convertimg/libcodecs/PngFilter.h"
+#include "convertimg/codecs/png/PngFilter.h"
 
 namespace convertimg::detail {
 namespace {

@@ -1,10 +1,10 @@
-#include "convertimg/libcodecs/PngWhole.h"
+#include "convertimg/codecs/png/PngWhole.h"
 
+#include "convertimg/codecs/ExifOrientation.h"
+#include "convertimg/codecs/png/PngMetadata.h"
+#include "convertimg/codecs/png/PngUnfilter.h"
 #include "convertimg/core/EarlyImage.h"
 #include "convertimg/core/HeaderCheck.h"
-#include "convertimg/libcodecs/ExifOrientation.h"
-#include "convertimg/libcodecs/PngMetadata.h"
-#include "convertimg/libcodecs/PngUnfilter.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // Small damaged files in testdata/bad: each refused with the right kind of
 // error and a French reason, without crash or unbounded allocation.
-#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/BadFile.h"
 #include "convertimg/testsupport/FrenchText.h"
 #include "convertimg/testsupport/ShrunkFile.h"

@@ -1,7 +1,7 @@
 // Every read variant, from files written byte by byte: a 3 x 2 image whose top
 // row is red, green, blue and bottom row white, black, gray (1-bit variants
 // use black and white instead).
-#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/CraftedFiles.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"

@@ -2,8 +2,8 @@
 // (a main packet naming its extension, the extension in pieces): joined on
 // reading, whole in PNG and TIFF, split again in JPEG, and read by exiftool as
 // the same properties; a damaged extension is dropped with the main packet kept.
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/core/InputFile.h"
-#include "convertimg/libcodecs/LibCodecs.h"
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"

@@ -1,7 +1,6 @@
 // Every read format against every write variant: a generated image is written
 // and read in the read format, then written in the write variant and read back.
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
 

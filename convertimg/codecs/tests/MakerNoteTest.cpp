@@ -2,8 +2,8 @@
 // a TIFF header of their own, or from their own start), carried from a JPEG
 // (and from a TIFF that exiftool gave them) into every result that holds EXIF,
 // and read back by exiftool, the reference, field for field and without a warning.
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/core/InputFile.h"
-#include "convertimg/libcodecs/LibCodecs.h"
 #include "convertimg/metadata/TiffStructure.h"
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"

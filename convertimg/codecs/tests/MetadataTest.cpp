@@ -1,12 +1,11 @@
 // EXIF, XMP and IPTC carried through every conversion among JPEG, PNG and
 // TIFF, checked with exiftool as the reference reader on fixtures that
 // exiftool itself writes into small files made by our encoders.
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/core/InputFile.h"
-#include "convertimg/libcodecs/LibCodecs.h"
 #include "convertimg/metadata/Blocks.h"
 #include "convertimg/metadata/Exif.h"
 #include "convertimg/metadata/TiffStructure.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"

@@ -1,5 +1,5 @@
 // The small bad files of testdata/bad: each refused with its error, no crash.
-#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/BadFile.h"
 #include "convertimg/testsupport/TestFiles.h"
 

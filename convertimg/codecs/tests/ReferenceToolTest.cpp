@@ -2,7 +2,7 @@
 // and GraphicsMagick (TGA) decode to
 // the picture they were made from, and our files decode in GraphicsMagick to
 // the pixels we wrote, with the compression their headers claim.
-#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
 

@@ -1,6 +1,6 @@
 // Each writer's file read back by our own reader gives the pixels written:
 // alpha kept by TGA, flattened onto white by BMP and PCX; every source layout.
-#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
 

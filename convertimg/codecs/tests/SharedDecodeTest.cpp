@@ -6,8 +6,7 @@
 // shorter than the others; uncompressed TIFF strips, the last one short; JPEG
 // of one scan in every sampling, gray and CMYK, with and without restarts,
 // arithmetic-coded too. Their images are left to the bands' own page faults.
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/CraftedFiles.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/LibjpegFiles.h"

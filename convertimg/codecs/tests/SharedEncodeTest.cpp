@@ -2,8 +2,7 @@
 // free workers write the same bytes as on one thread, lossless ones keep every
 // pixel and the others stay close: images of one strip or less, of a few
 // strips, of many, with odd widths, one row, every pixel layout.
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"

@@ -1,6 +1,6 @@
 // The GIF, JPEG and TIFF suites: each file ends as its table says (decoded,
 // refused with a clear error, or either), and the tables cover every file.
-#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/FrenchText.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"

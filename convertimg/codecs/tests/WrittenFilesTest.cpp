@@ -1,7 +1,6 @@
 // What the encoders write, as independent readers see it (GraphicsMagick and
 // libtiff's tiffinfo), and the encoder options and ICC profiles.
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"

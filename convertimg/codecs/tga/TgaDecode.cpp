@@ -1,13 +1,13 @@
 // TGA reading: colour-mapped, true-colour and gray (with or without alpha),
 // raw or run-length (types 1, 2, 3, 9, 10, 11), 8 to 32 bits, all four origins.
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/PaletteEntries.h"
 #include "convertimg/core/ByteReader.h"
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
-#include "convertimg/owncodecs/PaletteEntries.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 // TGA writing: type 2 (raw) and type 10 (run-length), 24 or 32 bits.
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/PackedBand.h"
 #include "convertimg/core/FileWriter.h"
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/ScratchPool.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
-#include "convertimg/owncodecs/PackedBand.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/TiffBlocks.h"
+#include "convertimg/codecs/tiff/TiffBlocks.h"
 
 #include "convertimg/core/StopRequest.h"
 

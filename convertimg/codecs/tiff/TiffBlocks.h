@@ -1,8 +1,8 @@
 #pragma once
 
+#include "convertimg/codecs/tiff/TiffHandle.h"
 #include "convertimg/core/Error.h"
 #include "convertimg/core/Image.h"
-#include "convertimg/libcodecs/TiffHandle.h"
 
 namespace convertimg::detail {
 

@@ -2,16 +2,16 @@
 // alpha kept straight); every other layout goes through libtiff's RGBA
 // interface. Either way the pixels are then turned upright as the orientation
 // tag says.
-#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 
+#include "convertimg/codecs/ExifOrientation.h"
+#include "convertimg/codecs/LibraryReasons.h"
+#include "convertimg/codecs/tiff/TiffBlocks.h"
+#include "convertimg/codecs/tiff/TiffHandle.h"
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/IccProfile.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
-#include "convertimg/libcodecs/ExifOrientation.h"
-#include "convertimg/libcodecs/LibraryReasons.h"
-#include "convertimg/libcodecs/TiffBlocks.h"
-#include "convertimg/libcodecs/TiffHandle.h"
 #include "convertimg/metadata/Exif.h"
 
 #include <algorithm>

@@ -3,11 +3,11 @@
 // predictor, which every current reader takes and which makes photographs
 // much smaller. Strips of about 64 KiB: 256 KiB ones made files 0.6 % smaller
 // on the bench's photographs, but each worker holds a strip or two in buffers.
-#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 
+#include "convertimg/codecs/tiff/TiffHandle.h"
+#include "convertimg/codecs/tiff/TiffStrips.h"
 #include "convertimg/core/PixelRows.h"
-#include "convertimg/libcodecs/TiffHandle.h"
-#include "convertimg/libcodecs/TiffStrips.h"
 #include "convertimg/metadata/TiffFileMetadata.h"
 
 #include <cerrno>

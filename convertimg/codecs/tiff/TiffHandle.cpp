@@ -1,6 +1,6 @@
-#include "convertimg/libcodecs/TiffHandle.h"
+#include "convertimg/codecs/tiff/TiffHandle.h"
 
-#include "convertimg/libcodecs/LibraryReasons.h"
+#include "convertimg/codecs/LibraryReasons.h"
 
 #include <unistd.h>
 

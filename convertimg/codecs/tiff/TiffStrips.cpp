@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/TiffStrips.h"
+#include "convertimg/codecs/tiff/TiffStrips.h"
 
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PixelRows.h"

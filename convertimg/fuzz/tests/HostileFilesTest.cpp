@@ -1,7 +1,6 @@
 // Crafted files that claim far more than they hold: each decoder refuses them
 // before it allocates, and the program leaves the result folder empty.
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/BadFile.h"
 #include "convertimg/testsupport/FrenchText.h"
 #include "convertimg/testsupport/ProgramRun.h"

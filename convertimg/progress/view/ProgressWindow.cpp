@@ -23,9 +23,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "viewkit/AccessibleControl.h"
-#include "viewkit/CommandButton.h"
-#include "viewkit/ControlLook.h"
+#include "viewkit/view/AccessibleControl.h"
+#include "viewkit/view/CommandButton.h"
+#include "viewkit/view/ControlLook.h"
 
 namespace convertimg {
 

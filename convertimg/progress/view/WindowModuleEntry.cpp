@@ -2,7 +2,7 @@
 // where one answers runs the program's batch under the window.
 #include "convertimg/progress/core/WindowModule.h"
 #include "convertimg/progress/view/WindowSession.h"
-#include "viewkit/DisplayProbe.h"
+#include "viewkit/view/DisplayProbe.h"
 
 #include <string_view>
 #include <type_traits>

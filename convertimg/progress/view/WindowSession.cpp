@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "viewkit/FontSubstitutes.h"
-#include "viewkit/ProgramIcon.h"
+#include "viewkit/view/FontSubstitutes.h"
+#include "viewkit/view/ProgramIcon.h"
 
 namespace convertimg {
 

@@ -2,8 +2,8 @@
 // pieces, each coded on its own, reads back through giflib as the same
 // indices, for palettes of 2 to 256 entries, runs long and short, and tables
 // that fill and clear many times.
-#include "convertimg/libcodecs/GifLzwEncode.h"
-#include "convertimg/libcodecs/GifWriter.h"
+#include "convertimg/codecs/gif/GifLzwEncode.h"
+#include "convertimg/codecs/gif/GifWriter.h"
 #include "convertimg/testsupport/TestFiles.h"
 
 #include <gif_lib.h>

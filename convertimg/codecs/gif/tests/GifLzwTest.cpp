@@ -3,9 +3,9 @@
 // clear code, strings running past the last pixel, codes after it), giving
 // the pixels that were coded; the unusual ones it leaves to giflib, so that
 // each reads exactly as giflib alone reads it, error for error.
-#include "convertimg/libcodecs/GifDecode.h"
-#include "convertimg/libcodecs/GifLzw.h"
-#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/gif/GifDecode.h"
+#include "convertimg/codecs/gif/GifLzw.h"
 #include "convertimg/testsupport/TestImages.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // GIF writing: colours kept exactly up to 256, a close palette beyond, holes
 // where alpha is under 128, every shape down to one pixel wide, and no file
 // left behind when writing fails.
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/palette/PaletteMap.h"
 #include "convertimg/core/InputFile.h"
 #include "convertimg/core/PixelRows.h"
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/libcodecs/PaletteMap.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"

@@ -1,7 +1,7 @@
 // EXIF orientation: a JPEG carrying orientation 1..8 (either byte order) is
 // decoded upright, as a viewer shows it.
-#include "convertimg/libcodecs/ExifOrientation.h"
-#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/ExifOrientation.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
 

@@ -2,7 +2,7 @@
 // scan is a pass over the whole image, so scans that carry almost no bytes
 // (all-zero bands in end-of-band runs) are refused past a few, while real
 // progressive files decode.
-#include "convertimg/libcodecs/LibCodecs.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/LibjpegFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // JPEG results carry Huffman tables of their own image: the pixels of the
 // standard tables, in a smaller file, close to the best tables libjpeg finds
 // when it keeps the whole image's coefficients.
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/jpeg/JpegHuffman.h"
 #include "convertimg/core/InputFile.h"
 #include "convertimg/core/PixelRows.h"
-#include "convertimg/libcodecs/JpegHuffman.h"
-#include "convertimg/libcodecs/LibCodecs.h"
 #include "convertimg/testsupport/LibjpegFiles.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"

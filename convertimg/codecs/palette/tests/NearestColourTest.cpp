@@ -1,7 +1,7 @@
 // The nearest-colour search against a comparison with every entry, and the
 // palette refinement that uses it.
-#include "convertimg/libcodecs/NearestColour.h"
-#include "convertimg/libcodecs/PaletteRefine.h"
+#include "convertimg/codecs/palette/NearestColour.h"
+#include "convertimg/codecs/palette/PaletteRefine.h"
 #include "convertimg/testsupport/Helpers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Mapping to a palette: nearest entries, holes kept, see-through entries never
 // picked for opaque pixels, and error diffusion only when asked.
-#include "convertimg/libcodecs/PaletteMap.h"
+#include "convertimg/codecs/palette/PaletteMap.h"
 
 #include <gtest/gtest.h>
 

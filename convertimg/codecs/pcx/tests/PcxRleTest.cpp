@@ -2,9 +2,9 @@
 // time: runs and count-like bytes (0xC0 and up) at every place of a word and
 // across word ends, lines of every length up to a few words. The file holds
 // exactly what packing one byte at a time gives, and reads back.
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/pcx/PcxRle.h"
 #include "convertimg/core/InputFile.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
-#include "convertimg/owncodecs/PcxRle.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
 

@@ -1,9 +1,9 @@
 // Images of few colours go out as palette or low-depth gray PNGs. libpng, which
 // shares no code with the writer, reads each file back; the header must say the
 // layout that was chosen.
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/libcodecs/PngColours.h"
-#include "convertimg/libcodecs/tests/PngReference.h"
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/png/PngColours.h"
+#include "convertimg/codecs/png/tests/PngReference.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"

@@ -1,11 +1,11 @@
 // Our PNG writer: rows filtered by choice, strips deflated apart and joined into
 // one zlib stream. Checked against readers that share none of its code: zlib
 // for the joined deflate stream, libpng for the files.
-#include "convertimg/libcodecs/DeflateJoin.h"
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/libcodecs/PngEncode.h"
-#include "convertimg/libcodecs/PngFilter.h"
-#include "convertimg/libcodecs/tests/PngReference.h"
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/png/DeflateJoin.h"
+#include "convertimg/codecs/png/PngEncode.h"
+#include "convertimg/codecs/png/PngFilter.h"
+#include "convertimg/codecs/png/tests/PngReference.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"

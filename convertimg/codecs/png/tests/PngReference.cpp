@@ -1,4 +1,4 @@
-#include "convertimg/libcodecs/tests/PngReference.h"
+#include "convertimg/codecs/png/tests/PngReference.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Every PngSuite file decodes to libpng's pixels, or is refused when its name
 // starts with "x" (the suite's corrupt files).
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/libcodecs/tests/PngReference.h"
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/png/tests/PngReference.h"
 #include "convertimg/testsupport/FrenchText.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"

@@ -4,8 +4,8 @@
 // chunks; anything doubtful (a bad checksum, a stream that ends early or runs
 // on, an unknown filter, data interrupted, a chunk libspng checks itself) is
 // left to libspng.
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/libcodecs/PngWhole.h"
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/png/PngWhole.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
