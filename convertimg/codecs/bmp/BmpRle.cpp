@@ -121,12 +121,13 @@ Result<Image> decodeBmpRle(const InputFile& file, const BmpHeader& h) {
                         : blankImage(width, height, PixelFormat::BGRA8);
     image.bottomUp = true;
     const std::size_t channels = static_cast<std::size_t>(image.channels());
-    walk(data, h, palette, [&](int x, int y, const std::uint8_t* bgr) {
+    // The first walk checked the same data: this one cannot fail.
+    static_cast<void>(walk(data, h, palette, [&](int x, int y, const std::uint8_t* bgr) {
         std::uint8_t* p = image.pixels.data() + image.stride * static_cast<std::size_t>(y) +
                           channels * static_cast<std::size_t>(x);
         std::memcpy(p, bgr, 3);
         if (!whole) p[3] = 255;
-    });
+    }));
     return image;
 }
 

@@ -285,7 +285,8 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
         jpeg_finish_compress(cinfo);
     });
     if (!ok) {
-        out.finish();
+        // The coding error is the one to tell, not what closing says.
+        static_cast<void>(out.finish());
         return jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible");
     }
     if (cinfo->next_scanline < cinfo->image_height) return stoppedError();

@@ -132,7 +132,8 @@ Status writePng(const Image& image, const std::string& path, int level, PieceSch
     const bool split = scheduler && strips >= kSharedFromStrips;
     if (Status made = makeInOrder<Piece>(split ? scheduler : nullptr, strips, deflate, write);
         !made) {
-        out.finish();
+        // The coding error is the one to tell, not what closing says.
+        static_cast<void>(out.finish());
         return made.error();
     }
     writeChunk(out, "IEND", nullptr, 0);
