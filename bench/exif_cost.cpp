@@ -8,18 +8,19 @@
 //   /tmp/exif_cost time PHOTO.jpg...        # per block: ours and exiv2's decode, edit, encode
 //   /tmp/exif_cost hostile FILE...          # blocks (such as a fuzzing corpus): exceptions,
 //   crashes
-#include "convertimg/metadata/Exif.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <exiv2/exiv2.hpp>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <exiv2/exiv2.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "convertimg/metadata/Exif.h"
 
 namespace {
 

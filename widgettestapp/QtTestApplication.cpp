@@ -1,8 +1,8 @@
 #include "widgettestapp/QtTestApplication.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
+
+#include <gtest/gtest.h>
 
 namespace widgettestapp {
 namespace {

@@ -1,9 +1,9 @@
 #include "convertimg/app/StandardDescriptors.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace convertimg {
 

@@ -1,6 +1,12 @@
 // ConvertImg: parse the command line, run the batch with the right display,
 // exit with its status (2 for a command line it does not understand). The
 // usage and the version asked for go to standard output, with status 0.
+#include <cstdio>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "convertimg/app/StandardDescriptors.h"
 #include "convertimg/batch/BatchRunner.h"
 #include "convertimg/batch/CommandLine.h"
@@ -8,12 +14,6 @@
 #include "convertimg/batch/StopSignal.h"
 #include "convertimg/core/WorkerCount.h"
 #include "convertimg/progress/run/RunWithProgress.h"
-
-#include <cstdio>
-#include <new>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace {
 

@@ -1,5 +1,17 @@
 #include "convertimg/batch/BatchRunner.h"
 
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "convertimg/batch/ConvertFile.h"
 #include "convertimg/batch/PendingResult.h"
 #include "convertimg/batch/ResultFolder.h"
@@ -15,18 +27,6 @@
 #include "convertimg/core/PixelBuffer.h"
 #include "convertimg/core/StopRequest.h"
 #include "convertimg/core/WorkerCount.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <ctime>
-#include <mutex>
-#include <new>
-#include <thread>
-#include <utility>
-#include <vector>
 
 namespace convertimg {
 

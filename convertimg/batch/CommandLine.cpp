@@ -1,8 +1,8 @@
 #include "convertimg/batch/CommandLine.h"
 
-#include "convertimg/batch/PathNames.h"
-
 #include <charconv>
+
+#include "convertimg/batch/PathNames.h"
 
 namespace convertimg {
 

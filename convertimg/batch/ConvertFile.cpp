@@ -1,5 +1,11 @@
 #include "convertimg/batch/ConvertFile.h"
 
+#include <cerrno>
+#include <new>
+#include <optional>
+
+#include <sys/stat.h>
+
 #include "convertimg/batch/DecodeFile.h"
 #include "convertimg/batch/OpenedFile.h"
 #include "convertimg/batch/PendingResult.h"
@@ -7,12 +13,6 @@
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelBuffer.h"
 #include "convertimg/core/StopRequest.h"
-
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <new>
-#include <optional>
 
 namespace convertimg {
 

@@ -1,10 +1,10 @@
 #include "convertimg/batch/DecodeFile.h"
 
-#include "convertimg/batch/FormatRegistry.h"
-#include "convertimg/batch/OpenedFile.h"
-
 #include <array>
 #include <cerrno>
+
+#include "convertimg/batch/FormatRegistry.h"
+#include "convertimg/batch/OpenedFile.h"
 
 namespace convertimg {
 

@@ -1,10 +1,10 @@
 #include "convertimg/batch/FlushTogether.h"
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 namespace convertimg {
 

@@ -1,10 +1,10 @@
 #include "convertimg/batch/FormatRegistry.h"
 
-#include "convertimg/batch/PathNames.h"
-#include "convertimg/codecs/Codecs.h"
-
 #include <array>
 #include <cstring>
+
+#include "convertimg/batch/PathNames.h"
+#include "convertimg/codecs/Codecs.h"
 
 namespace convertimg {
 

@@ -1,10 +1,10 @@
 #include "convertimg/batch/OpenedFile.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace convertimg {
 

@@ -1,9 +1,9 @@
 #include "convertimg/batch/PendingResult.h"
 
-#include "convertimg/batch/PathNames.h"
-#include "convertimg/batch/TemporaryFiles.h"
-#include "convertimg/batch/TemporaryName.h"
-#include "convertimg/core/StopRequest.h"
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdlib>
-#include <utility>
+#include "convertimg/batch/PathNames.h"
+#include "convertimg/batch/TemporaryFiles.h"
+#include "convertimg/batch/TemporaryName.h"
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 

@@ -1,9 +1,9 @@
 #include "convertimg/batch/PlainSink.h"
 
+#include <new>
+
 #include "convertimg/core/PrintableName.h"
 #include "convertimg/core/StopRequest.h"
-
-#include <new>
 
 namespace convertimg {
 

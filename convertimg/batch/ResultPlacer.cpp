@@ -1,12 +1,12 @@
 #include "convertimg/batch/ResultPlacer.h"
 
-#include "convertimg/batch/FlushTogether.h"
-#include "convertimg/batch/StartThread.h"
+#include <new>
+#include <utility>
 
 #include <pthread.h>
 
-#include <new>
-#include <utility>
+#include "convertimg/batch/FlushTogether.h"
+#include "convertimg/batch/StartThread.h"
 
 namespace convertimg {
 

@@ -1,12 +1,12 @@
 #include "convertimg/batch/ResultPlan.h"
 
-#include "convertimg/batch/PathNames.h"
-
-#include <sys/stat.h>
-
 #include <map>
 #include <set>
 #include <utility>
+
+#include <sys/stat.h>
+
+#include "convertimg/batch/PathNames.h"
 
 namespace convertimg {
 

@@ -1,6 +1,6 @@
 #include "convertimg/batch/StaleTemporaries.h"
 
-#include "convertimg/batch/TemporaryName.h"
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
+#include "convertimg/batch/TemporaryName.h"
 
 namespace convertimg {
 

@@ -1,9 +1,9 @@
 #include "convertimg/batch/StopSignal.h"
 
+#include <signal.h>
+
 #include "convertimg/batch/TemporaryFiles.h"
 #include "convertimg/core/StopRequest.h"
-
-#include <signal.h>
 
 namespace convertimg {
 

@@ -1,5 +1,11 @@
 #include "convertimg/batch/TemporaryFiles.h"
 
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
@@ -7,12 +13,6 @@
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <array>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <utility>
 
 namespace convertimg {
 

@@ -1,9 +1,9 @@
 #include "convertimg/batch/TemporaryName.h"
 
+#include <random>
+
 #include "convertimg/batch/FormatRegistry.h"
 #include "convertimg/batch/PathNames.h"
-
-#include <random>
 
 namespace convertimg {
 

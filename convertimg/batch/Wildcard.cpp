@@ -1,13 +1,13 @@
 #include "convertimg/batch/Wildcard.h"
 
-#include "convertimg/batch/PathNames.h"
-#include "convertimg/batch/TemporaryName.h"
-
-#include <dirent.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+
+#include <dirent.h>
+
+#include "convertimg/batch/PathNames.h"
+#include "convertimg/batch/TemporaryName.h"
 
 namespace convertimg {
 

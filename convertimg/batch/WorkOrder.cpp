@@ -1,10 +1,10 @@
 #include "convertimg/batch/WorkOrder.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+
+#include <sys/stat.h>
 
 namespace convertimg {
 

@@ -1,10 +1,10 @@
 #include "convertimg/codecs/ExifOrientation.h"
 
-#include "convertimg/core/PixelRows.h"
-#include "convertimg/metadata/Exif.h"
-
 #include <cstring>
 #include <utility>
+
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/metadata/Exif.h"
 
 namespace convertimg::detail {
 namespace {

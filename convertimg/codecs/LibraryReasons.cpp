@@ -1,14 +1,15 @@
 #include "convertimg/codecs/LibraryReasons.h"
 
+#include <cstdio>
+
 #include <gif_lib.h>
 #include <jpeglib.h>
-#include <cstdio>
 // jerror.h after jpeglib.h: it lists the message codes.
-#include <jerror.h>
-#include <spng.h>
-
 #include <regex>
 #include <vector>
+
+#include <jerror.h>
+#include <spng.h>
 
 namespace convertimg::detail {
 

@@ -1,17 +1,17 @@
 #include "convertimg/core/AvailableMemory.h"
 
-#include "convertimg/core/ControlGroup.h"
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <string>
 
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <charconv>
-#include <fstream>
-#include <limits>
-#include <string>
+#include "convertimg/core/ControlGroup.h"
 
 namespace convertimg {
 

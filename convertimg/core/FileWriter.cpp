@@ -1,13 +1,13 @@
 #include "convertimg/core/FileWriter.h"
 
-#include "convertimg/core/StopRequest.h"
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
-#include "convertimg/core/WritebackStarter.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "convertimg/core/Error.h"
+#include "convertimg/core/WritebackStarter.h"
 
 namespace convertimg {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "convertimg/core/Metadata.h"
-#include "convertimg/core/PixelBuffer.h"
-#include "convertimg/core/RowsReady.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "convertimg/core/Metadata.h"
+#include "convertimg/core/PixelBuffer.h"
+#include "convertimg/core/RowsReady.h"
 
 namespace convertimg {
 

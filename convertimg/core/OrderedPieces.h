@@ -1,9 +1,5 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
-#include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/StopRequest.h"
-
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -11,6 +7,10 @@
 #include <new>
 #include <optional>
 #include <vector>
+
+#include "convertimg/core/Error.h"
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 

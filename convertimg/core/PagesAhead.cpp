@@ -1,10 +1,10 @@
 #include "convertimg/core/PagesAhead.h"
 
-#include "convertimg/core/WholePages.h"
+#include <algorithm>
 
 #include <sys/mman.h>
 
-#include <algorithm>
+#include "convertimg/core/WholePages.h"
 
 namespace convertimg {
 

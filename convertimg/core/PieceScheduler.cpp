@@ -1,8 +1,8 @@
 #include "convertimg/core/PieceScheduler.h"
 
-#include "convertimg/core/StopRequest.h"
-
 #include <utility>
+
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 

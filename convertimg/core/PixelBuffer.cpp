@@ -1,17 +1,17 @@
 #include "convertimg/core/PixelBuffer.h"
 
-#include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/WholePages.h"
-
-#include <pthread.h>
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/WholePages.h"
 
 namespace convertimg {
 

@@ -1,11 +1,11 @@
 #include "convertimg/core/PixelRows.h"
 
-#include "convertimg/core/PieceScheduler.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
+
+#include "convertimg/core/PieceScheduler.h"
 
 namespace convertimg {
 

@@ -1,13 +1,13 @@
 #include "convertimg/core/RowBands.h"
 
-#include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/StopRequest.h"
-
 #include <algorithm>
 #include <atomic>
 #include <new>
 #include <optional>
 #include <vector>
+
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 

@@ -1,10 +1,5 @@
 #include "convertimg/core/WorkerCount.h"
 
-#include "convertimg/core/ControlGroup.h"
-#include "convertimg/core/PrintableName.h"
-
-#include <sched.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -12,6 +7,11 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+
+#include <sched.h>
+
+#include "convertimg/core/ControlGroup.h"
+#include "convertimg/core/PrintableName.h"
 
 namespace convertimg {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "convertimg/core/Codec.h"
-#include "convertimg/core/PieceScheduler.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "convertimg/core/Codec.h"
+#include "convertimg/core/PieceScheduler.h"
 
 // One libFuzzer entry per decoder: decode under a small pixel limit, so that the
 // fuzzer explores the parsers rather than the allocator.

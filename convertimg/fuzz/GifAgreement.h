@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/gif/GifDecode.h"
 #include "convertimg/fuzz/FuzzDecoder.h"
-
-#include <cstddef>
-#include <cstdint>
 
 namespace convertimg::fuzz {
 

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
 #include "convertimg/core/InputFile.h"
 #include "convertimg/metadata/Blocks.h"
 #include "convertimg/metadata/Exif.h"
 #include "convertimg/metadata/ExtendedXmp.h"
 #include "convertimg/metadata/XmpText.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <string_view>
 
 namespace convertimg::fuzz {
 

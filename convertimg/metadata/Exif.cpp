@@ -1,9 +1,9 @@
 #include "convertimg/metadata/Exif.h"
 
-#include "convertimg/metadata/Blocks.h"
-
 #include <algorithm>
 #include <array>
+
+#include "convertimg/metadata/Blocks.h"
 
 namespace convertimg::metadata {
 namespace {

@@ -1,13 +1,13 @@
 #include "convertimg/metadata/ExtendedXmp.h"
 
-#include "convertimg/metadata/Blocks.h"
-#include "convertimg/metadata/XmpText.h"
-
 #include <algorithm>
 #include <numeric>
 #include <optional>
 
 #include <nettle/md5.h>
+
+#include "convertimg/metadata/Blocks.h"
+#include "convertimg/metadata/XmpText.h"
 
 namespace convertimg::metadata {
 namespace {

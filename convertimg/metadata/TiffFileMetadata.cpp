@@ -1,12 +1,13 @@
 #include "convertimg/metadata/TiffFileMetadata.h"
 
-#include "convertimg/metadata/Exif.h"
-#include "convertimg/metadata/TiffStructure.h"
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cerrno>
+
+#include "convertimg/metadata/Exif.h"
+#include "convertimg/metadata/TiffStructure.h"
 
 namespace convertimg::metadata {
 namespace {

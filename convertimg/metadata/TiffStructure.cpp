@@ -1,10 +1,10 @@
 #include "convertimg/metadata/TiffStructure.h"
 
-#include "convertimg/metadata/MakerNote.h"
-
 #include <algorithm>
 #include <array>
 #include <limits>
+
+#include "convertimg/metadata/MakerNote.h"
 
 namespace convertimg::metadata {
 namespace {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/PixelBuffer.h"
-
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/PixelBuffer.h"
 
 namespace convertimg::test {
 

@@ -1,14 +1,14 @@
 #include "convertimg/testsupport/ProgramRun.h"
 
-#include "convertimg/testsupport/TestFiles.h"
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include "convertimg/testsupport/TestFiles.h"
 
 extern char** environ;
 

@@ -1,12 +1,11 @@
 #include "convertimg/testsupport/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace convertimg::test {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "convertimg/core/Codec.h"
-#include "convertimg/core/Image.h"
-#include "convertimg/core/PixelRows.h"
-
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "convertimg/core/Codec.h"
+#include "convertimg/core/Image.h"
+#include "convertimg/core/PixelRows.h"
 
 // Images made by the tests and their pixels compared.
 namespace convertimg::test {

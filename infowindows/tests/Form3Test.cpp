@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QPushButton>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "infowindows/core/InfoTexts.h"
 #include "infowindows/core/PrintedPage.h"

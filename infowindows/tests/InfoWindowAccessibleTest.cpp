@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QFontMetrics>
 #include <QPushButton>
+
+#include <gtest/gtest.h>
 
 #include "infowindows/core/InfoTexts.h"
 #include "infowindows/tests/WidgetTestSupport.h"

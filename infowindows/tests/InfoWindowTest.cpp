@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <QFontInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <functional>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "infowindows/tests/WidgetTestSupport.h"
 #include "infowindows/view/Form2.h"

@@ -1,8 +1,9 @@
 #include "infowindows/tests/WidgetTestSupport.h"
 
-#include <QtGui/qrgb.h>
 #include <QApplication>
 #include <QWidget>
+
+#include <QtGui/qrgb.h>
 
 namespace infowindows::test {
 

@@ -1,15 +1,13 @@
-#include "platform/DriveMap.h"
-
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <ostream>
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/DriveMap.h"
 #include "platform/tests/TempTree.h"
 
 namespace {

@@ -1,13 +1,11 @@
-#include "platform/HostFileSystem.h"
-
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/HostFileSystem.h"
 #include "platform/tests/TempTree.h"
 #include "shortnames/ShortNames.h"
 

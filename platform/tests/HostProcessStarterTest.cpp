@@ -1,13 +1,12 @@
-#include "platform/HostProcessStarter.h"
-
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <functional>
 
+#include <gtest/gtest.h>
+
+#include "platform/HostProcessStarter.h"
 #include "platform/tests/TempTree.h"
 #include "shortnames/ShortNames.h"
 

@@ -2,14 +2,13 @@
 
 #include <QDir>
 #include <QLibraryInfo>
+#include <cstdlib>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
 
 namespace viewkit {
 

@@ -1,11 +1,11 @@
 #include "convertimg/batch/tests/BatchTestSupport.h"
 
+#include <algorithm>
+#include <fstream>
+
 #include "convertimg/batch/DecodeFile.h"
 #include "convertimg/batch/FormatRegistry.h"
 #include "convertimg/codecs/Codecs.h"
-
-#include <algorithm>
-#include <fstream>
 
 namespace convertimg::test {
 

@@ -1,11 +1,11 @@
 // Argument lists as people type them, and what the converter makes of each:
 // switches and formats in any capitals, the options before the two paths.
-#include "convertimg/batch/CommandLine.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "convertimg/batch/CommandLine.h"
 
 namespace convertimg {
 namespace {

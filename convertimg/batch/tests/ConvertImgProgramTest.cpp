@@ -1,16 +1,15 @@
 // The ConvertImg program driven as the window drives it, in a scratch folder.
+#include <cstring>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include "convertimg/batch/CommandLine.h"
 #include "convertimg/batch/tests/BatchTestSupport.h"
 #include "convertimg/testsupport/CraftedFiles.h"
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
-
-#include <sys/stat.h>
-
-#include <cstring>
-#include <functional>
-
-#include <gtest/gtest.h>
 
 namespace convertimg::test {
 namespace {

@@ -8,6 +8,11 @@
 //   CONVIMG_FAULT_TRACE   when set, the failed call's stack on standard error, and
 //                         the crash's if one follows
 // Writes to standard output and error are not counted: they carry the report.
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -19,11 +24,6 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 

@@ -3,23 +3,22 @@
 // process killed there, and killed at random moments: every earlier result
 // stays whole unless the new one took its place whole, no temporary file
 // stays, the sources are untouched, and a failure is one French line.
-#include "convertimg/batch/TemporaryName.h"
-#include "convertimg/batch/tests/BatchTestSupport.h"
-#include "convertimg/testsupport/ProgramRun.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <ostream>
 #include <random>
 #include <thread>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "convertimg/batch/TemporaryName.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
+#include "convertimg/testsupport/ProgramRun.h"
 
 namespace convertimg::test {
 namespace {

@@ -3,16 +3,16 @@
 // odd-sized picture, ConvertImg converts it to PNG (which keeps alpha), and
 // its pixels must be those ImageMagick (or PIL) reads from the same file,
 // turned upright.
-#include "convertimg/testsupport/ProgramRun.h"
-#include "convertimg/testsupport/TestFiles.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/testsupport/ProgramRun.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 namespace convertimg::test {
 namespace {

@@ -4,6 +4,12 @@
 // strips at once, JPEG rows in turn, GIF whole); a decode that fails or stops
 // half-way leaves no result and no temporary file; many files on few workers
 // never wait for each other.
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/batch/BatchRunner.h"
 #include "convertimg/batch/ConvertFile.h"
 #include "convertimg/batch/DecodeFile.h"
@@ -13,12 +19,6 @@
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/LibjpegFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <random>
-#include <thread>
 
 namespace convertimg::test {
 namespace {

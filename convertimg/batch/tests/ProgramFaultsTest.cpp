@@ -2,11 +2,16 @@
 // size limit, a full disk, what a killed run leaves behind, and names that
 // match a pattern without being files. Whatever happens, no temporary file
 // stays and every result there is complete.
-#include "convertimg/batch/TemporaryName.h"
-#include "convertimg/batch/tests/BatchTestSupport.h"
-#include "convertimg/testsupport/ProgramRun.h"
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <thread>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -15,15 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <functional>
-#include <ostream>
-#include <random>
-#include <thread>
+#include "convertimg/batch/TemporaryName.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
+#include "convertimg/testsupport/ProgramRun.h"
 
 namespace convertimg::test {
 namespace {

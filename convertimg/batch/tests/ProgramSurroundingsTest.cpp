@@ -1,22 +1,21 @@
 // The real ConvertImg as schedulers, services and scripts start it: with
 // standard descriptors closed, on fewer CPUs, with CONVERTIMG_THREADS, and
 // given sources that are not there.
-#include "convertimg/batch/tests/BatchTestSupport.h"
-#include "convertimg/testsupport/ProgramRun.h"
-#include "convertimg/testsupport/TestFiles.h"
+#include <cstring>
+#include <fstream>
+#include <set>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <fstream>
-#include <set>
-
-#include <gtest/gtest.h>
+#include "convertimg/batch/tests/BatchTestSupport.h"
+#include "convertimg/testsupport/ProgramRun.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 extern char** environ;
 

@@ -1,11 +1,6 @@
 // Results placed on threads of their own: each file is told of once, after
 // its result is whole under its name; what cannot be placed fails in French
 // and leaves nothing; a file with nothing written is told of at once.
-#include "convertimg/batch/ResultPlacer.h"
-#include "convertimg/batch/tests/BatchTestSupport.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +11,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/batch/ResultPlacer.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
 
 namespace convertimg::test {
 namespace {

@@ -1,13 +1,13 @@
 // The batch runner called directly: the sink's calls, cancellation, the pool.
+#include <atomic>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/batch/BatchRunner.h"
 #include "convertimg/batch/Wildcard.h"
 #include "convertimg/batch/tests/BatchTestSupport.h"
 #include "convertimg/core/PixelRows.h"
-
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <mutex>
 
 namespace convertimg::test {
 namespace {

@@ -1,16 +1,15 @@
-#include "convertimg/batch/TemporaryFiles.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "convertimg/batch/TemporaryFiles.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -1,5 +1,12 @@
 // BMP reading: Windows and OS/2 headers, 1 to 32 bits, bit fields; run-length
 // data in BmpRle.cpp.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/bmp/BmpHeader.h"
 #include "convertimg/codecs/bmp/BmpRle.h"
@@ -7,13 +14,6 @@
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
-
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
-#include <string>
-#include <vector>
 
 namespace convertimg {
 

@@ -1,14 +1,14 @@
 // BMP writing: 24-bit BGR, bottom-up, the layout every reader knows.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/core/FileWriter.h"
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
-
-#include <algorithm>
-#include <cstdint>
-#include <limits>
-#include <vector>
 
 namespace convertimg {
 

@@ -1,10 +1,10 @@
 #include "convertimg/codecs/bmp/BmpHeader.h"
 
-#include "convertimg/core/ByteReader.h"
-
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+#include "convertimg/core/ByteReader.h"
 
 namespace convertimg::detail {
 

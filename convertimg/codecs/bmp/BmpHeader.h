@@ -1,14 +1,14 @@
 #pragma once
 
-#include "convertimg/codecs/PaletteEntries.h"
-#include "convertimg/core/Error.h"
-#include "convertimg/core/HeaderCheck.h"
-#include "convertimg/core/InputFile.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "convertimg/codecs/PaletteEntries.h"
+#include "convertimg/core/Error.h"
+#include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/InputFile.h"
 
 // A BMP's file and info headers, parsed and checked, for the decoder's readers.
 namespace convertimg::detail {

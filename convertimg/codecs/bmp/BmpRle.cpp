@@ -1,11 +1,11 @@
 #include "convertimg/codecs/bmp/BmpRle.h"
 
-#include "convertimg/core/PixelRows.h"
-
 #include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
+
+#include "convertimg/core/PixelRows.h"
 
 namespace convertimg::detail {
 

@@ -2,17 +2,6 @@
 // a viewer shows it (the rest of the screen transparent). A frame that is the
 // screen has its LZW data read by our own decoder (GifLzw), twice as fast.
 #include "convertimg/codecs/gif/GifDecode.h"
-#include "convertimg/codecs/Codecs.h"
-
-#include "convertimg/codecs/LibraryReasons.h"
-#include "convertimg/codecs/gif/GifLzw.h"
-
-#include "convertimg/core/HeaderCheck.h"
-#include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/PixelRows.h"
-#include "convertimg/core/RowBands.h"
-#include "convertimg/core/StreamReader.h"
-#include "convertimg/core/WholePages.h"
 
 #include <algorithm>
 #include <array>
@@ -24,6 +13,16 @@
 #include <vector>
 
 #include <gif_lib.h>
+
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/LibraryReasons.h"
+#include "convertimg/codecs/gif/GifLzw.h"
+#include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/RowBands.h"
+#include "convertimg/core/StreamReader.h"
+#include "convertimg/core/WholePages.h"
 
 namespace convertimg {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "convertimg/core/Codec.h"
-
 #include <vector>
+
+#include "convertimg/core/Codec.h"
 
 namespace convertimg::detail {
 

@@ -4,18 +4,6 @@
 // when asked) and LZW-coded in bands of rows by the run's free workers, each
 // band joined to the file as soon as those above it are written. Nothing of
 // the size of the image is held beside the image itself.
-#include "convertimg/codecs/Codecs.h"
-
-#include "convertimg/codecs/gif/GifLzwEncode.h"
-#include "convertimg/codecs/gif/GifWriter.h"
-#include "convertimg/codecs/palette/ExactColours.h"
-#include "convertimg/codecs/palette/PaletteMap.h"
-#include "convertimg/codecs/palette/PaletteRefine.h"
-#include "convertimg/core/OrderedPieces.h"
-#include "convertimg/core/PixelRows.h"
-#include "convertimg/core/RowBands.h"
-#include "convertimg/core/ScratchPool.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -28,6 +16,17 @@
 
 #include <dlfcn.h>
 #include <libimagequant.h>
+
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/gif/GifLzwEncode.h"
+#include "convertimg/codecs/gif/GifWriter.h"
+#include "convertimg/codecs/palette/ExactColours.h"
+#include "convertimg/codecs/palette/PaletteMap.h"
+#include "convertimg/codecs/palette/PaletteRefine.h"
+#include "convertimg/core/OrderedPieces.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/RowBands.h"
+#include "convertimg/core/ScratchPool.h"
 
 namespace convertimg {
 namespace {

@@ -5,14 +5,14 @@
 // giflib's time on a photograph (bench/results.md).
 #include "convertimg/codecs/gif/GifLzw.h"
 
-#include "convertimg/core/StopRequest.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg::detail {
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "convertimg/core/StreamReader.h"
-
 #include <array>
 #include <cstdint>
 #include <span>
+
+#include "convertimg/core/StreamReader.h"
 
 namespace convertimg::detail {
 

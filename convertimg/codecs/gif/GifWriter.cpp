@@ -3,13 +3,13 @@
 // encoder of whole frames keeps are never held.
 #include "convertimg/codecs/gif/GifWriter.h"
 
-#include "convertimg/core/StopRequest.h"
-
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+#include <gif_lib.h>
+
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg::detail {
 namespace {

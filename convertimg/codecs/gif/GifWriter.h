@@ -1,14 +1,14 @@
 #pragma once
 
-#include "convertimg/codecs/gif/GifLzwEncode.h"
-#include "convertimg/core/Error.h"
-#include "convertimg/core/FileWriter.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+
+#include "convertimg/codecs/gif/GifLzwEncode.h"
+#include "convertimg/core/Error.h"
+#include "convertimg/core/FileWriter.h"
 
 struct GifFileType;
 

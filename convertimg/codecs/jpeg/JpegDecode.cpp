@@ -1,6 +1,14 @@
 // JPEG read through libjpeg-turbo, the file a buffer at a time.
-#include "convertimg/codecs/Codecs.h"
+#include <algorithm>
+#include <cstdio>  // jpeglib.h needs FILE and size_t
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include <jpeglib.h>
+
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/ExifOrientation.h"
 #include "convertimg/codecs/jpeg/JpegDecompressor.h"
 #include "convertimg/codecs/jpeg/JpegErrors.h"
@@ -12,14 +20,6 @@
 #include "convertimg/metadata/Blocks.h"
 #include "convertimg/metadata/Exif.h"
 #include "convertimg/metadata/ExtendedXmp.h"
-
-#include <algorithm>
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <jpeglib.h>
 
 namespace convertimg {
 namespace {

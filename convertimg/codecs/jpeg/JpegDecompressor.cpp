@@ -1,10 +1,10 @@
 #include "convertimg/codecs/jpeg/JpegDecompressor.h"
 
-#include "convertimg/core/StopRequest.h"
-
 #include <csetjmp>
 
 #include <jerror.h>
+
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg::detail {
 namespace {

@@ -2,14 +2,15 @@
 // for each worker that decodes a band of its rows.
 #pragma once
 
-#include "convertimg/codecs/jpeg/JpegErrors.h"
-#include "convertimg/core/Error.h"
-#include "convertimg/core/InputFile.h"
-
 #include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE and size_t
 #include <vector>
 
 #include <jpeglib.h>
+
+#include "convertimg/codecs/jpeg/JpegErrors.h"
+#include "convertimg/core/Error.h"
+#include "convertimg/core/InputFile.h"
 
 namespace convertimg::detail {
 

@@ -2,22 +2,22 @@
 // Huffman tables made for the image: the same pixels as with the standard
 // tables, in files 3 to 10 % smaller for photographs, up to a third for large
 // smooth images.
-#include "convertimg/codecs/Codecs.h"
+#include <algorithm>
+#include <array>
+#include <cstdio>  // jpeglib.h needs FILE and size_t
+#include <optional>
+#include <string>
+#include <vector>
 
+#include <jpeglib.h>
+
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/jpeg/JpegErrors.h"
 #include "convertimg/codecs/jpeg/JpegHuffman.h"
 #include "convertimg/core/FileWriter.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/metadata/Blocks.h"
 #include "convertimg/metadata/ExtendedXmp.h"
-
-#include <algorithm>
-#include <array>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include <jpeglib.h>
 
 namespace convertimg {
 namespace {

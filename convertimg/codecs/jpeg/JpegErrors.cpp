@@ -1,12 +1,12 @@
 #include "convertimg/codecs/jpeg/JpegErrors.h"
 
-#include "convertimg/codecs/LibraryReasons.h"
-
 #include <algorithm>
 #include <iterator>
 #include <string>
 
 #include <jerror.h>
+
+#include "convertimg/codecs/LibraryReasons.h"
 
 namespace convertimg::detail {
 namespace {

@@ -4,13 +4,13 @@
 // skipped. Everything that owns memory lives outside the steps.
 #pragma once
 
-#include "convertimg/core/Error.h"
-
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 
 #include <jpeglib.h>
+
+#include "convertimg/core/Error.h"
 
 namespace convertimg::detail {
 

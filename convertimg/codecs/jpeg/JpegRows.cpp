@@ -1,14 +1,14 @@
 #include "convertimg/codecs/jpeg/JpegRows.h"
 
-#include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/StopRequest.h"
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
+
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg::detail {
 namespace {

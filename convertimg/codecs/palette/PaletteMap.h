@@ -1,10 +1,10 @@
 #pragma once
 
-#include "convertimg/codecs/palette/NearestColour.h"
-
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "convertimg/codecs/palette/NearestColour.h"
 
 namespace convertimg::detail {
 

@@ -1,12 +1,12 @@
 #include "convertimg/codecs/palette/PaletteRefine.h"
 
-#include "convertimg/codecs/palette/NearestColour.h"
-#include "convertimg/core/OrderedPieces.h"
-#include "convertimg/core/ScratchPool.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+
+#include "convertimg/codecs/palette/NearestColour.h"
+#include "convertimg/core/OrderedPieces.h"
+#include "convertimg/core/ScratchPool.h"
 
 namespace convertimg::detail {
 namespace {

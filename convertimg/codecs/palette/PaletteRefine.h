@@ -1,12 +1,12 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
-#include "convertimg/core/PieceScheduler.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
+
+#include "convertimg/core/Error.h"
+#include "convertimg/core/PieceScheduler.h"
 
 namespace convertimg::detail {
 

@@ -1,5 +1,11 @@
 // PCX reading: 1-bit, 2-bit CGA, 4-bit planes or packed, 8-bit with its VGA
 // palette, 24 and 32 bits in planes.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/pcx/PcxRle.h"
 #include "convertimg/core/ByteReader.h"
@@ -8,12 +14,6 @@
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
-
-#include <algorithm>
-#include <array>
-#include <cstring>
-#include <string>
-#include <vector>
 
 namespace convertimg {
 

@@ -1,4 +1,8 @@
 // PCX writing: version 5, 24 bits in three planes, run-length encoded.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/PackedBand.h"
 #include "convertimg/codecs/pcx/PcxRle.h"
@@ -6,10 +10,6 @@
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/ScratchPool.h"
-
-#include <algorithm>
-#include <memory>
-#include <vector>
 
 namespace convertimg {
 

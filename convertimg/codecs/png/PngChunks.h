@@ -1,12 +1,12 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
-#include "convertimg/core/FileWriter.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "convertimg/core/Error.h"
+#include "convertimg/core/FileWriter.h"
 
 namespace convertimg::detail {
 

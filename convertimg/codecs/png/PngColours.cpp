@@ -3,12 +3,12 @@
 // deflate and far fewer after it.
 #include "convertimg/codecs/png/PngColours.h"
 
-#include "convertimg/core/RowBands.h"
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <type_traits>
+
+#include "convertimg/core/RowBands.h"
 
 namespace convertimg::detail {
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "convertimg/core/Image.h"
-#include "convertimg/core/PieceScheduler.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "convertimg/core/Image.h"
+#include "convertimg/core/PieceScheduler.h"
 
 namespace convertimg::detail {
 

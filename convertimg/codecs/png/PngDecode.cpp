@@ -1,24 +1,21 @@
 // PNG decoding through libspng: one context per call, freed by its deleter on
 // every path. Writing is PngEncode.cpp.
-#include "convertimg/codecs/Codecs.h"
-
-#include "convertimg/codecs/LibraryReasons.h"
-
-#include "convertimg/codecs/ExifOrientation.h"
-#include "convertimg/codecs/png/PngMetadata.h"
-#include "convertimg/codecs/png/PngWhole.h"
-
-#include "convertimg/core/HeaderCheck.h"
-#include "convertimg/core/IccProfile.h"
-#include "convertimg/core/PixelRows.h"
-#include "convertimg/core/StreamReader.h"
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <spng.h>
+
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/ExifOrientation.h"
+#include "convertimg/codecs/LibraryReasons.h"
+#include "convertimg/codecs/png/PngMetadata.h"
+#include "convertimg/codecs/png/PngWhole.h"
+#include "convertimg/core/HeaderCheck.h"
+#include "convertimg/core/IccProfile.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/StreamReader.h"
 
 namespace convertimg {
 namespace {

@@ -2,8 +2,11 @@
 // similar size) can compress whole strips, which libspng cannot hand it.
 #include "convertimg/codecs/png/PngEncode.h"
 
-#include "convertimg/codecs/Codecs.h"
+#include <array>
+#include <optional>
+#include <vector>
 
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/png/DeflateJoin.h"
 #include "convertimg/codecs/png/PngChunks.h"
 #include "convertimg/codecs/png/PngColours.h"
@@ -13,10 +16,6 @@
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/ScratchPool.h"
 #include "convertimg/core/StopRequest.h"
-
-#include <array>
-#include <optional>
-#include <vector>
 
 namespace convertimg::detail {
 namespace {

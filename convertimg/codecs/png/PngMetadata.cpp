@@ -1,16 +1,16 @@
 #include "convertimg/codecs/png/PngMetadata.h"
 
-#include "convertimg/codecs/ExifOrientation.h"
-#include "convertimg/metadata/Blocks.h"
-#include "convertimg/metadata/Exif.h"
-
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
+
+#include <libdeflate.h>
+
+#include "convertimg/codecs/ExifOrientation.h"
+#include "convertimg/metadata/Blocks.h"
+#include "convertimg/metadata/Exif.h"
 
 namespace convertimg::detail {
 namespace {

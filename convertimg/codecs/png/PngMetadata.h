@@ -1,14 +1,14 @@
 #pragma once
 
-#include "convertimg/core/Image.h"
-#include "convertimg/core/Metadata.h"
-
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include <spng.h>
+
+#include "convertimg/core/Image.h"
+#include "convertimg/core/Metadata.h"
 
 namespace convertimg::detail {
 

@@ -1,12 +1,12 @@
 #include "convertimg/codecs/png/PngStrips.h"
 
-#include "convertimg/codecs/png/DeflateJoin.h"
-#include "convertimg/codecs/png/PngFilter.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include <libdeflate.h>
+
+#include "convertimg/codecs/png/DeflateJoin.h"
+#include "convertimg/codecs/png/PngFilter.h"
 
 namespace convertimg::detail {
 

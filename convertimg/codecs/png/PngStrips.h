@@ -1,13 +1,13 @@
 #pragma once
 
-#include "convertimg/codecs/png/PngColours.h"
-#include "convertimg/core/Image.h"
-#include "convertimg/core/PixelRows.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "convertimg/codecs/png/PngColours.h"
+#include "convertimg/core/Image.h"
+#include "convertimg/core/PixelRows.h"
 
 struct libdeflate_compressor;
 

@@ -1,11 +1,5 @@
 #include "convertimg/codecs/png/PngWhole.h"
 
-#include "convertimg/codecs/ExifOrientation.h"
-#include "convertimg/codecs/png/PngMetadata.h"
-#include "convertimg/codecs/png/PngUnfilter.h"
-#include "convertimg/core/EarlyImage.h"
-#include "convertimg/core/HeaderCheck.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -13,6 +7,12 @@
 #include <vector>
 
 #include <libdeflate.h>
+
+#include "convertimg/codecs/ExifOrientation.h"
+#include "convertimg/codecs/png/PngMetadata.h"
+#include "convertimg/codecs/png/PngUnfilter.h"
+#include "convertimg/core/EarlyImage.h"
+#include "convertimg/core/HeaderCheck.h"
 
 namespace convertimg::detail {
 namespace {

@@ -1,15 +1,15 @@
 // Small damaged files in testdata/bad: each refused with the right kind of
 // error and a French reason, without crash or unbounded allocation.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/BadFile.h"
 #include "convertimg/testsupport/FrenchText.h"
 #include "convertimg/testsupport/ShrunkFile.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace convertimg {
 namespace {

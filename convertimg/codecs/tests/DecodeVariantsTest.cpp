@@ -1,14 +1,14 @@
 // Every read variant, from files written byte by byte: a 3 x 2 image whose top
 // row is red, green, blue and bottom row white, black, gray (1-bit variants
 // use black and white instead).
+#include <functional>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/CraftedFiles.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
 
 namespace convertimg {
 namespace {

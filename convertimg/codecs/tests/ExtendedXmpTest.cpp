@@ -2,14 +2,6 @@
 // (a main packet naming its extension, the extension in pieces): joined on
 // reading, whole in PNG and TIFF, split again in JPEG, and read by exiftool as
 // the same properties; a damaged extension is dropped with the main packet kept.
-#include "convertimg/codecs/Codecs.h"
-#include "convertimg/core/InputFile.h"
-#include "convertimg/testsupport/ProgramRun.h"
-#include "convertimg/testsupport/TestFiles.h"
-#include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -18,6 +10,14 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/core/InputFile.h"
+#include "convertimg/testsupport/ProgramRun.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 namespace convertimg {
 namespace {

@@ -2,20 +2,20 @@
 // a TIFF header of their own, or from their own start), carried from a JPEG
 // (and from a TIFF that exiftool gave them) into every result that holds EXIF,
 // and read back by exiftool, the reference, field for field and without a warning.
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/core/InputFile.h"
 #include "convertimg/metadata/TiffStructure.h"
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <map>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace convertimg {
 namespace {

@@ -1,6 +1,16 @@
 // EXIF, XMP and IPTC carried through every conversion among JPEG, PNG and
 // TIFF, checked with exiftool as the reference reader on fixtures that
 // exiftool itself writes into small files made by our encoders.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/core/InputFile.h"
 #include "convertimg/metadata/Blocks.h"
@@ -9,17 +19,6 @@
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstring>
-#include <map>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include <libdeflate.h>
 
 namespace convertimg {
 namespace {

@@ -1,9 +1,9 @@
 // The small bad files of testdata/bad: each refused with its error, no crash.
+#include <gtest/gtest.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/BadFile.h"
 #include "convertimg/testsupport/TestFiles.h"
-
-#include <gtest/gtest.h>
 
 namespace convertimg {
 namespace {

@@ -2,14 +2,14 @@
 // and GraphicsMagick (TGA) decode to
 // the picture they were made from, and our files decode in GraphicsMagick to
 // the pixels we wrote, with the compression their headers claim.
-#include "convertimg/codecs/Codecs.h"
-#include "convertimg/testsupport/TestFiles.h"
-#include "convertimg/testsupport/TestImages.h"
+#include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 namespace convertimg {
 namespace {

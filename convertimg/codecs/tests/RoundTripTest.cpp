@@ -1,13 +1,13 @@
 // Each writer's file read back by our own reader gives the pixels written:
 // alpha kept by TGA, flattened onto white by BMP and PCX; every source layout.
-#include "convertimg/codecs/Codecs.h"
-#include "convertimg/testsupport/TestFiles.h"
-#include "convertimg/testsupport/TestImages.h"
+#include <cmath>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 namespace convertimg {
 namespace {

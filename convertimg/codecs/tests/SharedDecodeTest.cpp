@@ -6,16 +6,6 @@
 // shorter than the others; uncompressed TIFF strips, the last one short; JPEG
 // of one scan in every sampling, gray and CMYK, with and without restarts,
 // arithmetic-coded too. Their images are left to the bands' own page faults.
-#include "convertimg/codecs/Codecs.h"
-#include "convertimg/testsupport/CraftedFiles.h"
-#include "convertimg/testsupport/Helpers.h"
-#include "convertimg/testsupport/LibjpegFiles.h"
-#include "convertimg/testsupport/TestFiles.h"
-#include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-#include <tiffio.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,6 +14,16 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/testsupport/CraftedFiles.h"
+#include "convertimg/testsupport/Helpers.h"
+#include "convertimg/testsupport/LibjpegFiles.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 namespace convertimg {
 namespace {

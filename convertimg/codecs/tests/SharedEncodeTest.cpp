@@ -2,15 +2,15 @@
 // free workers write the same bytes as on one thread, lossless ones keep every
 // pixel and the others stay close: images of one strip or less, of a few
 // strips, of many, with odd widths, one row, every pixel layout.
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <random>
-#include <string>
 
 namespace convertimg {
 namespace {

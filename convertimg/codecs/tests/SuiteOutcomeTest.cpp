@@ -1,17 +1,17 @@
 // The GIF, JPEG and TIFF suites: each file ends as its table says (decoded,
 // refused with a clear error, or either), and the tables cover every file.
-#include "convertimg/codecs/Codecs.h"
-#include "convertimg/testsupport/FrenchText.h"
-#include "convertimg/testsupport/TestFiles.h"
-#include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/testsupport/FrenchText.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 namespace convertimg {
 namespace {

@@ -1,13 +1,13 @@
 // The writers at the largest size their headers hold and one pixel over: the
 // largest reads back whole through our own reader, one over is refused before
 // anything is written.
-#include "convertimg/codecs/Codecs.h"
-#include "convertimg/testsupport/TestFiles.h"
-#include "convertimg/testsupport/TestImages.h"
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 namespace convertimg {
 namespace {

@@ -1,14 +1,14 @@
 // What the encoders write, as independent readers see it (GraphicsMagick and
 // libtiff's tiffinfo), and the encoder options and ICC profiles.
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <optional>
-#include <string>
 
 namespace convertimg {
 namespace {

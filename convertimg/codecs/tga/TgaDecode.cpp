@@ -1,5 +1,12 @@
 // TGA reading: colour-mapped, true-colour and gray (with or without alpha),
 // raw or run-length (types 1, 2, 3, 9, 10, 11), 8 to 32 bits, all four origins.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/PaletteEntries.h"
 #include "convertimg/core/ByteReader.h"
@@ -8,13 +15,6 @@
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StreamReader.h"
-
-#include <algorithm>
-#include <array>
-#include <cstring>
-#include <limits>
-#include <string>
-#include <vector>
 
 namespace convertimg {
 

@@ -1,16 +1,16 @@
 // TGA writing: type 2 (raw) and type 10 (run-length), 24 or 32 bits.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/PackedBand.h"
 #include "convertimg/core/FileWriter.h"
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/ScratchPool.h"
-
-#include <algorithm>
-#include <bit>
-#include <cstring>
-#include <memory>
-#include <vector>
 
 namespace convertimg {
 

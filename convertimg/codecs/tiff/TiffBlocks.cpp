@@ -1,10 +1,10 @@
 #include "convertimg/codecs/tiff/TiffBlocks.h"
 
-#include "convertimg/core/StopRequest.h"
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg::detail {
 

@@ -2,8 +2,11 @@
 // alpha kept straight); every other layout goes through libtiff's RGBA
 // interface. Either way the pixels are then turned upright as the orientation
 // tag says.
-#include "convertimg/codecs/Codecs.h"
+#include <algorithm>
+#include <string>
+#include <vector>
 
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/ExifOrientation.h"
 #include "convertimg/codecs/LibraryReasons.h"
 #include "convertimg/codecs/tiff/TiffBlocks.h"
@@ -13,10 +16,6 @@
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
 #include "convertimg/metadata/Exif.h"
-
-#include <algorithm>
-#include <string>
-#include <vector>
 
 namespace convertimg {
 namespace {

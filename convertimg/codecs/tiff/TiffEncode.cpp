@@ -3,16 +3,15 @@
 // predictor, which every current reader takes and which makes photographs
 // much smaller. Strips of about 64 KiB: 256 KiB ones made files 0.6 % smaller
 // on the bench's photographs, but each worker holds a strip or two in buffers.
-#include "convertimg/codecs/Codecs.h"
+#include <cerrno>
+#include <utility>
+#include <vector>
 
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/tiff/TiffHandle.h"
 #include "convertimg/codecs/tiff/TiffStrips.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/metadata/TiffFileMetadata.h"
-
-#include <cerrno>
-#include <utility>
-#include <vector>
 
 namespace convertimg {
 namespace {

@@ -1,9 +1,5 @@
 #include "convertimg/codecs/tiff/TiffHandle.h"
 
-#include "convertimg/codecs/LibraryReasons.h"
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -12,6 +8,10 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+
+#include <unistd.h>
+
+#include "convertimg/codecs/LibraryReasons.h"
 
 namespace convertimg::detail {
 namespace {

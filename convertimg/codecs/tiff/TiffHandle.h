@@ -1,14 +1,14 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
-#include "convertimg/core/InputFile.h"
-
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
 #include <tiffio.h>
+
+#include "convertimg/core/Error.h"
+#include "convertimg/core/InputFile.h"
 
 // libtiff wrapped once: handles closed by their deleters, and messages caught
 // per handle (never by the process-wide handlers, so that several threads can

@@ -1,17 +1,17 @@
 #include "convertimg/codecs/tiff/TiffStrips.h"
 
-#include "convertimg/core/OrderedPieces.h"
-#include "convertimg/core/PixelRows.h"
-#include "convertimg/core/ScratchPool.h"
-#include "convertimg/core/StopRequest.h"
-#include "convertimg/core/WritebackStarter.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "convertimg/core/OrderedPieces.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/ScratchPool.h"
+#include "convertimg/core/StopRequest.h"
+#include "convertimg/core/WritebackStarter.h"
 
 namespace convertimg::detail {
 namespace {

@@ -1,12 +1,11 @@
 // The memory a run may plan with: the process's own limits count.
-#include "convertimg/core/AvailableMemory.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <optional>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "convertimg/core/AvailableMemory.h"
 
 namespace convertimg {
 namespace {

@@ -2,8 +2,12 @@
 #include "convertimg/core/Error.h"
 
 namespace {
-convertimg::Status check() { return convertimg::fail(convertimg::ErrorCode::Corrupt); }
-convertimg::Result<int> count() { return 1; }
+convertimg::Status check() {
+    return convertimg::fail(convertimg::ErrorCode::Corrupt);
+}
+convertimg::Result<int> count() {
+    return 1;
+}
 }  // namespace
 
 int main() {

@@ -2,15 +2,15 @@
 // it (fields, small and large blocks, bytes written in place), across the
 // points where it starts the disk writes of a large file; and a failed or
 // stopped writing says so.
-#include "convertimg/core/FileWriter.h"
-#include "convertimg/core/StopRequest.h"
-#include "convertimg/testsupport/TestFiles.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/core/FileWriter.h"
+#include "convertimg/core/StopRequest.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 namespace convertimg {
 namespace {

@@ -2,19 +2,18 @@
 // block ends up mapped with its bytes untouched, small blocks and a second
 // block are left to their writer, and finish() stops the mapping for good;
 // only the pages wholly inside a block are ever asked for.
-#include "convertimg/core/PagesAhead.h"
-#include "convertimg/core/WholePages.h"
-#include "convertimg/testsupport/Helpers.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "convertimg/core/PagesAhead.h"
+#include "convertimg/core/WholePages.h"
+#include "convertimg/testsupport/Helpers.h"
 
 namespace convertimg {
 namespace {

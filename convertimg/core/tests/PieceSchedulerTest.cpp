@@ -3,13 +3,6 @@
 // its own last pieces, for memory) runs other images' pieces; memory admits
 // images in order within the budget; a stop hands out no more pieces; a run's
 // start can wait for its helpers.
-#include "convertimg/core/AdmissionGate.h"
-#include "convertimg/core/OrderedPieces.h"
-#include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/StopRequest.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -17,6 +10,13 @@
 #include <new>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/core/AdmissionGate.h"
+#include "convertimg/core/OrderedPieces.h"
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 namespace {

@@ -1,17 +1,17 @@
 // Bands of rows: every row in exactly one band, the last one short; the error
 // of a split run is that of the first band in row order, whichever failed
 // first in time, as when the rows are read one after another.
-#include "convertimg/core/RowBands.h"
-#include "convertimg/testsupport/Helpers.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/core/RowBands.h"
+#include "convertimg/testsupport/Helpers.h"
 
 namespace convertimg {
 namespace {

@@ -1,12 +1,12 @@
 // The stream reader gives the file's bytes in order whatever the mix of peeks
 // and reads, across its buffer's refills, and stops where the file ends.
-#include "convertimg/core/StreamReader.h"
-#include "convertimg/testsupport/ShrunkFile.h"
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <vector>
+#include "convertimg/core/StreamReader.h"
+#include "convertimg/testsupport/ShrunkFile.h"
 
 namespace convertimg {
 namespace {

@@ -3,18 +3,18 @@
 // crashed, hung or leaked on (testdata/crashers/<decoder>/, kept by
 // scripts/fuzz.sh). Each file goes through every target, whatever its format,
 // as a mutated input would; in the sanitizer build a bad read fails here too.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/fuzz/FuzzDecoder.h"
 #include "convertimg/fuzz/GifAgreement.h"
 #include "convertimg/fuzz/MetadataParsers.h"
 #include "convertimg/fuzz/PngCrcs.h"
 #include "convertimg/testsupport/TestFiles.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <string>
-#include <vector>
 
 namespace convertimg {
 namespace {

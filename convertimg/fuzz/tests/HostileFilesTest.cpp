@@ -1,16 +1,16 @@
 // Crafted files that claim far more than they hold: each decoder refuses them
 // before it allocates, and the program leaves the result folder empty.
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/BadFile.h"
 #include "convertimg/testsupport/FrenchText.h"
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace convertimg {
 namespace {

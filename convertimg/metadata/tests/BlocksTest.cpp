@@ -1,11 +1,11 @@
 // The wrappings around IPTC (Photoshop resources, IIM datasets) and the PNG
 // raw-profile text that other programs write.
-#include "convertimg/metadata/Blocks.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "convertimg/metadata/Blocks.h"
 
 namespace convertimg::metadata {
 namespace {

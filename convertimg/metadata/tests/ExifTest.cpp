@@ -1,11 +1,11 @@
 // The EXIF block made true to new pixels, and refused whole when damaged.
-#include "convertimg/metadata/Exif.h"
-#include "convertimg/metadata/TiffStructure.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "convertimg/metadata/Exif.h"
+#include "convertimg/metadata/TiffStructure.h"
 
 namespace convertimg::metadata {
 namespace {

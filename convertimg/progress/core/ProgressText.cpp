@@ -1,9 +1,9 @@
 #include "convertimg/progress/core/ProgressText.h"
 
-#include "convertimg/core/PrintableName.h"
-
 #include <cmath>
 #include <cstdio>
+
+#include "convertimg/core/PrintableName.h"
 
 namespace convertimg {
 

@@ -1,13 +1,13 @@
 #include "convertimg/progress/core/TerminalProgressSink.h"
 
-#include "convertimg/progress/core/ProgressText.h"
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <iostream>
+#include "convertimg/progress/core/ProgressText.h"
 
 namespace convertimg {
 

@@ -10,12 +10,12 @@
 #include "convertimg/progress/run/WindowModuleLoader.h"
 #endif
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace convertimg {
 

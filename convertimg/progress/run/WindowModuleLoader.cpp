@@ -1,15 +1,15 @@
 #include "convertimg/progress/run/WindowModuleLoader.h"
 
-#include "convertimg/core/PrintableName.h"
-#include "convertimg/core/StopRequest.h"
-#include "convertimg/progress/core/WindowModule.h"
+#include <cerrno>
+#include <filesystem>
 
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <filesystem>
+#include "convertimg/core/PrintableName.h"
+#include "convertimg/core/StopRequest.h"
+#include "convertimg/progress/core/WindowModule.h"
 
 namespace convertimg {
 

@@ -1,8 +1,5 @@
 #include "convertimg/progress/view/ProgressWindow.h"
 
-#include "convertimg/core/PrintableName.h"
-#include "convertimg/progress/core/ProgressText.h"
-
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -19,10 +16,11 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <limits>
 
+#include "convertimg/core/PrintableName.h"
+#include "convertimg/progress/core/ProgressText.h"
 #include "viewkit/view/AccessibleControl.h"
 #include "viewkit/view/CommandButton.h"
 #include "viewkit/view/ControlLook.h"

@@ -1,11 +1,11 @@
 // The progress window module's one exported symbol: looks for a display, and
 // where one answers runs the program's batch under the window.
+#include <string_view>
+#include <type_traits>
+
 #include "convertimg/progress/core/WindowModule.h"
 #include "convertimg/progress/view/WindowSession.h"
 #include "viewkit/view/DisplayProbe.h"
-
-#include <string_view>
-#include <type_traits>
 
 using convertimg::WindowModuleRun;
 

@@ -2,12 +2,12 @@
 // the status text and the one command line started, with the expected values
 // written out from the format tables and the command line's rules, not taken
 // from the logic's own tables.
-#include <gtest/gtest.h>
-
 #include <QStringList>
 #include <memory>
 #include <string>
 #include <tuple>
+
+#include <gtest/gtest.h>
 
 #include "frontend/core/Form1Logic.h"
 #include "frontend/core/tests/PlainControls.h"

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "frontend/core/Form1Logic.h"
 #include "frontend/core/tests/PlainControls.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "frontend/view/Form1.h"
 #include "platform/DriveMap.h"

@@ -1,7 +1,5 @@
 // CommonDialog1 driven as a user drives it: the real Qt file dialog, its name
 // box typed into, accepted or cancelled.
-#include <gtest/gtest.h>
-
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDialogButtonBox>
@@ -16,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "frontend/view/QtFilePicker.h"
 

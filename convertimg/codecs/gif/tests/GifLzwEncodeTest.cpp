@@ -2,16 +2,16 @@
 // pieces, each coded on its own, reads back through giflib as the same
 // indices, for palettes of 2 to 256 entries, runs long and short, and tables
 // that fill and clear many times.
-#include "convertimg/codecs/gif/GifLzwEncode.h"
-#include "convertimg/codecs/gif/GifWriter.h"
-#include "convertimg/testsupport/TestFiles.h"
+#include <random>
+#include <string>
+#include <vector>
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include <random>
-#include <string>
-#include <vector>
+#include "convertimg/codecs/gif/GifLzwEncode.h"
+#include "convertimg/codecs/gif/GifWriter.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 namespace convertimg {
 namespace {

@@ -3,13 +3,6 @@
 // clear code, strings running past the last pixel, codes after it), giving
 // the pixels that were coded; the unusual ones it leaves to giflib, so that
 // each reads exactly as giflib alone reads it, error for error.
-#include "convertimg/codecs/Codecs.h"
-#include "convertimg/codecs/gif/GifDecode.h"
-#include "convertimg/codecs/gif/GifLzw.h"
-#include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
 #include <array>
 #include <bit>
 #include <functional>
@@ -17,6 +10,13 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/gif/GifDecode.h"
+#include "convertimg/codecs/gif/GifLzw.h"
+#include "convertimg/testsupport/TestImages.h"
 
 namespace convertimg {
 namespace {

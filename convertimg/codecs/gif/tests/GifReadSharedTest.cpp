@@ -5,21 +5,20 @@
 // interlaced or not, of one or two rows, with a transparent index used or only
 // declared, and with an index past the palette in a late band. giflib writes the files, so that the
 // reader is checked against another path than our own writer's.
-#include "convertimg/codecs/Codecs.h"
-#include "convertimg/codecs/gif/GifDecode.h"
-#include "convertimg/testsupport/Helpers.h"
-#include "convertimg/testsupport/TestFiles.h"
-#include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <gif_lib.h>
-
 #include <array>
 #include <bit>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/gif/GifDecode.h"
+#include "convertimg/testsupport/Helpers.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 namespace convertimg {
 namespace {

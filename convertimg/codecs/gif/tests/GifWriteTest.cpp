@@ -1,6 +1,16 @@
 // GIF writing: colours kept exactly up to 256, a close palette beyond, holes
 // where alpha is under 128, every shape down to one pixel wide, and no file
 // left behind when writing fails.
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/palette/PaletteMap.h"
 #include "convertimg/core/InputFile.h"
@@ -8,17 +18,6 @@
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <filesystem>
-#include <string>
-#include <vector>
 
 namespace convertimg {
 namespace {

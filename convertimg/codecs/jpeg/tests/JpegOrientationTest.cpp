@@ -1,11 +1,11 @@
 // EXIF orientation: a JPEG carrying orientation 1..8 (either byte order) is
 // decoded upright, as a viewer shows it.
+#include <gtest/gtest.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/ExifOrientation.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
 
 namespace convertimg {
 namespace {

@@ -2,12 +2,12 @@
 // scan is a pass over the whole image, so scans that carry almost no bytes
 // (all-zero bands in end-of-band runs) are refused past a few, while real
 // progressive files decode.
-#include "convertimg/codecs/Codecs.h"
-#include "convertimg/testsupport/LibjpegFiles.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/testsupport/LibjpegFiles.h"
 
 namespace convertimg {
 namespace {

@@ -1,6 +1,13 @@
 // JPEG results carry Huffman tables of their own image: the pixels of the
 // standard tables, in a smaller file, close to the best tables libjpeg finds
 // when it keeps the whole image's coefficients.
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/jpeg/JpegHuffman.h"
 #include "convertimg/core/InputFile.h"
@@ -8,13 +15,6 @@
 #include "convertimg/testsupport/LibjpegFiles.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <numeric>
-#include <string>
-#include <vector>
 
 namespace convertimg {
 namespace {

@@ -1,11 +1,5 @@
 // The nearest-colour search against a comparison with every entry, and the
 // palette refinement that uses it.
-#include "convertimg/codecs/palette/NearestColour.h"
-#include "convertimg/codecs/palette/PaletteRefine.h"
-#include "convertimg/testsupport/Helpers.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -15,6 +9,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/codecs/palette/NearestColour.h"
+#include "convertimg/codecs/palette/PaletteRefine.h"
+#include "convertimg/testsupport/Helpers.h"
 
 namespace convertimg {
 namespace {

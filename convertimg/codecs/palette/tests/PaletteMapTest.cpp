@@ -1,15 +1,15 @@
 // Mapping to a palette: nearest entries, holes kept, see-through entries never
 // picked for opaque pixels, and error diffusion only when asked.
-#include "convertimg/codecs/palette/PaletteMap.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/codecs/palette/PaletteMap.h"
 
 namespace convertimg {
 namespace {

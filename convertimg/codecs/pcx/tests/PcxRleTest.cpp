@@ -2,18 +2,18 @@
 // time: runs and count-like bytes (0xC0 and up) at every place of a word and
 // across word ends, lines of every length up to a few words. The file holds
 // exactly what packing one byte at a time gives, and reads back.
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/pcx/PcxRle.h"
 #include "convertimg/core/InputFile.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <functional>
-#include <string>
-#include <vector>
 
 namespace convertimg {
 namespace {

@@ -1,15 +1,6 @@
 // Images of few colours go out as palette or low-depth gray PNGs. libpng, which
 // shares no code with the writer, reads each file back; the header must say the
 // layout that was chosen.
-#include "convertimg/codecs/Codecs.h"
-#include "convertimg/codecs/png/PngColours.h"
-#include "convertimg/codecs/png/tests/PngReference.h"
-#include "convertimg/testsupport/Helpers.h"
-#include "convertimg/testsupport/TestFiles.h"
-#include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
 #include <array>
 #include <chrono>
 #include <future>
@@ -17,6 +8,15 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/png/PngColours.h"
+#include "convertimg/codecs/png/tests/PngReference.h"
+#include "convertimg/testsupport/Helpers.h"
+#include "convertimg/testsupport/TestFiles.h"
+#include "convertimg/testsupport/TestImages.h"
 
 namespace convertimg {
 namespace {

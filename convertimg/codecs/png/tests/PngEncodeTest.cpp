@@ -1,6 +1,16 @@
 // Our PNG writer: rows filtered by choice, strips deflated apart and joined into
 // one zlib stream. Checked against readers that share none of its code: zlib
 // for the joined deflate stream, libpng for the files.
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <zlib.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/png/DeflateJoin.h"
 #include "convertimg/codecs/png/PngEncode.h"
@@ -9,16 +19,6 @@
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-#include <libdeflate.h>
-#include <zlib.h>
-
-#include <memory>
-#include <random>
-#include <string>
-#include <thread>
-#include <vector>
 
 namespace convertimg {
 namespace {

@@ -1,15 +1,15 @@
 // Every PngSuite file decodes to libpng's pixels, or is refused when its name
 // starts with "x" (the suite's corrupt files).
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/png/tests/PngReference.h"
 #include "convertimg/testsupport/FrenchText.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
 
 namespace convertimg {
 namespace {

@@ -4,17 +4,17 @@
 // chunks; anything doubtful (a bad checksum, a stream that ends early or runs
 // on, an unknown filter, data interrupted, a chunk libspng checks itself) is
 // left to libspng.
-#include "convertimg/codecs/Codecs.h"
-#include "convertimg/codecs/png/PngWhole.h"
-
-#include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/png/PngWhole.h"
 
 namespace convertimg {
 namespace {

@@ -1,12 +1,11 @@
-#include "convertimg/progress/core/SummarySink.h"
-
-#include "convertimg/progress/core/tests/RecordingSink.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/progress/core/SummarySink.h"
+#include "convertimg/progress/core/tests/RecordingSink.h"
 
 namespace convertimg {
 namespace {

@@ -1,16 +1,15 @@
-#include "convertimg/progress/core/TerminalProgressSink.h"
-
-#include "convertimg/progress/core/ProgressText.h"
-#include "convertimg/progress/core/tests/RecordingSink.h"
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <string>
-#include <thread>
+#include "convertimg/progress/core/ProgressText.h"
+#include "convertimg/progress/core/TerminalProgressSink.h"
+#include "convertimg/progress/core/tests/RecordingSink.h"
 
 namespace convertimg {
 namespace {

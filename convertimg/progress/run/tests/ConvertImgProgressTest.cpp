@@ -1,16 +1,6 @@
 // The real ConvertImg, started as a person or the main window would start it:
 // on a pseudo-terminal, with stderr a pipe and no display, and with a display,
 // its window's module where the build put it, missing, or unusable.
-#include "convertimg/progress/core/ProgressText.h"
-
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +10,16 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "convertimg/progress/core/ProgressText.h"
 
 namespace convertimg {
 namespace {

@@ -1,9 +1,3 @@
-#include "convertimg/progress/view/ProgressWindow.h"
-#include "convertimg/progress/view/WindowSession.h"
-
-#include "convertimg/progress/core/tests/RecordingSink.h"
-
-#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -14,11 +8,16 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
-
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <thread>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/progress/core/tests/RecordingSink.h"
+#include "convertimg/progress/view/ProgressWindow.h"
+#include "convertimg/progress/view/WindowSession.h"
 
 namespace convertimg {
 namespace {

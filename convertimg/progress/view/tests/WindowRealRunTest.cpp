@@ -1,19 +1,18 @@
 // The window over the real batch runner: real files, real results.
-#include "convertimg/progress/view/WindowSession.h"
-
-#include "convertimg/batch/BatchRunner.h"
-#include "convertimg/batch/CommandLine.h"
-#include "convertimg/batch/PlainSink.h"
-
-#include <gtest/gtest.h>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/batch/BatchRunner.h"
+#include "convertimg/batch/CommandLine.h"
+#include "convertimg/batch/PlainSink.h"
+#include "convertimg/progress/view/WindowSession.h"
 
 namespace convertimg {
 namespace {
