@@ -21,7 +21,9 @@ class QtTestApplication : public testing::Environment {
         static char name[] = "qt-test";
         static char* argv[] = {name, nullptr};
         app_ = new QApplication(argc, argv);
-        if (setUpStep()) setUpStep()(*app_);
+        if (setUpStep()) {
+            setUpStep()(*app_);
+        }
     }
     void TearDown() override {
         delete app_;

@@ -9,12 +9,16 @@ namespace convertimg {
 
 void openClosedStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
         // Those below fd are open, so open() gives fd itself. Without
         // /dev/null (a bare chroot), a descriptor of the root folder still
         // holds the place: writes to it fail, and no file can take it.
         int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened < 0) opened = ::open("/", O_PATH);
+        if (opened < 0) {
+            opened = ::open("/", O_PATH);
+        }
         if (opened >= 0 && opened != fd) {
             ::dup2(opened, fd);
             ::close(opened);

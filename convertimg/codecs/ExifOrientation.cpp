@@ -67,14 +67,18 @@ Image orientUpright(const Image& image, int orientation) {
 }
 
 bool attachIfUpright(Image& image, Metadata& found) {
-    if (metadata::exifOrientation(found.exif) != 1) return false;
+    if (metadata::exifOrientation(found.exif) != 1) {
+        return false;
+    }
     metadata::attachMetadata(image, std::move(found), false);
     return true;
 }
 
 void withMetadata(Image& image, Metadata found) {
     const int orientation = metadata::exifOrientation(found.exif);
-    if (orientation != 1) image = orientUpright(image, orientation);
+    if (orientation != 1) {
+        image = orientUpright(image, orientation);
+    }
     metadata::attachMetadata(image, std::move(found), orientation != 1);
 }
 

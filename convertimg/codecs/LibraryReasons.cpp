@@ -22,8 +22,11 @@ struct CodeText {
 
 template <std::size_t N>
 const char* textOf(const CodeText (&table)[N], int code) {
-    for (const CodeText& entry : table)
-        if (entry.code == code) return entry.text;
+    for (const CodeText& entry : table) {
+        if (entry.code == code) {
+            return entry.text;
+        }
+    }
     return nullptr;
 }
 
@@ -222,7 +225,9 @@ constexpr TiffPattern kTiffTexts[] = {
 
 std::string withReason(std::string_view doing, const std::string& reason) {
     std::string text(doing);
-    if (!reason.empty()) text += " (" + reason + ")";
+    if (!reason.empty()) {
+        text += " (" + reason + ")";
+    }
     return text;
 }
 
@@ -245,14 +250,17 @@ std::string tiffReason(std::string_view text) {
     // Compiled once: libtiff may report many times in one file.
     static const std::vector<std::regex> patterns = [] {
         std::vector<std::regex> compiled;
-        for (const TiffPattern& entry : kTiffTexts) compiled.emplace_back(entry.english);
+        for (const TiffPattern& entry : kTiffTexts) {
+            compiled.emplace_back(entry.english);
+        }
         return compiled;
     }();
     const std::string english(text);
     for (std::size_t i = 0; i < patterns.size(); ++i) {
         std::smatch found;
-        if (std::regex_search(english, found, patterns[i]))
+        if (std::regex_search(english, found, patterns[i])) {
             return found.format(kTiffTexts[i].french);
+        }
     }
     return {};
 }

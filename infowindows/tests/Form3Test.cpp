@@ -92,8 +92,9 @@ TEST_F(Form3Printing, OkClosesAndTheNextShowingStartsAtTheTop) {
 TEST(Form3, HelpLinesFitTheWindowWidth) {
     Form3 help;
     const QFontMetrics metrics(help.font());
-    for (const QString& line : helpText())
+    for (const QString& line : helpText()) {
         EXPECT_LE(metrics.horizontalAdvance(line), help.clientSize().width()) << line.toStdString();
+    }
 }
 
 }  // namespace

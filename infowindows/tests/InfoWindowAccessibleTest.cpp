@@ -18,7 +18,9 @@ using test::settle;
 QString spoken(const QStringList& lines) {
     QStringList said;
     for (const QString& line : lines) {
-        if (!line.trimmed().isEmpty()) said.append(line.trimmed());
+        if (!line.trimmed().isEmpty()) {
+            said.append(line.trimmed());
+        }
     }
     return said.join(QLatin1Char('\n'));
 }

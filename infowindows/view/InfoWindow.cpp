@@ -118,8 +118,12 @@ void InfoWindow::paintEvent(QPaintEvent* event) {
     const QStringList& lines = page_.lines();
     for (qsizetype row = 0; row < lines.size(); ++row) {
         const qint64 top = PrintedPage::lineTop(row, lineHeight);
-        if (top > dirty.bottom()) break;
-        if (top + lineHeight <= dirty.top() || lines[row].isEmpty()) continue;
+        if (top > dirty.bottom()) {
+            break;
+        }
+        if (top + lineHeight <= dirty.top() || lines[row].isEmpty()) {
+            continue;
+        }
         painter.drawText(0, static_cast<int>(top) + metrics.ascent(), lines[row]);
     }
 }

@@ -12,8 +12,8 @@
 namespace {
 
 using platform::HostFileSystem;
-using platform::testing::asWindows;
-using platform::testing::TempTree;
+using platform::test::asWindows;
+using platform::test::TempTree;
 
 const QString kTempo = QStringLiteral("C:\\WINDOWS\\TEMP\\TEMPO");
 constexpr auto kReplace = platform::FileSystem::CaseVariants::Replace;

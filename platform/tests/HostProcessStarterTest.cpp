@@ -12,12 +12,12 @@
 
 namespace {
 
-using platform::testing::asWindows;
+using platform::test::asWindows;
 
 using platform::HostFileSystem;
 using platform::HostProcessStarter;
 using platform::RunningProcess;
-using platform::testing::TempTree;
+using platform::test::TempTree;
 
 // Waits for something the started process does; the bound only keeps a broken
 // build from hanging the test run.

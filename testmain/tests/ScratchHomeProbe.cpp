@@ -36,7 +36,9 @@ TEST(ScratchHome, EveryFolderIsFreshAndNoneIsTheCallers) {
 }
 
 TEST(ScratchHome, SkipsWhenAsked) {
-    if (std::getenv("PROBE_SKIP")) GTEST_SKIP() << "asked to";
+    if (std::getenv("PROBE_SKIP")) {
+        GTEST_SKIP() << "asked to";
+    }
 }
 
 TEST(ScratchHome, FailsWhenAsked) {

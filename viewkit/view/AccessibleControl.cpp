@@ -78,17 +78,23 @@ class ControlAccessible : public QAccessibleWidget {
             found = widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         }
         for (QWidget* other : widget()->window()->findChildren<QWidget*>()) {
-            if (groupOf(*other) == widget()) found.append(other);
+            if (groupOf(*other) == widget()) {
+                found.append(other);
+            }
         }
         return found;
     }
 };
 
 QAccessibleInterface* controlFactory(const QString&, QObject* object) {
-    if (!object->isWidgetType()) return nullptr;
+    if (!object->isWidgetType()) {
+        return nullptr;
+    }
     auto* widget = static_cast<QWidget*>(object);
     const QVariant role = widget->property(kRole);
-    if (!role.isValid()) return nullptr;
+    if (!role.isValid()) {
+        return nullptr;
+    }
     return new ControlAccessible(widget, static_cast<QAccessible::Role>(role.toInt()));
 }
 

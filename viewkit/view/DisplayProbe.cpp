@@ -28,7 +28,9 @@ bool x11Opens() {
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screen);
     const bool ok = connection && xcb_connection_has_error(connection) == 0;
-    if (connection) xcb_disconnect(connection);
+    if (connection) {
+        xcb_disconnect(connection);
+    }
     return ok;
 }
 
@@ -36,15 +38,21 @@ bool waylandOpens(const std::string& display) {
     std::string path = display;
     if (path.empty() || path.front() != '/') {
         const std::string runtime = env("XDG_RUNTIME_DIR");
-        if (runtime.empty()) return false;
+        if (runtime.empty()) {
+            return false;
+        }
         path = runtime + "/" + display;
     }
     sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) return false;
+    if (path.size() >= sizeof address.sun_path) {
+        return false;
+    }
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        return false;
+    }
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return ok;
@@ -59,10 +67,14 @@ bool isDesktopPlatform(const std::string& chosen) {
 std::optional<std::string> windowPlatform() {
     const std::string x11 = env("DISPLAY");
     const std::string wayland = env("WAYLAND_DISPLAY");
-    if (x11.empty() && wayland.empty()) return std::nullopt;
+    if (x11.empty() && wayland.empty()) {
+        return std::nullopt;
+    }
 
     const std::string chosen = env("QT_QPA_PLATFORM");
-    if (!isDesktopPlatform(chosen)) return chosen;
+    if (!isDesktopPlatform(chosen)) {
+        return chosen;
+    }
 
     if (!wayland.empty() && !chosen.starts_with("xcb") && pluginInstalled("wayland") &&
         waylandOpens(wayland)) {
@@ -76,7 +88,9 @@ std::optional<std::string> windowPlatform() {
 
 std::optional<std::string> platformWithoutDisplay() {
     const std::string chosen = env("QT_QPA_PLATFORM");
-    if (isDesktopPlatform(chosen)) return std::nullopt;
+    if (isDesktopPlatform(chosen)) {
+        return std::nullopt;
+    }
     return chosen;
 }
 

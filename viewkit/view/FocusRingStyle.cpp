@@ -56,7 +56,9 @@ void FocusRingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
             widget != nullptr ? widget->backgroundRole() : QPalette::Button;
         // One pixel out of the style's frame, so that the ring clears the caption.
         QRect rect = option->rect.adjusted(-1, -1, 1, 1);
-        if (widget != nullptr) rect &= widget->rect();
+        if (widget != nullptr) {
+            rect &= widget->rect();
+        }
         drawRing(*painter, rect, ringOn(option->palette.color(face)), kWidth);
         return;
     }

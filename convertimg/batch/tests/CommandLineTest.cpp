@@ -23,7 +23,9 @@ void PrintTo(const LineCase& c, std::ostream* out) {
 
 std::string outcomeOf(std::span<const std::string_view> arguments) {
     const auto line = parseCommandLine(arguments);
-    if (!line) return message(line.error());
+    if (!line) {
+        return message(line.error());
+    }
     const CommandLine& l = line.value();
     return std::string(l.format->token) + (l.replace ? " R" : " -") +
            (l.encode.dither ? " D " : " - ") + std::to_string(l.encode.jpegQuality) + " " +

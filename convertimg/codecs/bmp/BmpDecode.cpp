@@ -35,7 +35,9 @@ struct Channel {
         }
     }
     std::uint8_t operator()(std::uint32_t pixel) const {
-        if (max == 0) return 0;
+        if (max == 0) {
+            return 0;
+        }
         const std::uint64_t v = (pixel & mask) >> shift;
         return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
     }
@@ -60,11 +62,15 @@ void bitFieldRow(const std::uint8_t* in, int bytes, int width, const Channel (&c
                  std::uint8_t* out) {
     for (int x = 0; x < width; ++x, in += bytes) {
         std::uint32_t px = in[0] | (std::uint32_t{in[1]} << 8);
-        if (bytes == 4) px |= (std::uint32_t{in[2]} << 16) | (std::uint32_t{in[3]} << 24);
+        if (bytes == 4) {
+            px |= (std::uint32_t{in[2]} << 16) | (std::uint32_t{in[3]} << 24);
+        }
         *out++ = c[2](px);
         *out++ = c[1](px);
         *out++ = c[0](px);
-        if (alpha) *out++ = c[3](px);
+        if (alpha) {
+            *out++ = c[3](px);
+        }
     }
 }
 
@@ -91,7 +97,9 @@ class StoredRows {
     const std::uint8_t* next() {
         in_.advance(pending_);
         const auto row = in_.peek(rowBytes_);
-        if (row.size() < usedBytes_) return nullptr;
+        if (row.size() < usedBytes_) {
+            return nullptr;
+        }
         pending_ = std::min(row.size(), rowBytes_);
         return row.data();
     }
@@ -110,7 +118,9 @@ class StoredRows {
 // the masks of such a header only count with bit-field compression. With bit
 // fields, the header's alpha mask is honoured.
 std::array<std::uint32_t, 4> masksOf(const BmpHeader& h) {
-    if (h.compression != kBmpRgb) return h.masks;
+    if (h.compression != kBmpRgb) {
+        return h.masks;
+    }
     return h.bits == 16 ? std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, 0}
                         : std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0};
 }
@@ -142,7 +152,9 @@ Status readBgrRows(const InputFile& file, const BmpHeader& h, Image& image, int 
         file.readAt(h.dataOffset + image.stride * static_cast<std::size_t>(first), {begin, size});
     const std::size_t missingPadding =
         last == image.height ? image.stride - static_cast<std::size_t>(image.width) * 3 : 0;
-    if (got < size - missingPadding) return truncatedRows();
+    if (got < size - missingPadding) {
+        return truncatedRows();
+    }
     std::fill(begin + got, begin + size, std::uint8_t{0});
     return Ok{};
 }
@@ -152,9 +164,12 @@ Status readIndexedRows(const InputFile& file, const BmpHeader& h, const detail::
     StoredRows rows(file, h, first);
     for (int y = first; y < last; ++y) {
         const std::uint8_t* in = rows.next();
-        if (!in) return truncatedRows();
-        if (!indexedRow(in, h.bits, image.width, palette, storedRow(image, y)))
+        if (!in) {
+            return truncatedRows();
+        }
+        if (!indexedRow(in, h.bits, image.width, palette, storedRow(image, y))) {
             return detail::indexPastPalette();
+        }
     }
     return Ok{};
 }
@@ -184,11 +199,15 @@ Status readBitFieldRows(const InputFile& file, const BmpHeader& h, const BitFiel
     for (int y = first; y < last; ++y) {
         std::uint8_t* out = storedRow(image, y);
         const std::uint8_t* in = rows.next();
-        if (!in) return truncatedRows();
+        if (!in) {
+            return truncatedRows();
+        }
         if (fields.plainBgra) {
             std::memcpy(out, in, image.stride);
         } else if (fields.plainBgrx) {
-            for (int x = 0; x < image.width; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
+            for (int x = 0; x < image.width; ++x, in += 4, out += 3) {
+                std::memcpy(out, in, 3);
+            }
         } else {
             bitFieldRow(in, fields.bytes, image.width, fields.channels, alpha, out);
         }
@@ -222,12 +241,20 @@ Status readPixels(const InputFile& file, const BmpHeader& h, const DecodeLimits&
 Result<Image> decodeBmp(const InputFile& file, const DecodeLimits& limits) {
     std::array<std::uint8_t, detail::kBmpHeadBytes> head{};
     auto header = detail::parseBmpHeader({head.data(), file.readAt(0, head)}, file.size());
-    if (!header) return header.error();
+    if (!header) {
+        return header.error();
+    }
     const BmpHeader& h = header.value();
-    if (auto ok = checkHeader(detail::factsOf(h, file.size()), limits); !ok) return ok.error();
-    if (h.rle()) return detail::decodeBmpRle(file, h);
+    if (auto ok = checkHeader(detail::factsOf(h, file.size()), limits); !ok) {
+        return ok.error();
+    }
+    if (h.rle()) {
+        return detail::decodeBmpRle(file, h);
+    }
     Image image = allocate(h, limits.pieces);
-    if (auto read = readPixels(file, h, limits, image); !read) return read.error();
+    if (auto read = readPixels(file, h, limits, image); !read) {
+        return read.error();
+    }
     return image;
 }
 

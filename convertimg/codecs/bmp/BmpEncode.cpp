@@ -18,12 +18,15 @@ constexpr std::int32_t kPixelsPerMetre = 2835;  // 72 dpi
 }  // namespace
 
 Status encodeBmp(const Image& image, const EncodeOptions& options, const std::string& path) {
-    if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Corrupt, "image vide");
+    if (image.width <= 0 || image.height <= 0) {
+        return fail(ErrorCode::Corrupt, "image vide");
+    }
     const std::uint64_t rowBytes =
         (static_cast<std::uint64_t>(image.width) * 3 + 3) & ~std::uint64_t{3};
     const std::uint64_t dataBytes = rowBytes * static_cast<std::uint64_t>(image.height);
-    if (dataBytes + kHeaderBytes > std::numeric_limits<std::uint32_t>::max())
+    if (dataBytes + kHeaderBytes > std::numeric_limits<std::uint32_t>::max()) {
         return fail(ErrorCode::TooLarge, "un fichier BMP est limité à 4 Gio");
+    }
 
     FileWriter out(path);
     out.u8('B');
@@ -54,7 +57,9 @@ Status encodeBmp(const Image& image, const EncodeOptions& options, const std::st
         const RowBands bands(image.height, static_cast<std::size_t>(rowBytes));
         const auto make = [&](std::size_t k, std::vector<std::uint8_t>& band) -> Status {
             // A failed decode drops the result: no band of it is worth making.
-            if (image.abandoned()) return stoppedError();
+            if (image.abandoned()) {
+                return stoppedError();
+            }
             const int first = bands.first(k);
             const int last = bands.last(k);
             band.resize(static_cast<std::size_t>(rowBytes) *
@@ -73,8 +78,9 @@ Status encodeBmp(const Image& image, const EncodeOptions& options, const std::st
         const bool split = options.pieces && bands.count() >= 8;
         if (Status written = makeInOrder<std::vector<std::uint8_t>>(
                 split ? options.pieces : nullptr, bands.count(), make, write);
-            !written)
+            !written) {
             return written;
+        }
     }
     return out.finish();
 }

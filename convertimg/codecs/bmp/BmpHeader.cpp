@@ -51,7 +51,9 @@ void readInfo(std::span<const std::uint8_t> head, BmpHeader& h) {
         f.skip(12);  // image size, resolution
         h.colorsUsed = f.u32();
         f.skip(4);  // important colours
-        for (std::size_t i = 0; i < 4; ++i) h.masks[i] = f.u32();
+        for (std::size_t i = 0; i < 4; ++i) {
+            h.masks[i] = f.u32();
+        }
     }
     h.paletteOffset = kFileHeader + h.infoSize;
 }
@@ -59,20 +61,28 @@ void readInfo(std::span<const std::uint8_t> head, BmpHeader& h) {
 // Bit-field masks: after a 40-byte header they follow it; a header too short
 // for the alpha mask has none.
 Status readMasks(std::span<const std::uint8_t> head, BmpHeader& h) {
-    if (h.bits != 16 && h.bits != 32)
+    if (h.bits != 16 && h.bits != 32) {
         return fail(ErrorCode::Corrupt, "champs de bits sur " + std::to_string(h.bits) + " bits");
+    }
     if (h.infoSize == 40) {
         ByteReader m(head, h.paletteOffset);
         const int count = h.compression == kBmpAlphaBitFields ? 4 : 3;
-        for (int i = 0; i < count; ++i) h.masks[static_cast<std::size_t>(i)] = m.u32();
-        if (m.failed()) return fail(ErrorCode::Truncated, "masques de couleur absents");
-        if (count == 3) h.masks[3] = 0;
+        for (int i = 0; i < count; ++i) {
+            h.masks[static_cast<std::size_t>(i)] = m.u32();
+        }
+        if (m.failed()) {
+            return fail(ErrorCode::Truncated, "masques de couleur absents");
+        }
+        if (count == 3) {
+            h.masks[3] = 0;
+        }
         h.paletteOffset += static_cast<std::size_t>(count) * 4;
     } else if (h.infoSize < 56 && h.compression == kBmpBitFields) {
         h.masks[3] = 0;
     }
-    if (h.masks[0] == 0 && h.masks[1] == 0 && h.masks[2] == 0)
+    if (h.masks[0] == 0 && h.masks[1] == 0 && h.masks[2] == 0) {
         return fail(ErrorCode::Corrupt, "masques de couleur nuls");
+    }
     return Ok{};
 }
 
@@ -87,19 +97,25 @@ bool rle24(const BmpHeader& h) {
 
 Status checkCompression(std::span<const std::uint8_t> head, BmpHeader& h) {
     const bool os2v2 = h.infoSize == 16 || h.infoSize == 64;
-    if (rle24(h)) return Ok{};
-    if (os2v2 && h.compression >= kBmpBitFields)
-        return fail(ErrorCode::Unsupported, "compression OS/2 " + std::to_string(h.compression));
-    if (h.compression == kBmpBitFields || h.compression == kBmpAlphaBitFields)
-        return readMasks(head, h);
-    if (h.compression == kBmpRle8 || h.compression == kBmpRle4) {
-        if (h.bits != (h.compression == kBmpRle8 ? 8 : 4))
-            return fail(ErrorCode::Corrupt,
-                        "compression RLE sur " + std::to_string(h.bits) + " bits");
+    if (rle24(h)) {
         return Ok{};
     }
-    if (h.compression != kBmpRgb)
+    if (os2v2 && h.compression >= kBmpBitFields) {
+        return fail(ErrorCode::Unsupported, "compression OS/2 " + std::to_string(h.compression));
+    }
+    if (h.compression == kBmpBitFields || h.compression == kBmpAlphaBitFields) {
+        return readMasks(head, h);
+    }
+    if (h.compression == kBmpRle8 || h.compression == kBmpRle4) {
+        if (h.bits != (h.compression == kBmpRle8 ? 8 : 4)) {
+            return fail(ErrorCode::Corrupt,
+                        "compression RLE sur " + std::to_string(h.bits) + " bits");
+        }
+        return Ok{};
+    }
+    if (h.compression != kBmpRgb) {
         return fail(ErrorCode::Unsupported, "compression BMP " + std::to_string(h.compression));
+    }
     return Ok{};
 }
 
@@ -121,24 +137,37 @@ Status checkDepth(int bits) {
 }  // namespace
 
 Result<BmpHeader> parseBmpHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
-    if (head.size() < 2 || head[0] != 'B' || head[1] != 'M')
+    if (head.size() < 2 || head[0] != 'B' || head[1] != 'M') {
         return fail(ErrorCode::NotThisFormat, "signature BM absente");
+    }
     ByteReader r(head);
     r.skip(10);
     BmpHeader h;
     h.dataOffset = r.u32();
     h.infoSize = r.u32();
-    if (r.failed()) return fail(ErrorCode::Truncated, "en-tête BMP incomplet");
-    if (auto ok = checkInfoSize(h.infoSize); !ok) return ok.error();
-    if (head.size() < kFileHeader + h.infoSize)
+    if (r.failed()) {
         return fail(ErrorCode::Truncated, "en-tête BMP incomplet");
+    }
+    if (auto ok = checkInfoSize(h.infoSize); !ok) {
+        return ok.error();
+    }
+    if (head.size() < kFileHeader + h.infoSize) {
+        return fail(ErrorCode::Truncated, "en-tête BMP incomplet");
+    }
     readInfo(head, h);
-    if (auto ok = checkCompression(head, h); !ok) return ok.error();
-    if (auto ok = checkDepth(h.bits); !ok) return ok.error();
-    if (h.dataOffset == 0 || h.dataOffset > fileSize)
+    if (auto ok = checkCompression(head, h); !ok) {
+        return ok.error();
+    }
+    if (auto ok = checkDepth(h.bits); !ok) {
+        return ok.error();
+    }
+    if (h.dataOffset == 0 || h.dataOffset > fileSize) {
         return fail(h.dataOffset == 0 ? ErrorCode::Corrupt : ErrorCode::Truncated,
                     "position des pixels hors du fichier");
-    if (h.rle() && h.topDown) return fail(ErrorCode::Corrupt, "image RLE de haut en bas");
+    }
+    if (h.rle() && h.topDown) {
+        return fail(ErrorCode::Corrupt, "image RLE de haut en bas");
+    }
     return h;
 }
 
@@ -166,7 +195,9 @@ BmpPalette readBmpPalette(const InputFile& file, const BmpHeader& h) {
     const std::size_t step = static_cast<std::size_t>(h.paletteEntryBytes);
     std::array<std::uint8_t, 256 * 4> entries{};
     count = std::min(count, file.readAt(h.paletteOffset, {entries.data(), count * step}) / step);
-    for (std::size_t i = 0; i < count; ++i) std::memcpy(&palette.bgr[i * 3], &entries[i * step], 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(&palette.bgr[i * 3], &entries[i * step], 3);
+    }
     palette.entries.count = static_cast<unsigned>(count);
     return palette;
 }

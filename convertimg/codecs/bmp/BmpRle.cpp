@@ -58,17 +58,25 @@ Result<std::uint64_t> walk(std::span<const std::uint8_t> d, const BmpHeader& h,
         ++x;
     };
     while (y < height) {  // every row filled: an end marker may be missing
-        if (d.size() - pos < 2) return truncated();
+        if (d.size() - pos < 2) {
+            return truncated();
+        }
         const unsigned count = d[pos];
         if (count > 0) {
-            if (d.size() - pos < 1 + valueBytes) return truncated();
-            if (x + static_cast<std::int64_t>(count) > limit)
+            if (d.size() - pos < 1 + valueBytes) {
+                return truncated();
+            }
+            if (x + static_cast<std::int64_t>(count) > limit) {
                 return corrupt("plage RLE au-delà de la ligne");
+            }
             const std::uint8_t* value = &d[pos + 1];
             pos += 1 + valueBytes;
-            for (unsigned i = 0; i < count; ++i)
+            for (unsigned i = 0; i < count; ++i) {
                 put([&] { return valueBytes == 3 ? value : indexed(*value, i); });
-            if (!held) return indexPastPalette();
+            }
+            if (!held) {
+                return indexPastPalette();
+            }
             continue;
         }
         const unsigned code = d[pos + 1];
@@ -79,25 +87,33 @@ Result<std::uint64_t> walk(std::span<const std::uint8_t> d, const BmpHeader& h,
         } else if (code == 1) {  // end of picture
             break;
         } else if (code == 2) {  // move right and up
-            if (d.size() - pos < 2) return truncated();
+            if (d.size() - pos < 2) {
+                return truncated();
+            }
             x += d[pos];
             y += d[pos + 1];
             pos += 2;
-            if (x > limit || y > height || (y == height && x > 0))
+            if (x > limit || y > height || (y == height && x > 0)) {
                 return corrupt("déplacement RLE hors de l'image");
+            }
         } else {  // literal pixels, padded to a 16-bit boundary
             const std::size_t bytes = four ? (code + 1) / 2 : code * valueBytes;
             const std::size_t padded = (bytes + 1) & ~std::size_t{1};
-            if (x + static_cast<std::int64_t>(code) > limit)
+            if (x + static_cast<std::int64_t>(code) > limit) {
                 return corrupt("plage RLE au-delà de la ligne");
-            if (d.size() - pos < bytes) return truncated();
+            }
+            if (d.size() - pos < bytes) {
+                return truncated();
+            }
             for (unsigned i = 0; i < code; ++i) {
                 put([&] {
                     return valueBytes == 3 ? &d[pos + 3 * std::size_t{i}]
                                            : indexed(d[pos + (four ? i / 2 : i)], i);
                 });
             }
-            if (!held) return indexPastPalette();
+            if (!held) {
+                return indexPastPalette();
+            }
             pos += std::min(padded, d.size() - pos);
         }
     }
@@ -113,7 +129,9 @@ Result<Image> decodeBmpRle(const InputFile& file, const BmpHeader& h) {
     const BmpPalette palette = h.compression == kBmpRle24 ? BmpPalette{} : readBmpPalette(file, h);
     // A first walk checks the data and tells whether it draws every pixel.
     const auto drawn = walk(data, h, palette, [](int, int, const std::uint8_t*) {});
-    if (!drawn) return drawn.error();
+    if (!drawn) {
+        return drawn.error();
+    }
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
     const bool whole = drawn.value() == static_cast<std::uint64_t>(width) * height;
@@ -126,7 +144,9 @@ Result<Image> decodeBmpRle(const InputFile& file, const BmpHeader& h) {
         std::uint8_t* p = image.pixels.data() + image.stride * static_cast<std::size_t>(y) +
                           channels * static_cast<std::size_t>(x);
         std::memcpy(p, bgr, 3);
-        if (!whole) p[3] = 255;
+        if (!whole) {
+            p[3] = 255;
+        }
     }));
     return image;
 }

@@ -73,13 +73,17 @@ std::vector<int> rowOrder(int height, bool interlaced) {
     std::vector<int> order;
     order.reserve(static_cast<std::size_t>(height));
     if (!interlaced) {
-        for (int y = 0; y < height; ++y) order.push_back(y);
+        for (int y = 0; y < height; ++y) {
+            order.push_back(y);
+        }
         return order;
     }
     constexpr int start[] = {0, 4, 2, 1};
     constexpr int step[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-        for (int y = start[pass]; y < height; y += step[pass]) order.push_back(y);
+        for (int y = start[pass]; y < height; y += step[pass]) {
+            order.push_back(y);
+        }
     }
     return order;
 }
@@ -97,13 +101,19 @@ struct FirstFrame {
 Status seekFirstImage(GifFileType* gif, FirstFrame& frame) {
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return gifError(gif->Error, "bloc GIF");
-        if (type == IMAGE_DESC_RECORD_TYPE) return Ok{};
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+            return gifError(gif->Error, "bloc GIF");
+        }
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            return Ok{};
+        }
         if (type == TERMINATE_RECORD_TYPE) {
             frame.none = true;  // a GIF may hold no image: the screen alone
             return Ok{};
         }
-        if (type != EXTENSION_RECORD_TYPE) return fail(ErrorCode::Corrupt, "bloc GIF inconnu");
+        if (type != EXTENSION_RECORD_TYPE) {
+            return fail(ErrorCode::Corrupt, "bloc GIF inconnu");
+        }
         int code = 0;
         GifByteType* ext = nullptr;
         if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) {
@@ -126,22 +136,29 @@ Status seekFirstImage(GifFileType* gif, FirstFrame& frame) {
 // The first frame's descriptor and colours, up to its pixel data.
 Status readFirstFrame(GifFileType* gif, const InputFile& file, const StreamReader& input,
                       FirstFrame& frame) {
-    if (auto ok = seekFirstImage(gif, frame); !ok || frame.none) return ok;
+    if (auto ok = seekFirstImage(gif, frame); !ok || frame.none) {
+        return ok;
+    }
     // The descriptor's width and height, read before giflib: an empty frame has
     // no data for giflib to set up, and leaves the screen as it is.
     std::uint8_t descriptor[9] = {};  // just after the ',' separator
-    if (!file.readExactly(input.position(), descriptor))
+    if (!file.readExactly(input.position(), descriptor)) {
         return fail(ErrorCode::Truncated, "descripteur d'image GIF incomplet");
+    }
     const int declaredWidth = descriptor[4] | descriptor[5] << 8;
     const int declaredHeight = descriptor[6] | descriptor[7] << 8;
     if (declaredWidth == 0 || declaredHeight == 0) {
         frame.none = true;
         return Ok{};
     }
-    if (DGifGetImageDesc(gif) == GIF_ERROR) return gifError(gif->Error, "image GIF");
+    if (DGifGetImageDesc(gif) == GIF_ERROR) {
+        return gifError(gif->Error, "image GIF");
+    }
     const GifImageDesc& desc = gif->Image;
     frame.colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    if (!frame.colours) return fail(ErrorCode::Corrupt, "GIF sans palette");
+    if (!frame.colours) {
+        return fail(ErrorCode::Corrupt, "GIF sans palette");
+    }
     frame.width = std::max(desc.Width, 0);
     frame.height = std::max(desc.Height, 0);
     return Ok{};
@@ -168,16 +185,22 @@ Status drawFrame(GifFileType* gif, const FirstFrame& frame, Image& image, bool& 
     const int fw = frame.width;
     std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
     for (int y : rowOrder(fw > 0 ? frame.height : 0, desc.Interlace)) {
-        if (stopRequested()) return stoppedError();
+        if (stopRequested()) {
+            return stoppedError();
+        }
         if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR) {
             return gifError(gif->Error, "données GIF");
         }
         const int sy = desc.Top + y;
-        if (sy < 0 || sy >= image.height) continue;
+        if (sy < 0 || sy >= image.height) {
+            continue;
+        }
         std::uint8_t* row = image.row(sy);
         for (int x = 0; x < fw; ++x) {
             const int sx = desc.Left + x;
-            if (sx < 0 || sx >= image.width) continue;
+            if (sx < 0 || sx >= image.width) {
+                continue;
+            }
             const int index = line[static_cast<std::size_t>(x)];
             if (index == frame.transparent) {
                 usedTransparency = true;
@@ -189,7 +212,9 @@ Status drawFrame(GifFileType* gif, const FirstFrame& frame, Image& image, bool& 
             const GifColorType& c = frame.colours->Colors[index];
             std::uint8_t* p = row + channels * static_cast<std::size_t>(sx);
             p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
-            if (!opaque) p[3] = 255;
+            if (!opaque) {
+                p[3] = 255;
+            }
         }
     }
     return Ok{};
@@ -226,10 +251,13 @@ Result<Image> withoutAlpha(const Image& image, PieceScheduler* scheduler) {
     Image rgb = uninitialisedImage(image.width, image.height, PixelFormat::RGB8);
     const RowBands bands(image.height, static_cast<std::size_t>(image.width), kBandPixels);
     const bool complete = runPieces(scheduler, bands.count(), [&](std::size_t k) {
-        for (int y = bands.first(k); y < bands.last(k); ++y)
+        for (int y = bands.first(k); y < bands.last(k); ++y) {
             convertRow(image.row(y), image.format, rgb.row(y), rgb.format, image.width);
+        }
     });
-    if (!complete) return stoppedError();
+    if (!complete) {
+        return stoppedError();
+    }
     return rgb;
 }
 
@@ -237,12 +265,16 @@ Result<Image> withoutAlpha(const Image& image, PieceScheduler* scheduler) {
 // fills it: faulting in 100 MB of indices cost the LZW decoder's thread
 // 0.05-0.07 s in the kernel, a sixth of its time (bench/results.md).
 void mapPages(std::span<std::uint8_t> bytes, PieceScheduler* scheduler) {
-    if (!scheduler) return;
+    if (!scheduler) {
+        return;
+    }
     const std::size_t page = hostPageBytes();
     constexpr std::size_t kPiece = std::size_t{1} << 20;
     runPieces(scheduler, (bytes.size() + kPiece - 1) / kPiece, [&](std::size_t k) {
         const std::size_t end = std::min(bytes.size(), (k + 1) * kPiece);
-        for (std::size_t at = k * kPiece; at < end; at += page) bytes[at] = 0;
+        for (std::size_t at = k * kPiece; at < end; at += page) {
+            bytes[at] = 0;
+        }
     });
 }
 
@@ -255,8 +287,9 @@ void colourRows(Image& image, int first, int end, const std::uint8_t* indices, S
     for (int y = first; y < end; ++y) {
         std::uint8_t* pixel = image.row(y);
         const std::uint8_t* index = indices + static_cast<std::size_t>(storedRow(y)) * width;
-        for (std::size_t x = 0; x < width; ++x, pixel += Channels)
+        for (std::size_t x = 0; x < width; ++x, pixel += Channels) {
             std::memcpy(pixel, palette.rgba[index[x]].data(), Channels);
+        }
     }
 }
 
@@ -268,10 +301,11 @@ bool colourBands(Image& image, int first, int end, const std::uint8_t* indices, 
     return runPieces(scheduler, bands.count(), [&](std::size_t k) {
         const int from = first + bands.first(k);
         const int to = first + bands.last(k);
-        if (image.format == PixelFormat::RGB8)
+        if (image.format == PixelFormat::RGB8) {
             colourRows<3>(image, from, to, indices, storedRow, palette);
-        else
+        } else {
             colourRows<4>(image, from, to, indices, storedRow, palette);
+        }
     });
 }
 
@@ -284,7 +318,9 @@ bool colourInPlace(Image& image, const std::uint8_t* indices, const Palette& pal
     const auto sameRow = [](int y) { return y; };
     int done = 0;
     for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
-        if (!colourBands(image, done, ends[k], indices, sameRow, palette, scheduler)) return false;
+        if (!colourBands(image, done, ends[k], indices, sameRow, palette, scheduler)) {
+            return false;
+        }
         done = ends[k];
     }
     const auto width = static_cast<std::size_t>(image.width);
@@ -301,8 +337,9 @@ std::optional<Result<Image>> readPlainFrame(const InputFile& file, StreamReader&
                                             PieceScheduler* scheduler) {
     // giflib has taken the LZW code size, the byte before the data blocks.
     std::uint8_t codeSize = 0;
-    if (input.position() == 0 || !file.readExactly(input.position() - 1, {&codeSize, 1}))
+    if (input.position() == 0 || !file.readExactly(input.position() - 1, {&codeSize, 1})) {
         return std::nullopt;
+    }
     const bool opaque = frame.transparent == NO_TRANSPARENT_COLOR;
     Image image = uninitialisedImage(frame.width, frame.height,
                                      opaque ? PixelFormat::RGB8 : PixelFormat::RGBA8);
@@ -312,7 +349,9 @@ std::optional<Result<Image>> readPlainFrame(const InputFile& file, StreamReader&
     // block of their own.
     const bool interlaced = gif->Image.Interlace;
     PixelBuffer apart;
-    if (interlaced) apart.resize(pixels);
+    if (interlaced) {
+        apart.resize(pixels);
+    }
     const std::span<std::uint8_t> indices =
         interlaced ? std::span(apart.data(), pixels)
                    : std::span(image.pixels.data() + image.pixels.size() - pixels, pixels);
@@ -328,7 +367,9 @@ std::optional<Result<Image>> readPlainFrame(const InputFile& file, StreamReader&
     }
     const Palette palette = paletteOf(frame);
     for (std::size_t i = 0; i < used.size(); ++i) {
-        if (!used[i] || palette.valid[i]) continue;
+        if (!used[i] || palette.valid[i]) {
+            continue;
+        }
         // Named as giflib's reading names it: the first in the file's order.
         return Result<Image>(indexPastPalette(*std::find_if(
             indices.begin(), indices.end(), [&](std::uint8_t v) { return !palette.valid[v]; })));
@@ -337,19 +378,24 @@ std::optional<Result<Image>> readPlainFrame(const InputFile& file, StreamReader&
     if (interlaced) {
         std::vector<int> storedRow(static_cast<std::size_t>(frame.height));
         const std::vector<int> order = rowOrder(frame.height, true);
-        for (std::size_t i = 0; i < order.size(); ++i)
+        for (std::size_t i = 0; i < order.size(); ++i) {
             storedRow[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+        }
         complete = colourBands(
             image, 0, image.height, indices.data(),
             [&](int y) { return storedRow[static_cast<std::size_t>(y)]; }, palette, scheduler);
     } else {
         complete = colourInPlace(image, indices.data(), palette, scheduler);
     }
-    if (!complete) return Result<Image>(stoppedError());
+    if (!complete) {
+        return Result<Image>(stoppedError());
+    }
     apart = PixelBuffer();
     const bool usedTransparency =
         frame.transparent >= 0 && used[static_cast<std::size_t>(frame.transparent)];
-    if (!opaque && !usedTransparency) return withoutAlpha(image, scheduler);
+    if (!opaque && !usedTransparency) {
+        return withoutAlpha(image, scheduler);
+    }
     return Result<Image>(std::move(image));
 }
 
@@ -363,24 +409,33 @@ Result<Image> readGif(const InputFile& file, const DecodeLimits& limits, bool ow
     StreamReader input(file, 0);
     int openError = 0;
     GifPtr gif(DGifOpen(&input, readFromFile, &openError));
-    if (!gif) return gifError(openError, "en-tête GIF");
+    if (!gif) {
+        return gifError(openError, "en-tête GIF");
+    }
     // The screen, then the first frame, against the limits and the file's size.
     const int sw = gif->SWidth;
     const int sh = gif->SHeight;
-    if (auto ok = checkCompressedSize(sw, sh, file.size(), kMaxPixelsPerByte, limits); !ok)
+    if (auto ok = checkCompressedSize(sw, sh, file.size(), kMaxPixelsPerByte, limits); !ok) {
         return ok.error();
+    }
     FirstFrame frame;
-    if (auto ok = readFirstFrame(gif.get(), file, input, frame); !ok) return ok.error();
-    if (frame.none) return blankImage(sw, sh, PixelFormat::RGBA8);
+    if (auto ok = readFirstFrame(gif.get(), file, input, frame); !ok) {
+        return ok.error();
+    }
+    if (frame.none) {
+        return blankImage(sw, sh, PixelFormat::RGBA8);
+    }
     if (frame.width > 0 && frame.height > 0) {
         if (auto ok = checkCompressedSize(frame.width, frame.height, file.size(), kMaxPixelsPerByte,
                                           limits);
-            !ok)
+            !ok) {
             return ok.error();
+        }
     }
     if (ownLzw && fillsScreen(gif.get(), frame)) {
-        if (auto read = readPlainFrame(file, input, gif.get(), frame, limits.pieces))
+        if (auto read = readPlainFrame(file, input, gif.get(), frame, limits.pieces)) {
             return std::move(*read);
+        }
         return readGif(file, limits, false);
     }
 
@@ -392,8 +447,12 @@ Result<Image> readGif(const InputFile& file, const DecodeLimits& limits, bool ow
     Image image = opaque ? uninitialisedImage(sw, sh, PixelFormat::RGB8)
                          : blankImage(sw, sh, PixelFormat::RGBA8);
     bool usedTransparency = false;
-    if (auto ok = drawFrame(gif.get(), frame, image, usedTransparency); !ok) return ok.error();
-    if (!opaque && covers && !usedTransparency) return withoutAlpha(image, limits.pieces);
+    if (auto ok = drawFrame(gif.get(), frame, image, usedTransparency); !ok) {
+        return ok.error();
+    }
+    if (!opaque && covers && !usedTransparency) {
+        return withoutAlpha(image, limits.pieces);
+    }
     return image;
 }
 
@@ -412,7 +471,9 @@ std::vector<int> detail::inPlaceRuns(int height, int channels) {
         done = std::min(h - 1, ((c - 1) * h + done) / c);
         ends.push_back(static_cast<int>(done));
     }
-    if (height > 0) ends.push_back(height);
+    if (height > 0) {
+        ends.push_back(height);
+    }
     return ends;
 }
 

@@ -69,10 +69,11 @@ RowConvertFn toRgbaOf(const Image& image) {
 // `count` pixels of the image's layout as RGBA with alpha cut to 0 or 255;
 // fully transparent pixels all become (0,0,0,0).
 void thresholded(RowConvertFn toRgba, const std::uint8_t* in, std::uint8_t* out, int count) {
-    if (toRgba)
+    if (toRgba) {
         toRgba(in, out, count);
-    else
+    } else {
         std::memcpy(out, in, 4 * static_cast<std::size_t>(count));
+    }
     for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(count); i += 4) {
         if (out[i + 3] < kAlphaThreshold) {
             out[i] = out[i + 1] = out[i + 2] = out[i + 3] = 0;
@@ -115,7 +116,9 @@ class SampledRows {
             return static_cast<std::uint64_t>(std::max(1, image.width / s)) *
                    static_cast<std::uint64_t>(std::max(1, image.height / s));
         };
-        while (sampled(step_) > kQuantizerSample) ++step_;
+        while (sampled(step_) > kQuantizerSample) {
+            ++step_;
+        }
     }
     int width() const { return std::max(1, image_.width / step_); }
     int height() const { return std::max(1, image_.height / step_); }
@@ -149,7 +152,9 @@ std::optional<detail::ExactColours> exactColours(const Image& image, RgbaRows& r
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* p = rows(y);
         for (int x = 0; x < image.width; ++x, p += 4) {
-            if (!colours->add(p)) return std::nullopt;
+            if (!colours->add(p)) {
+                return std::nullopt;
+            }
         }
     }
     return colours;
@@ -166,13 +171,17 @@ class OneOpenMpThread {
         using GetFn = int (*)();
         static const auto set = reinterpret_cast<SetFn>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
         static const auto get = reinterpret_cast<GetFn>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
-        if (!set || !get) return;
+        if (!set || !get) {
+            return;
+        }
         set_ = set;
         before_ = get();
         set_(1);
     }
     ~OneOpenMpThread() {
-        if (set_) set_(before_);
+        if (set_) {
+            set_(before_);
+        }
     }
     OneOpenMpThread(const OneOpenMpThread&) = delete;
     OneOpenMpThread& operator=(const OneOpenMpThread&) = delete;
@@ -185,18 +194,25 @@ class OneOpenMpThread {
 Result<Palette> quantized(const Image& source) {
     const OneOpenMpThread alone;
     std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
-    if (!attr) return fail(ErrorCode::OutOfMemory, "quantification des couleurs");
+    if (!attr) {
+        return fail(ErrorCode::OutOfMemory, "quantification des couleurs");
+    }
     liq_set_speed(attr.get(), kQuantizerSpeed);
     liq_set_max_colors(attr.get(), 256);
     SampledRows sample(source);
     std::unique_ptr<liq_image, ImageDeleter> image(liq_image_create_custom(
         attr.get(), &SampledRows::intoLiq, &sample, sample.width(), sample.height(), 0));
-    if (!image) return fail(ErrorCode::OutOfMemory, "quantification des couleurs");
+    if (!image) {
+        return fail(ErrorCode::OutOfMemory, "quantification des couleurs");
+    }
     liq_result* raw = nullptr;
     const liq_error quantizing = liq_image_quantize(image.get(), attr.get(), &raw);
-    if (quantizing == LIQ_OUT_OF_MEMORY) return fail(ErrorCode::OutOfMemory);
-    if (quantizing != LIQ_OK || !raw)
+    if (quantizing == LIQ_OUT_OF_MEMORY) {
+        return fail(ErrorCode::OutOfMemory);
+    }
+    if (quantizing != LIQ_OK || !raw) {
         return fail(ErrorCode::WriteFailed, "palette GIF introuvable");
+    }
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
 
     const liq_palette* found = liq_get_palette(result.get());
@@ -205,7 +221,9 @@ Result<Palette> quantized(const Image& source) {
         const liq_color& c = found->entries[i];
         if (c.a < kAlphaThreshold) {
             out.seeThrough[i] = true;
-            if (!out.transparent) out.transparent = static_cast<std::uint8_t>(i);
+            if (!out.transparent) {
+                out.transparent = static_cast<std::uint8_t>(i);
+            }
         }
         out.rgb.insert(out.rgb.end(), {c.r, c.g, c.b});
     }
@@ -234,7 +252,9 @@ struct BandCoder {
         } else {
             mapper.emplace(*how.cells, how.palette->transparent, how.dither, image.width,
                            rgbAsIs ? 3 : 4);
-            if (how.dither) discarded.resize(kLanes * static_cast<std::size_t>(image.width));
+            if (how.dither) {
+                discarded.resize(kLanes * static_cast<std::size_t>(image.width));
+            }
         }
     }
     // Row y as the palette search reads it: an RGB image's own, any other made
@@ -246,7 +266,9 @@ struct BandCoder {
     // Rows made RGBA at once: as many as are dithered together, none for an
     // RGB image.
     static std::size_t rgbaSlots(bool rgbAsIs, bool dither) {
-        if (rgbAsIs) return 0;
+        if (rgbAsIs) {
+            return 0;
+        }
         return dither ? kLanes : 1;
     }
     const Image& image;
@@ -293,15 +315,18 @@ void mapBand(BandCoder& coder, const Image& image, int first, int rows) {
     if (coder.exact) {
         for (int y = first; y < first + rows; ++y, out += width) {
             const std::uint8_t* rgba = coder.rows(y);
-            for (std::size_t x = 0; x < width; ++x) out[x] = coder.exact->indexOf(rgba + 4 * x);
+            for (std::size_t x = 0; x < width; ++x) {
+                out[x] = coder.exact->indexOf(rgba + 4 * x);
+            }
         }
     } else if (!coder.discarded.empty()) {
         coder.mapper->restart();
         ditherRows(coder, width, std::max(0, first - kLeadInRows), first, nullptr);
         ditherRows(coder, width, first, first + rows, out);
     } else {
-        for (int y = first; y < first + rows; ++y, out += width)
+        for (int y = first; y < first + rows; ++y, out += width) {
             coder.mapper->mapRowAlone(coder.mapperRow(y), out);
+        }
     }
 }
 
@@ -322,7 +347,9 @@ Status writeBands(detail::GifWriter& writer, const Image& image, const Mapping& 
         const int first = cut.first(k);
         const int rows = cut.last(k) - first;
         const auto coder = coders.take();
-        if (!coder.get()) return fail(ErrorCode::OutOfMemory);
+        if (!coder.get()) {
+            return fail(ErrorCode::OutOfMemory);
+        }
         coder->indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));
         mapBand(*coder.get(), image, first, rows);
         coder->lzw.code(coder->indices, k + 1 == bands, piece);
@@ -331,8 +358,9 @@ Status writeBands(detail::GifWriter& writer, const Image& image, const Mapping& 
     const auto put = [&](std::size_t, detail::LzwPiece& piece) { return writer.putPiece(piece); };
     const bool split = scheduler && bands >= 2;
     if (Status made = makeInOrder<detail::LzwPiece>(split ? scheduler : nullptr, bands, code, put);
-        !made)
+        !made) {
         return made;
+    }
     return writer.finish();
 }
 
@@ -350,12 +378,16 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
     if (std::optional<detail::ExactColours> exact = exactColours(image, rows)) {
         Result<detail::GifWriter> writer =
             detail::GifWriter::open(path, width, height, exact->palette(), exact->transparent());
-        if (!writer) return writer.error();
+        if (!writer) {
+            return writer.error();
+        }
         return writeBands(writer.value(), image, Mapping{.exact = &*exact}, options.pieces);
     }
 
     Result<Palette> found = quantized(image);
-    if (!found) return found.error();
+    if (!found) {
+        return found.error();
+    }
     Palette& palette = found.value();
     const detail::RgbaRowsFor rowsFor = [&image] {
         return [own = std::make_shared<RgbaRows>(image)](int y) { return (*own)(y); };
@@ -363,11 +395,14 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
     if (Status refined =
             detail::refinePalette(rowsFor, width, height, palette.rgb, palette.seeThrough,
                                   kRefinePasses, kRefineStep, options.pieces);
-        !refined)
+        !refined) {
         return refined;
+    }
     Result<detail::GifWriter> writer =
         detail::GifWriter::open(path, width, height, palette.rgb, palette.transparent);
-    if (!writer) return writer.error();
+    if (!writer) {
+        return writer.error();
+    }
     detail::PaletteCells cells(palette.rgb, palette.seeThrough);
     return writeBands(writer.value(), image,
                       Mapping{.palette = &palette, .cells = &cells, .dither = options.dither},

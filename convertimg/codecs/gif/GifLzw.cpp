@@ -29,7 +29,9 @@ std::uint64_t loadWord(const std::uint8_t* p) {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(&word, p, sizeof word);
     } else {
-        for (int i = 7; i >= 0; --i) word = word << 8 | p[i];
+        for (int i = 7; i >= 0; --i) {
+            word = word << 8 | p[i];
+        }
     }
     return word;
 }
@@ -62,21 +64,27 @@ class BlockData {
                     ++used;
                     break;
                 }
-                if (used + 1 + length > window.size()) break;
+                if (used + 1 + length > window.size()) {
+                    break;
+                }
                 std::memcpy(chunk_.data() + size_, window.data() + used + 1, length);
                 size_ += length;
                 used += 1 + length;
             }
             in_.advance(used);
             // Not one whole block in the window: the file ends inside it.
-            if (used == 0 && !ended_) whole_ = false;
+            if (used == 0 && !ended_) {
+                whole_ = false;
+            }
         }
         std::fill_n(chunk_.data() + size_, kWord, std::uint8_t{0});
     }
 
     // Reads the blocks left, up to the one that ends them.
     void skipRest() {
-        while (!ended_ && whole_) refill(end());
+        while (!ended_ && whole_) {
+            refill(end());
+        }
     }
 
   private:
@@ -93,10 +101,14 @@ class BlockData {
 inline void copyString(std::uint8_t* target, const std::uint8_t* source, std::size_t length,
                        bool roomy) {
     if (roomy && static_cast<std::size_t>(target - source) >= kWord) {
-        for (std::size_t k = 0; k < length; k += kWord) std::memcpy(target + k, source + k, kWord);
+        for (std::size_t k = 0; k < length; k += kWord) {
+            std::memcpy(target + k, source + k, kWord);
+        }
         return;
     }
-    for (std::size_t k = 0; k < length; ++k) target[k] = source[k];
+    for (std::size_t k = 0; k < length; ++k) {
+        target[k] = source[k];
+    }
 }
 
 }  // namespace
@@ -104,7 +116,9 @@ inline void copyString(std::uint8_t* target, const std::uint8_t* source, std::si
 LzwEnd decodeGifLzw(StreamReader& in, int codeSize, std::span<std::uint8_t> out,
                     std::array<bool, 256>& used) {
     // Strings are found by 32-bit offsets.
-    if (codeSize < 2 || codeSize > 8 || out.size() > UINT32_MAX) return LzwEnd::Unusual;
+    if (codeSize < 2 || codeSize > 8 || out.size() > UINT32_MAX) {
+        return LzwEnd::Unusual;
+    }
     BlockData data(in);
     data.refill(data.end());
     const std::uint8_t* p = data.begin();
@@ -128,7 +142,9 @@ LzwEnd decodeGifLzw(StreamReader& in, int codeSize, std::span<std::uint8_t> out,
     while (at < count) {
         if (bitCount < width) {
             if (data.end() - p < static_cast<std::ptrdiff_t>(kWord)) {
-                if (stopRequested()) return LzwEnd::Stopped;
+                if (stopRequested()) {
+                    return LzwEnd::Stopped;
+                }
                 data.refill(p);
                 p = data.begin();
             }
@@ -142,7 +158,9 @@ LzwEnd decodeGifLzw(StreamReader& in, int codeSize, std::span<std::uint8_t> out,
                     bitCount += 8;
                 }
                 // The blocks ended (or the file) before the last index.
-                if (bitCount < width) return LzwEnd::Unusual;
+                if (bitCount < width) {
+                    return LzwEnd::Unusual;
+                }
             }
         }
         const int code = static_cast<int>(bits & ((1u << width) - 1));
@@ -176,7 +194,9 @@ LzwEnd decodeGifLzw(StreamReader& in, int codeSize, std::span<std::uint8_t> out,
             start[static_cast<std::size_t>(next)] = static_cast<std::uint32_t>(previousStart);
             length[static_cast<std::size_t>(next)] = static_cast<std::uint16_t>(previousLength + 1);
             ++next;
-            if (next == 1 << width && width < kMaxCodeBits) ++width;
+            if (next == 1 << width && width < kMaxCodeBits) {
+                ++width;
+            }
         }
         previous = code;
         previousStart = at;

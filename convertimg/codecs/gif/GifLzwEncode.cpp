@@ -36,7 +36,9 @@ void LzwCoder::put(std::uint32_t code, LzwPiece& out) {
         pendingBits_ -= 8;
     }
     // As giflib: wider codes once the next code to give out needs them.
-    if (nextCode_ >= (1u << bits_) && bits_ < kMaxBits) ++bits_;
+    if (nextCode_ >= (1u << bits_) && bits_ < kMaxBits) {
+        ++bits_;
+    }
 }
 
 void LzwCoder::code(std::span<const std::uint8_t> indices, bool last, LzwPiece& out) {
@@ -70,7 +72,9 @@ void LzwCoder::code(std::span<const std::uint8_t> indices, bool last, LzwPiece& 
     }
     put(current, out);
     put(last ? endCode_ : clearCode_, out);
-    if (pendingBits_ > 0) out.bytes.push_back(static_cast<std::uint8_t>(pending_));
+    if (pendingBits_ > 0) {
+        out.bytes.push_back(static_cast<std::uint8_t>(pending_));
+    }
 }
 
 LzwStream::LzwStream(int minCodeSize, BlockSink sink) : sink_(std::move(sink)) {
@@ -84,7 +88,9 @@ LzwStream::LzwStream(int minCodeSize, BlockSink sink) : sink_(std::move(sink)) {
 }
 
 bool LzwStream::flushBlock() {
-    if (block_[0] == 0) return true;
+    if (block_[0] == 0) {
+        return true;
+    }
     const bool put = sink_(block_);
     block_[0] = 0;
     return put;
@@ -92,7 +98,9 @@ bool LzwStream::flushBlock() {
 
 bool LzwStream::putByte(std::uint8_t byte) {
     block_[1 + block_[0]] = byte;
-    if (++block_[0] == 255) return flushBlock();
+    if (++block_[0] == 255) {
+        return flushBlock();
+    }
     return true;
 }
 
@@ -101,7 +109,9 @@ bool LzwStream::append(const LzwPiece& piece) {
     const int rest = static_cast<int>(piece.bits % 8);
     for (std::size_t i = 0; i < whole; ++i) {
         const std::uint32_t joined = carry_ | std::uint32_t{piece.bytes[i]} << carryBits_;
-        if (!putByte(static_cast<std::uint8_t>(joined))) return false;
+        if (!putByte(static_cast<std::uint8_t>(joined))) {
+            return false;
+        }
         carry_ = joined >> 8;
     }
     if (rest > 0) {
@@ -109,7 +119,9 @@ bool LzwStream::append(const LzwPiece& piece) {
         carry_ |= tail << carryBits_;
         carryBits_ += rest;
         if (carryBits_ >= 8) {
-            if (!putByte(static_cast<std::uint8_t>(carry_))) return false;
+            if (!putByte(static_cast<std::uint8_t>(carry_))) {
+                return false;
+            }
             carry_ >>= 8;
             carryBits_ -= 8;
         }
@@ -118,7 +130,9 @@ bool LzwStream::append(const LzwPiece& piece) {
 }
 
 bool LzwStream::finish() {
-    if (carryBits_ > 0 && !putByte(static_cast<std::uint8_t>(carry_))) return false;
+    if (carryBits_ > 0 && !putByte(static_cast<std::uint8_t>(carry_))) {
+        return false;
+    }
     carry_ = 0;
     carryBits_ = 0;
     return flushBlock();

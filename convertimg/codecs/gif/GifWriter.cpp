@@ -17,7 +17,9 @@ namespace {
 // Bits per index: the palette is padded to a power of two, at least 2 entries.
 int bitsFor(std::size_t entries) {
     int bits = 1;
-    while ((std::size_t{1} << bits) < entries) ++bits;
+    while ((std::size_t{1} << bits) < entries) {
+        ++bits;
+    }
     return bits;
 }
 
@@ -31,11 +33,15 @@ GifWriter::GifWriter(GifWriter&& other) noexcept
       gif_(std::exchange(other.gif_, nullptr)),
       codeSize_(other.codeSize_),
       stream_(std::move(other.stream_)) {
-    if (gif_) gif_->UserData = this;
+    if (gif_) {
+        gif_->UserData = this;
+    }
 }
 
 GifWriter::~GifWriter() {
-    if (gif_) EGifCloseFile(gif_, nullptr);
+    if (gif_) {
+        EGifCloseFile(gif_, nullptr);
+    }
 }
 
 Result<GifWriter> GifWriter::open(const std::string& path, int width, int height,
@@ -43,7 +49,9 @@ Result<GifWriter> GifWriter::open(const std::string& path, int width, int height
                                   std::optional<std::uint8_t> transparent) {
     GifWriter writer;
     writer.file_ = std::make_unique<FileWriter>(path);
-    if (Status opened = writer.file_->status(); !opened) return opened.error();
+    if (Status opened = writer.file_->status(); !opened) {
+        return opened.error();
+    }
     if (Status started = writer.start(width, height, palette, transparent); !started) {
         return started.error();
     }
@@ -54,7 +62,9 @@ Status GifWriter::start(int width, int height, std::span<const std::uint8_t> pal
                         std::optional<std::uint8_t> transparent) {
     int code = 0;
     gif_ = EGifOpen(this, &GifWriter::writeOut, &code);
-    if (!gif_) return failure(code);
+    if (!gif_) {
+        return failure(code);
+    }
     EGifSetGifVersion(gif_, true);
 
     const std::size_t entries = palette.size() / 3;
@@ -64,10 +74,14 @@ Status GifWriter::start(int width, int height, std::span<const std::uint8_t> pal
         colours[i] = GifColorType{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
     }
     ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
-    if (!map) return failure(E_GIF_ERR_NOT_ENOUGH_MEM);
+    if (!map) {
+        return failure(E_GIF_ERR_NOT_ENOUGH_MEM);
+    }
     const int described = EGifPutScreenDesc(gif_, width, height, bits, 0, map);
     GifFreeMapObject(map);  // giflib keeps its own copy
-    if (described == GIF_ERROR) return failure(gif_->Error);
+    if (described == GIF_ERROR) {
+        return failure(gif_->Error);
+    }
 
     if (transparent) {
         GraphicsControlBlock control{};
@@ -92,20 +106,29 @@ Status GifWriter::start(int width, int height, std::span<const std::uint8_t> pal
 }
 
 Status GifWriter::putPiece(const LzwPiece& piece) {
-    if (stopRequested()) return stoppedError();
+    if (stopRequested()) {
+        return stoppedError();
+    }
     // A full disk ends the coding at once, not at the end.
-    if (Status written = file_->status(); !written) return written;
-    if (!stream_->append(piece)) return failure(gif_->Error);
+    if (Status written = file_->status(); !written) {
+        return written;
+    }
+    if (!stream_->append(piece)) {
+        return failure(gif_->Error);
+    }
     return Ok{};
 }
 
 Status GifWriter::finish() {
-    if (!stream_->finish() || EGifPutCodeNext(gif_, nullptr) == GIF_ERROR)
+    if (!stream_->finish() || EGifPutCodeNext(gif_, nullptr) == GIF_ERROR) {
         return failure(gif_->Error);
+    }
     int code = 0;
     // Frees the encoder either way; a failed write of the trailer shows at
     // the file's finish.
-    if (EGifCloseFile(std::exchange(gif_, nullptr), &code) == GIF_ERROR) return failure(code);
+    if (EGifCloseFile(std::exchange(gif_, nullptr), &code) == GIF_ERROR) {
+        return failure(code);
+    }
     return file_->finish();
 }
 
@@ -116,7 +139,9 @@ Error GifWriter::failure(int code) {
                       ? fail(ErrorCode::OutOfMemory)
                       : fail(ErrorCode::WriteFailed,
                              "codage GIF impossible (code " + std::to_string(code) + ")");
-    if (gif_) EGifCloseFile(std::exchange(gif_, nullptr), nullptr);
+    if (gif_) {
+        EGifCloseFile(std::exchange(gif_, nullptr), nullptr);
+    }
     file_.reset();
     return error;
 }

@@ -49,21 +49,26 @@ Metadata metadataOf(const jpeg_decompress_struct& cinfo) {
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
         const std::span<const std::uint8_t> payload(m->data, m->data_length);
         const auto take = [&](std::vector<std::uint8_t>& block, std::string_view prefix) {
-            if (!block.empty() || !startsWith(payload, prefix)) return;
+            if (!block.empty() || !startsWith(payload, prefix)) {
+                return;
+            }
             block.assign(payload.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
                          payload.end());
         };
         if (m->marker == JPEG_APP0 + 1) {
             take(found.exif, kJpegExifPrefix);
             take(found.xmp, kJpegXmpPrefix);
-            if (startsWith(payload, kJpegXmpExtensionPrefix))
+            if (startsWith(payload, kJpegXmpExtensionPrefix)) {
                 extension.add(payload.subspan(kJpegXmpExtensionPrefix.size()));
+            }
         } else if (m->marker == JPEG_APP0 + 13 && found.iptc.empty() &&
                    startsWith(payload, kPhotoshopPrefix)) {
             found.iptc = iptcFromPhotoshop(payload);
         }
     }
-    if (!found.xmp.empty()) found.xmp = extension.joined(std::move(found.xmp), kMaxBlockBytes);
+    if (!found.xmp.empty()) {
+        found.xmp = extension.joined(std::move(found.xmp), kMaxBlockBytes);
+    }
     return found;
 }
 
@@ -84,13 +89,16 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
             jpeg_save_markers(cinfo, JPEG_APP0 + 13, 0xFFFF);
             jpeg_read_header(cinfo, TRUE);
         })) {
-        if (d.bridge.stopped) return stoppedError();
+        if (d.bridge.stopped) {
+            return stoppedError();
+        }
         return jpegError(d.bridge, ErrorCode::Corrupt, "en-tête JPEG illisible");
     }
     if (auto ok = checkCompressedSize(cinfo->image_width, cinfo->image_height, file.size(),
                                       kMaxPixelsPerByte, limits);
-        !ok)
+        !ok) {
         return ok.error();
+    }
 
     const std::uint64_t pixels = std::uint64_t{cinfo->image_width} * cinfo->image_height;
     d.bridge.scanWork = std::max(kFreeScans * pixels, kScanPixelsPerByte * file.size());
@@ -122,22 +130,29 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
         return uninitialisedImage(static_cast<int>(cinfo->image_width),
                                   static_cast<int>(cinfo->image_height), format);
     }();
-    if (icc) attachIccProfile(built, {iccData, iccSize});
+    if (icc) {
+        attachIccProfile(built, {iccData, iccSize});
+    }
     // Upright, the metadata is attached before the rows come, and an encoder
     // may have the image meanwhile; otherwise the rows are turned at the end.
     const bool upright = detail::attachIfUpright(built, found);
 
     // A progressive file's scans are all read here: the rows then come final.
-    if (!guarded(d.bridge, [&] { jpeg_start_decompress(cinfo); }))
+    if (!guarded(d.bridge, [&] { jpeg_start_decompress(cinfo); })) {
         return detail::rowsFailure(d.bridge);
+    }
     Image& image = fillEarly(limits.early, built, upright);
     EarlyImage* early = upright ? limits.early : nullptr;
     const detail::JpegRowKind kind{.cmyk = cmyk, .inverted = inverted};
     const Status read = bandRows != 0
                             ? detail::readRowsShared(d, file, kind, image, early, limits, bandRows)
                             : detail::readRowsAlone(d, kind, image, early);
-    if (!read) return read.error();
-    if (!upright) detail::withMetadata(image, std::move(found));
+    if (!read) {
+        return read.error();
+    }
+    if (!upright) {
+        detail::withMetadata(image, std::move(found));
+    }
     return built;  // empty when given early
 }
 

@@ -14,7 +14,9 @@ constexpr int kMaxScans = 1000;
 constexpr long kMaxMemory = 1L << 30;
 
 void onProgress(j_common_ptr cinfo) {
-    if (!cinfo->is_decompressor) return;
+    if (!cinfo->is_decompressor) {
+        return;
+    }
     ErrorBridge* bridge = bridgeOf(cinfo);
     if (stopRequested()) {
         bridge->stopped = true;
@@ -54,7 +56,9 @@ boolean fillInput(j_decompress_ptr cinfo) {
 
 void skipInput(j_decompress_ptr cinfo, long count) {
     FileSource* src = sourceOf(cinfo);
-    if (count <= 0) return;
+    if (count <= 0) {
+        return;
+    }
     const auto n = static_cast<std::size_t>(count);
     if (n <= src->pub.bytes_in_buffer) {
         src->pub.next_input_byte += n;
@@ -91,7 +95,9 @@ void createOver(Decompressor& d, const InputFile& file) {
 }
 
 Error rowsFailure(const ErrorBridge& bridge) {
-    if (bridge.stopped) return stoppedError();
+    if (bridge.stopped) {
+        return stoppedError();
+    }
     return jpegError(bridge, ErrorCode::Corrupt, "données JPEG endommagées");
 }
 

@@ -105,14 +105,20 @@ struct Marker {
 std::vector<Marker> metadataMarkers(const Metadata& meta) {
     std::vector<Marker> markers;
     const auto add = [&](int code, std::string_view prefix, std::span<const std::uint8_t> block) {
-        if (block.empty() || block.size() > metadata::kMaxJpegSegmentBytes - prefix.size()) return;
+        if (block.empty() || block.size() > metadata::kMaxJpegSegmentBytes - prefix.size()) {
+            return;
+        }
         Marker& m = markers.emplace_back(Marker{code, {prefix.begin(), prefix.end()}});
         m.payload.insert(m.payload.end(), block.begin(), block.end());
     };
     add(JPEG_APP0 + 1, metadata::kJpegExifPrefix, meta.exif);
     // XMP too large for one segment is split as the XMP standard says.
-    for (const auto& payload : metadata::jpegXmpPayloads(meta.xmp)) add(JPEG_APP0 + 1, {}, payload);
-    if (!meta.iptc.empty()) add(JPEG_APP0 + 13, {}, metadata::photoshopWithIptc(meta.iptc));
+    for (const auto& payload : metadata::jpegXmpPayloads(meta.xmp)) {
+        add(JPEG_APP0 + 1, {}, payload);
+    }
+    if (!meta.iptc.empty()) {
+        add(JPEG_APP0 + 13, {}, metadata::photoshopWithIptc(meta.iptc));
+    }
     return markers;
 }
 
@@ -142,7 +148,9 @@ class EncoderRows {
                        ? static_cast<std::size_t>(image.width) * channelsOf(rowFormat)
                        : 0) {}
     JSAMPROW operator()(int y) {
-        if (scratch_.empty()) return const_cast<JSAMPROW>(image_.row(y));
+        if (scratch_.empty()) {
+            return const_cast<JSAMPROW>(image_.row(y));
+        }
         convertRow(image_.row(y), image_.format, scratch_.data(), rowFormat_, image_.width);
         return scratch_.data();
     }
@@ -190,21 +198,31 @@ Result<SampledTables> sampledTables(const Image& image, const std::vector<detail
         }
         jpeg_finish_compress(cinfo);
     });
-    if (!ok) return jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible");
-    if (stopped) return stoppedError();
+    if (!ok) {
+        return jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible");
+    }
+    if (stopped) {
+        return stoppedError();
+    }
     SampledTables tables;
     for (std::size_t i = 0; i < 2; ++i) {
-        if (const JHUFF_TBL* t = cinfo->dc_huff_tbl_ptrs[i])
+        if (const JHUFF_TBL* t = cinfo->dc_huff_tbl_ptrs[i]) {
             tables.dc[i] = detail::coveringTable(*t, detail::symbolsOf(true));
-        if (const JHUFF_TBL* t = cinfo->ac_huff_tbl_ptrs[i])
+        }
+        if (const JHUFF_TBL* t = cinfo->ac_huff_tbl_ptrs[i]) {
             tables.ac[i] = detail::coveringTable(*t, detail::symbolsOf(false));
+        }
     }
     return tables;
 }
 
 void install(j_compress_ptr cinfo, JHUFF_TBL*& slot, const detail::HuffmanTable& table) {
-    if (table.values.empty()) return;
-    if (!slot) slot = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(cinfo));
+    if (table.values.empty()) {
+        return;
+    }
+    if (!slot) {
+        slot = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(cinfo));
+    }
     std::copy(table.bits.begin(), table.bits.end(), slot->bits);
     std::copy(table.values.begin(), table.values.end(), slot->huffval);
     slot->sent_table = FALSE;
@@ -250,7 +268,9 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
     std::optional<SampledTables> tables;
     if (detail::rowsOf(sample) < image.height) {
         Result<SampledTables> made = sampledTables(image, sample, settings, rows);
-        if (!made) return made.error();
+        if (!made) {
+            return made.error();
+        }
         tables = std::move(made.value());
     }
 
@@ -270,15 +290,18 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
             install(cinfo, cinfo->ac_huff_tbl_ptrs[i], tables->ac[i]);
         }
         jpeg_start_compress(cinfo, TRUE);
-        for (const Marker& m : *markers)
+        for (const Marker& m : *markers) {
             jpeg_write_marker(cinfo, m.code, m.payload.data(),
                               static_cast<unsigned>(m.payload.size()));
+        }
         if (!in->icc.empty()) {
             jpeg_write_icc_profile(cinfo, in->icc.data(), static_cast<unsigned>(in->icc.size()));
         }
         while (cinfo->next_scanline < cinfo->image_height) {
             // No end of image: the file is dropped.
-            if (stopRequested() || in->abandoned()) return;
+            if (stopRequested() || in->abandoned()) {
+                return;
+            }
             JSAMPROW row = rows(static_cast<int>(cinfo->next_scanline));
             jpeg_write_scanlines(cinfo, &row, 1);
         }
@@ -289,7 +312,9 @@ Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::s
         static_cast<void>(out.finish());
         return jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible");
     }
-    if (cinfo->next_scanline < cinfo->image_height) return stoppedError();
+    if (cinfo->next_scanline < cinfo->image_height) {
+        return stoppedError();
+    }
     return out.finish();
 }
 

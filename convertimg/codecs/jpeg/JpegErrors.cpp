@@ -20,7 +20,9 @@ constexpr int kHarmlessWarnings[] = {
 };
 
 void onMessage(j_common_ptr cinfo, int level) {
-    if (level >= 0) return;  // trace output
+    if (level >= 0) {
+        return;  // trace output
+    }
     const int code = cinfo->err->msg_code;
     if (std::find(std::begin(kHarmlessWarnings), std::end(kHarmlessWarnings), code) !=
         std::end(kHarmlessWarnings)) {
@@ -57,17 +59,24 @@ void initBridge(ErrorBridge& bridge) {
 }
 
 Error jpegError(const ErrorBridge& bridge, ErrorCode code, const char* doing) {
-    if (bridge.reason) return fail(code, bridge.reason);
+    if (bridge.reason) {
+        return fail(code, bridge.reason);
+    }
     if (std::find(std::begin(kUnsupportedErrors), std::end(kUnsupportedErrors),
                   bridge.pub.msg_code) != std::end(kUnsupportedErrors)) {
         code = ErrorCode::Unsupported;
     }
-    if (bridge.pub.msg_code == JWRN_JPEG_EOF) code = ErrorCode::Truncated;
-    if (bridge.pub.msg_code == JERR_OUT_OF_MEMORY) return fail(ErrorCode::OutOfMemory);
+    if (bridge.pub.msg_code == JWRN_JPEG_EOF) {
+        code = ErrorCode::Truncated;
+    }
+    if (bridge.pub.msg_code == JERR_OUT_OF_MEMORY) {
+        return fail(ErrorCode::OutOfMemory);
+    }
     std::string detail = doing;
-    if (bridge.message[0] != '\0')
+    if (bridge.message[0] != '\0') {
         detail = withReason(doing, jpegReason(bridge.pub.msg_code, bridge.pub.msg_parm.i[0],
                                               bridge.pub.msg_parm.i[1]));
+    }
     return fail(code, detail);
 }
 

@@ -31,7 +31,9 @@ void initBridge(ErrorBridge& bridge);
 
 template <typename Step>
 bool guarded(ErrorBridge& bridge, Step step) {
-    if (setjmp(bridge.jump) != 0) return false;
+    if (setjmp(bridge.jump) != 0) {
+        return false;
+    }
     step();
     return true;
 }

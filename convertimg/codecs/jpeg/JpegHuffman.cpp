@@ -46,22 +46,27 @@ std::vector<RowSpan> huffmanSample(int width, int height) {
 
 int rowsOf(const std::vector<RowSpan>& sample) {
     int rows = 0;
-    for (const RowSpan& span : sample) rows += span.count;
+    for (const RowSpan& span : sample) {
+        rows += span.count;
+    }
     return rows;
 }
 
 const std::vector<std::uint8_t>& symbolsOf(bool dc) {
     static const std::vector<std::uint8_t> dcSymbols = [] {
         std::vector<std::uint8_t> symbols;
-        for (int category = 0; category <= 11; ++category)
+        for (int category = 0; category <= 11; ++category) {
             symbols.push_back(static_cast<std::uint8_t>(category));
+        }
         return symbols;
     }();
     static const std::vector<std::uint8_t> acSymbols = [] {
         std::vector<std::uint8_t> symbols{0x00, 0xF0};  // end of block, sixteen zeros
-        for (int run = 0; run < 16; ++run)
-            for (int size = 1; size <= 10; ++size)
+        for (int run = 0; run < 16; ++run) {
+            for (int size = 1; size <= 10; ++size) {
                 symbols.push_back(static_cast<std::uint8_t>(run << 4 | size));
+            }
+        }
         return symbols;
     }();
     return dc ? dcSymbols : acSymbols;
@@ -70,11 +75,15 @@ const std::vector<std::uint8_t>& symbolsOf(bool dc) {
 HuffmanTable coveringTable(const JHUFF_TBL& sampled, const std::vector<std::uint8_t>& symbols) {
     std::array<int, 256> length{};
     int k = 0;
-    for (int bits = 1; bits <= 16; ++bits)
-        for (int n = 0; n < sampled.bits[bits]; ++n) length[sampled.huffval[k++]] = bits;
+    for (int bits = 1; bits <= 16; ++bits) {
+        for (int n = 0; n < sampled.bits[bits]; ++n) {
+            length[sampled.huffval[k++]] = bits;
+        }
+    }
     std::array<std::uint64_t, 256> frequencies{};
-    for (const std::uint8_t s : symbols)
+    for (const std::uint8_t s : symbols) {
         frequencies[s] = length[s] ? std::uint64_t{1} << (kSeenWeightBits - length[s]) : 1;
+    }
     return optimalTable(frequencies);
 }
 
@@ -85,8 +94,11 @@ HuffmanTable optimalTable(const std::array<std::uint64_t, 256>& frequencies) {
     // Symbols with a frequency, least frequent first, the highest first among
     // equals: the reserved one is merged first, so its code is one of the longest.
     std::vector<int> leaves;
-    for (int i = 0; i < 256; ++i)
-        if (frequencies[i]) leaves.push_back(i);
+    for (int i = 0; i < 256; ++i) {
+        if (frequencies[i]) {
+            leaves.push_back(i);
+        }
+    }
     leaves.push_back(256);
     const auto freqOf = [&](int symbol) { return symbol == 256 ? 1 : frequencies[symbol]; };
     std::stable_sort(leaves.begin(), leaves.end(), [&](int a, int b) {
@@ -98,10 +110,14 @@ HuffmanTable optimalTable(const std::array<std::uint64_t, 256>& frequencies) {
     const std::size_t n = leaves.size();
     std::vector<std::uint64_t> weight(2 * n - 1);
     std::vector<std::size_t> parent(2 * n - 1, 0);
-    for (std::size_t i = 0; i < n; ++i) weight[i] = freqOf(leaves[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        weight[i] = freqOf(leaves[i]);
+    }
     std::size_t leaf = 0, merged = n, made = n;
     const auto least = [&] {
-        if (leaf < n && (merged == made || weight[leaf] <= weight[merged])) return leaf++;
+        if (leaf < n && (merged == made || weight[leaf] <= weight[merged])) {
+            return leaf++;
+        }
         return merged++;
     };
     for (; made < 2 * n - 1; ++made) {
@@ -112,18 +128,27 @@ HuffmanTable optimalTable(const std::array<std::uint64_t, 256>& frequencies) {
     std::array<int, kSymbols> size{};
     std::vector<int> depth(2 * n - 1, 0);
     for (std::size_t i = 2 * n - 1; i-- > 0;) {
-        if (i + 1 < 2 * n - 1) depth[i] = depth[parent[i]] + 1;
-        if (i < n) size[leaves[i]] = std::max(depth[i], 1);
+        if (i + 1 < 2 * n - 1) {
+            depth[i] = depth[parent[i]] + 1;
+        }
+        if (i < n) {
+            size[leaves[i]] = std::max(depth[i], 1);
+        }
     }
     std::array<int, kSymbols + 1> count{};  // codes of each length
-    for (int i = 0; i < kSymbols; ++i)
-        if (size[i]) ++count[size[i]];
+    for (int i = 0; i < kSymbols; ++i) {
+        if (size[i]) {
+            ++count[size[i]];
+        }
+    }
     // Codes longer than 16 bits: two of them become one a bit shorter, and a
     // shorter code makes room by growing a bit (K.3).
     for (int i = kSymbols; i > 16; --i) {
         while (count[i] > 0) {
             int j = i - 2;
-            while (count[j] == 0) --j;
+            while (count[j] == 0) {
+                --j;
+            }
             count[i] -= 2;
             ++count[i - 1];
             count[j + 1] += 2;
@@ -131,16 +156,23 @@ HuffmanTable optimalTable(const std::array<std::uint64_t, 256>& frequencies) {
         }
     }
     int longest = 16;
-    while (count[longest] == 0) --longest;
+    while (count[longest] == 0) {
+        --longest;
+    }
     --count[longest];  // the reserved code
 
     HuffmanTable table;
-    for (int i = 1; i <= 16; ++i) table.bits[i] = static_cast<std::uint8_t>(count[i]);
+    for (int i = 1; i <= 16; ++i) {
+        table.bits[i] = static_cast<std::uint8_t>(count[i]);
+    }
     // Symbols by the length Huffman gave them, shortest first, the most
     // frequent first among equals: the codes that the limit above left go
     // out in that order, so no symbol gets a longer code than a rarer one.
-    for (int s = 0; s < 256; ++s)
-        if (size[s]) table.values.push_back(static_cast<std::uint8_t>(s));
+    for (int s = 0; s < 256; ++s) {
+        if (size[s]) {
+            table.values.push_back(static_cast<std::uint8_t>(s));
+        }
+    }
     std::stable_sort(table.values.begin(), table.values.end(), [&](std::uint8_t a, std::uint8_t b) {
         return size[a] != size[b] ? size[a] < size[b] : frequencies[a] > frequencies[b];
     });

@@ -29,7 +29,9 @@ constexpr std::size_t kSharedFromPieces = 48;
 void cmykRowToRgb(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool inverted) {
     for (JDIMENSION x = 0; x < width; ++x) {
         int c = src[4 * x], m = src[4 * x + 1], ye = src[4 * x + 2], k = src[4 * x + 3];
-        if (!inverted) c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
+        if (!inverted) {
+            c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
+        }
         dst[3 * x] = static_cast<std::uint8_t>((c * k + 127) / 255);
         dst[3 * x + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
         dst[3 * x + 2] = static_cast<std::uint8_t>((ye * k + 127) / 255);
@@ -47,11 +49,16 @@ void readRows(Decompressor& d, const JpegRowKind& kind, Image& image, JDIMENSION
     while (cinfo->output_scanline < last) {
         std::uint8_t* row = image.row(static_cast<int>(cinfo->output_scanline));
         JSAMPROW target = kind.cmyk ? cmykRow : row;
-        if (jpeg_read_scanlines(cinfo, &target, 1) != 1) break;
-        if (kind.cmyk) cmykRowToRgb(cmykRow, row, cinfo->output_width, kind.inverted);
+        if (jpeg_read_scanlines(cinfo, &target, 1) != 1) {
+            break;
+        }
+        if (kind.cmyk) {
+            cmykRowToRgb(cmykRow, row, cinfo->output_width, kind.inverted);
+        }
         const JDIMENSION done = cinfo->output_scanline;
-        if (early && (done % kRowsPerPublish == 0 || done == cinfo->output_height))
+        if (early && (done % kRowsPerPublish == 0 || done == cinfo->output_height)) {
             early->publish(static_cast<int>(done));
+        }
     }
 }
 
@@ -103,15 +110,19 @@ class SharedRows {
         try {
             std::vector<JSAMPLE> cmykRow = cmykRowFor(image_, kind_);
             while (claim(band)) {
-                if (stopRequested()) return failed(band, stoppedError());
+                if (stopRequested()) {
+                    return failed(band, stoppedError());
+                }
                 if (!d) {
                     own.emplace();
-                    if (!startLike(*own, file_, first_))
+                    if (!startLike(*own, file_, first_)) {
                         return failed(band, rowsFailure(own->bridge));
+                    }
                     d = &*own;
                 }
-                if (Status read = readBand(*d, cmykRow.data(), band); !read)
+                if (Status read = readBand(*d, cmykRow.data(), band); !read) {
                     return failed(band, read.error());
+                }
                 finished(band);
             }
         } catch (const std::bad_alloc&) {
@@ -123,8 +134,12 @@ class SharedRows {
     // order, as when the rows are read one after another.
     Status outcome(bool ran) {
         std::lock_guard lock(mutex_);
-        if (error_) return *error_;
-        if (!ran || ready_ < bands_) return stoppedError();
+        if (error_) {
+            return *error_;
+        }
+        if (!ran || ready_ < bands_) {
+            return stoppedError();
+        }
         return Ok{};
     }
 
@@ -140,30 +155,43 @@ class SharedRows {
         const auto first = static_cast<JDIMENSION>(band) * bandRows_;
         const JDIMENSION last = std::min(height, first + bandRows_);
         if (!guarded(d.bridge, [&] {
-                if (cinfo->output_scanline < first)
+                if (cinfo->output_scanline < first) {
                     jpeg_skip_scanlines(cinfo, first - cinfo->output_scanline);
-                if (cinfo->output_scanline != first) return;
+                }
+                if (cinfo->output_scanline != first) {
+                    return;
+                }
                 readRows(d, kind_, image_, last, cmykRow, nullptr);
                 // The file's end is read as when the rows come one after another.
-                if (last == height) jpeg_finish_decompress(cinfo);
-            }))
+                if (last == height) {
+                    jpeg_finish_decompress(cinfo);
+                }
+            })) {
             return rowsFailure(d.bridge);
-        if (cinfo->output_scanline != last) return incomplete();
+        }
+        if (cinfo->output_scanline != last) {
+            return incomplete();
+        }
         return Ok{};
     }
 
     void finished(std::size_t band) {
         std::lock_guard lock(mutex_);
         done_[band] = true;
-        while (ready_ < bands_ && done_[ready_]) ++ready_;
-        if (early_)
+        while (ready_ < bands_ && done_[ready_]) {
+            ++ready_;
+        }
+        if (early_) {
             early_->publish(static_cast<int>(std::min<std::size_t>(
                 ready_ * bandRows_, static_cast<std::size_t>(image_.height))));
+        }
     }
 
     void failed(std::size_t band, Error error) {
         std::lock_guard lock(mutex_);
-        if (error_ && errorBand_ < band) return;
+        if (error_ && errorBand_ < band) {
+            return;
+        }
         errorBand_ = band;
         error_ = std::move(error);
         failedBand_.store(band, std::memory_order_relaxed);
@@ -195,14 +223,19 @@ Status readRowsAlone(Decompressor& d, const JpegRowKind& kind, Image& image, Ear
     if (!guarded(d.bridge, [&] {
             readRows(d, kind, image, cinfo->output_height, buffer, early);
             jpeg_finish_decompress(cinfo);
-        }))
+        })) {
         return rowsFailure(d.bridge);
-    if (cinfo->output_scanline < cinfo->output_height) return incomplete();
+    }
+    if (cinfo->output_scanline < cinfo->output_height) {
+        return incomplete();
+    }
     return Ok{};
 }
 
 JDIMENSION sharedBandRows(Decompressor& d, std::size_t rowBytes, const DecodeLimits& limits) {
-    if (!limits.pieces || jpeg_has_multiple_scans(&d.cinfo)) return 0;
+    if (!limits.pieces || jpeg_has_multiple_scans(&d.cinfo)) {
+        return 0;
+    }
     const std::uint64_t bytes = std::uint64_t{rowBytes} * d.cinfo.image_height;
     const JDIMENSION bandRows = bandRowsOf(d, rowBytes, limits);
     const bool worth = bytes >= kSharedFromPieces * limits.bandBytes &&

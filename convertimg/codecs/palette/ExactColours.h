@@ -14,15 +14,23 @@ class ExactColours {
     // Adds the colour if new; false once a 257th colour comes.
     bool add(const std::uint8_t* rgba) {
         const std::uint32_t key = keyOf(rgba);
-        if (key == lastKey_) return true;
+        if (key == lastKey_) {
+            return true;
+        }
         std::size_t slot = slotOf(key);
-        while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (kSlots - 1);
+        while (keys_[slot] != kEmpty && keys_[slot] != key) {
+            slot = (slot + 1) & (kSlots - 1);
+        }
         if (keys_[slot] == kEmpty) {
-            if (palette_.size() == 3 * 256) return false;
+            if (palette_.size() == 3 * 256) {
+                return false;
+            }
             keys_[slot] = key;
             indices_[slot] = static_cast<std::uint8_t>(palette_.size() / 3);
             palette_.insert(palette_.end(), {rgba[0], rgba[1], rgba[2]});
-            if (rgba[3] == 0) transparent_ = indices_[slot];
+            if (rgba[3] == 0) {
+                transparent_ = indices_[slot];
+            }
         }
         lastKey_ = key, lastIndex_ = indices_[slot];
         return true;
@@ -31,9 +39,13 @@ class ExactColours {
     // The index of a colour that was added.
     std::uint8_t indexOf(const std::uint8_t* rgba) {
         const std::uint32_t key = keyOf(rgba);
-        if (key == lastKey_) return lastIndex_;
+        if (key == lastKey_) {
+            return lastIndex_;
+        }
         std::size_t slot = slotOf(key);
-        while (keys_[slot] != key) slot = (slot + 1) & (kSlots - 1);
+        while (keys_[slot] != key) {
+            slot = (slot + 1) & (kSlots - 1);
+        }
         lastKey_ = key, lastIndex_ = indices_[slot];
         return lastIndex_;
     }

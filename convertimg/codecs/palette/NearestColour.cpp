@@ -25,9 +25,13 @@ PaletteCells::PaletteCells(std::span<const std::uint8_t> palette,
     }
     const std::size_t count = std::min<std::size_t>(palette.size() / 3, 256);
     for (std::size_t i = 0; i < count; ++i) {
-        if (!seeThrough[i]) opaque_.push_back(packed(palette.data() + 3 * i, i));
+        if (!seeThrough[i]) {
+            opaque_.push_back(packed(palette.data() + 3 * i, i));
+        }
     }
-    if (opaque_.empty()) opaque_.push_back(packed(palette.data(), 0));
+    if (opaque_.empty()) {
+        opaque_.push_back(packed(palette.data(), 0));
+    }
 }
 
 std::uint8_t NearestColour::closest(const std::uint32_t* list, std::uint32_t count, int r, int g,
@@ -108,7 +112,9 @@ const std::uint32_t* PaletteCells::fill(std::size_t level, std::uint32_t cell, S
             static_cast<std::uint32_t>(lo[1] >> parentShift) << parentBits |
             static_cast<std::uint32_t>(lo[2] >> parentShift);
         const std::uint32_t* parentList = cells_[level - 1][parent].load(std::memory_order_acquire);
-        if (!parentList) parentList = fill(level - 1, parent, space);
+        if (!parentList) {
+            parentList = fill(level - 1, parent, space);
+        }
         from = parentList + 1;
         count = parentList[0];
     }
@@ -116,8 +122,9 @@ const std::uint32_t* PaletteCells::fill(std::size_t level, std::uint32_t cell, S
     // A thread that made the same list first wins; ours stays unused.
     const std::uint32_t* first = nullptr;
     if (cells_[level][cell].compare_exchange_strong(first, made, std::memory_order_acq_rel,
-                                                    std::memory_order_acquire))
+                                                    std::memory_order_acquire)) {
         return made;
+    }
     return first;
 }
 

@@ -80,7 +80,9 @@ class NearestColour {
                                   static_cast<std::uint32_t>(g) << 8 |
                                   static_cast<std::uint32_t>(b);
         std::uint64_t& seen = seen_[(key * 2654435761u) >> (32 - kSeenBits)];
-        if ((seen >> 8) == key + 1u) return static_cast<std::uint8_t>(seen);
+        if ((seen >> 8) == key + 1u) {
+            return static_cast<std::uint8_t>(seen);
+        }
         const std::uint8_t index = search(r, g, b);
         seen = (std::uint64_t{key} + 1) << 8 | index;
         return index;
@@ -95,7 +97,9 @@ class NearestColour {
                                    static_cast<std::uint32_t>(g >> kShift) << kBits |
                                    static_cast<std::uint32_t>(b >> kShift);
         const std::uint32_t* list = cells_.fine(cell, space_);
-        if (list[0] == 1) return static_cast<std::uint8_t>(list[1] >> 24);
+        if (list[0] == 1) {
+            return static_cast<std::uint8_t>(list[1] >> 24);
+        }
         return closest(list + 1, list[0], r, g, b);
     }
 

@@ -40,7 +40,9 @@ void PaletteMapper::mapRows(const std::uint8_t* const* rgba, std::uint8_t* const
     if (dither_) {
         ditheredRows(rgba, indices, count);
     } else {
-        for (int j = 0; j < count; ++j) nearestRow(rgba[j], indices[j]);
+        for (int j = 0; j < count; ++j) {
+            nearestRow(rgba[j], indices[j]);
+        }
     }
 }
 
@@ -60,7 +62,9 @@ void PaletteMapper::nearestRow(const std::uint8_t* p, std::uint8_t* out) {
             continue;
         }
         const std::uint32_t key = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-        if (key != last) last = key, lastIndex = nearest_(p[0], p[1], p[2]);
+        if (key != last) {
+            last = key, lastIndex = nearest_(p[0], p[1], p[2]);
+        }
         std::uint8_t index = lastIndex;
         if (previous >= 0 && previous != index &&
             distance(p, static_cast<std::uint8_t>(previous)) <= distance(p, index) + kRunSlack) {
@@ -95,7 +99,9 @@ void PaletteMapper::ditheredRows(const std::uint8_t* const* rgba, std::uint8_t* 
     for (int j = 0; j <= count; ++j) {
         error[static_cast<std::size_t>(j)] =
             errors_.data() + errorRow_ * static_cast<std::size_t>((carried_ + j) % (kLanes + 1));
-        if (j > 0) std::fill_n(error[static_cast<std::size_t>(j)], errorRow_, DiffusedError{});
+        if (j > 0) {
+            std::fill_n(error[static_cast<std::size_t>(j)], errorRow_, DiffusedError{});
+        }
     }
     carried_ = (carried_ + count) % (kLanes + 1);
     // Pixel x of a row takes the error of x - 1, x and x + 1 above it: two
@@ -114,18 +120,25 @@ void PaletteMapper::ditheredRows(const std::uint8_t* const* rgba, std::uint8_t* 
     const auto partialStep = [&](std::ptrdiff_t t) {
         for (int j = 0; j < count; ++j) {
             const std::ptrdiff_t x = t - kLag * j;
-            if (x >= 0 && x < width) pixel(static_cast<std::size_t>(j), x);
+            if (x >= 0 && x < width) {
+                pixel(static_cast<std::size_t>(j), x);
+            }
         }
     };
     std::ptrdiff_t t = 0;
     if (count == kLanes && width > kLag * (kLanes - 1)) {
-        for (; t < kLag * (kLanes - 1); ++t) partialStep(t);
+        for (; t < kLag * (kLanes - 1); ++t) {
+            partialStep(t);
+        }
         for (; t < width; ++t) {  // every lane within the row
-            for (std::size_t j = 0; j < kLanes; ++j)
+            for (std::size_t j = 0; j < kLanes; ++j) {
                 pixel(j, t - kLag * static_cast<std::ptrdiff_t>(j));
+            }
         }
     }
-    for (; t < steps; ++t) partialStep(t);
+    for (; t < steps; ++t) {
+        partialStep(t);
+    }
 }
 
 }  // namespace convertimg::detail

@@ -33,7 +33,9 @@ void sumBand(Sampler& sampler, int width, int height, int step, int band, Sums& 
         // detail is not all missed.
         for (int x = (y / step) % step; x < width; x += step) {
             const std::uint8_t* p = row + 4 * static_cast<std::size_t>(x);
-            if (p[3] == 0) continue;
+            if (p[3] == 0) {
+                continue;
+            }
             auto& sum = sums[sampler.nearest(p[0], p[1], p[2])];
             sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], sum[3] += 1;
         }
@@ -60,14 +62,21 @@ Status refinePalette(const RgbaRowsFor& rowsFor, int width, int height,
                 return Ok{};
             },
             [&](std::size_t, Sums& sums) -> Status {
-                for (std::size_t i = 0; i < count; ++i)
-                    for (std::size_t k = 0; k < 4; ++k) total[i][k] += sums[i][k];
+                for (std::size_t i = 0; i < count; ++i) {
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        total[i][k] += sums[i][k];
+                    }
+                }
                 return Ok{};
             });
-        if (!summed) return summed;
+        if (!summed) {
+            return summed;
+        }
         for (std::size_t i = 0; i < count; ++i) {
             const auto& sum = total[i];
-            if (seeThrough[i] || sum[3] == 0) continue;
+            if (seeThrough[i] || sum[3] == 0) {
+                continue;
+            }
             for (std::size_t k = 0; k < 3; ++k) {
                 palette[3 * i + k] = static_cast<std::uint8_t>((sum[k] + sum[3] / 2) / sum[3]);
             }

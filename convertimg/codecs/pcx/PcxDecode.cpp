@@ -38,9 +38,12 @@ struct PcxHeader {
 };
 
 Result<PcxHeader> readHeader(std::span<const std::uint8_t> file) {
-    if (file.empty() || file[0] != 0x0A)
+    if (file.empty() || file[0] != 0x0A) {
         return fail(ErrorCode::NotThisFormat, "signature PCX absente");
-    if (file.size() < kHeaderBytes) return fail(ErrorCode::Truncated, "en-tête PCX incomplet");
+    }
+    if (file.size() < kHeaderBytes) {
+        return fail(ErrorCode::Truncated, "en-tête PCX incomplet");
+    }
     ByteReader r(file, 1);
     PcxHeader h;
     h.version = r.u8();
@@ -53,19 +56,25 @@ Result<PcxHeader> readHeader(std::span<const std::uint8_t> file) {
     r.skip(4 + 48 + 1);  // resolution, 16-colour palette, reserved
     h.planes = r.u8();
     h.bytesPerLine = r.u16();
-    if (h.encoding > 1)
+    if (h.encoding > 1) {
         return fail(ErrorCode::Unsupported, "codage PCX " + std::to_string(h.encoding));
-    if (xmax < xmin || ymax < ymin) return fail(ErrorCode::Corrupt, "fenêtre de l'image inversée");
+    }
+    if (xmax < xmin || ymax < ymin) {
+        return fail(ErrorCode::Corrupt, "fenêtre de l'image inversée");
+    }
     h.width = xmax - xmin + 1;
     h.height = ymax - ymin + 1;
     const bool known = (h.bits == 1 && h.planes >= 1 && h.planes <= 4) ||
                        (h.bits == 2 && h.planes == 1) || (h.bits == 4 && h.planes == 1) ||
                        (h.bits == 8 && (h.planes == 1 || h.planes == 3 || h.planes == 4));
-    if (!known)
+    if (!known) {
         return fail(ErrorCode::Unsupported,
                     std::to_string(h.planes) + " plan(s) de " + std::to_string(h.bits) + " bits");
+    }
     const std::uint64_t needed = (static_cast<std::uint64_t>(h.width) * h.bits + 7) / 8;
-    if (h.bytesPerLine < needed) return fail(ErrorCode::Corrupt, "lignes plus courtes que l'image");
+    if (h.bytesPerLine < needed) {
+        return fail(ErrorCode::Corrupt, "lignes plus courtes que l'image");
+    }
     return h;
 }
 
@@ -92,25 +101,33 @@ class LineUnpacker {
           runValue_(start.runValue) {}
 
     Status next(std::uint8_t* out, std::size_t size) {
-        if (!encoded_) return in_.read(out, size) == size ? Status(Ok{}) : missingLines();
+        if (!encoded_) {
+            return in_.read(out, size) == size ? Status(Ok{}) : missingLines();
+        }
         std::size_t done = putRun(out, 0, size);  // a run the line before left
         while (done < size) {
             const auto data = in_.peek(2);
-            if (data.empty() || (data.size() == 1 && data[0] >= 0xC0)) return missingLines();
+            if (data.empty() || (data.size() == 1 && data[0] >= 0xC0)) {
+                return missingLines();
+            }
             std::size_t pos = 0;
             while (done < size && pos < data.size()) {
                 const std::size_t lone =
                     unpackLoneBytes(data.data() + pos, data.size() - pos, out + done, size - done);
                 done += lone;
                 pos += lone;
-                if (done == size || pos == data.size()) break;
+                if (done == size || pos == data.size()) {
+                    break;
+                }
                 const std::uint8_t b = data[pos];
                 if (b < 0xC0) {
                     out[done++] = b;
                     ++pos;
                     continue;
                 }
-                if (pos + 1 == data.size()) break;  // its value is not read yet
+                if (pos + 1 == data.size()) {
+                    break;  // its value is not read yet
+                }
                 runLeft_ = b & 0x3F;
                 runValue_ = data[pos + 1];
                 pos += 2;
@@ -135,7 +152,9 @@ class LineUnpacker {
             std::memset(out + done, runValue_, n);
         } else {
             const std::uint64_t repeated = runValue_ * detail::kEveryByte;
-            for (std::size_t k = 0; k < n; k += 8) std::memcpy(out + done + k, &repeated, 8);
+            for (std::size_t k = 0; k < n; k += 8) {
+                std::memcpy(out + done + k, &repeated, 8);
+            }
         }
         runLeft_ -= n;
         return done + n;
@@ -177,13 +196,17 @@ ChunkCount countChunk(const std::uint8_t* data, std::size_t size) {
     if (pos[0] == pos[1]) {
         std::uint64_t shared = 0;
         std::size_t at = pos[0];
-        while (at < size) step(at, shared);
+        while (at < size) {
+            step(at, shared);
+        }
         pos[0] = pos[1] = at;
         count.decoded[0] += shared;
         count.decoded[1] += shared;
     }
     for (int s = 0; s < 2; ++s) {
-        while (pos[s] < size) step(pos[s], count.decoded[s]);
+        while (pos[s] < size) {
+            step(pos[s], count.decoded[s]);
+        }
         count.spills[s] = pos[s] > size;
     }
     return count;
@@ -210,9 +233,12 @@ Result<std::vector<LineSeek>> bandSeeks(const InputFile& file, const PcxHeader& 
     const std::uint64_t lineBytes = h.lineBytes();
     const std::uint64_t base = lineBytes * static_cast<std::uint64_t>(firstRow);
     std::vector<LineSeek> seeks(bands.count(), LineSeek{from, base, 0});
-    for (std::size_t k = 0; k < seeks.size(); ++k)
+    for (std::size_t k = 0; k < seeks.size(); ++k) {
         seeks[k].target = base + lineBytes * static_cast<std::uint64_t>(bands.first(k));
-    if (h.encoding == 0 || bands.count() < 2) return seeks;
+    }
+    if (h.encoding == 0 || bands.count() < 2) {
+        return seeks;
+    }
     // Chunks of an eighth of a band's decoded bytes: a photograph packs about
     // four to one, so that a band is looked for within one chunk or two.
     const std::size_t chunkBytes = std::max<std::size_t>(1, limits.bandBytes / 8);
@@ -236,19 +262,24 @@ Result<std::vector<LineSeek>> bandSeeks(const InputFile& file, const PcxHeader& 
             }
             return Status(Ok{});
         });
-    if (!counted) return counted.error();
+    if (!counted) {
+        return counted.error();
+    }
     std::uint64_t decoded = base + from.runLeft;
     bool value = false;  // the chunk begins with the value of the one before's last count
     std::size_t band = 1;
     for (std::size_t c = 0; c < chunks; ++c) {
         const std::uint64_t next = decoded + counts[c].decoded[value];
-        for (; band < seeks.size() && seeks[band].target < next; ++band)
+        for (; band < seeks.size() && seeks[band].target < next; ++band) {
             seeks[band] =
                 LineSeek{LineStart{chunkAt(c) + (value ? 1 : 0)}, decoded, seeks[band].target};
+        }
         decoded = next;
         value = counts[c].spills[value];
     }
-    if (decoded < lineBytes * static_cast<std::uint64_t>(h.height)) return missingLines();
+    if (decoded < lineBytes * static_cast<std::uint64_t>(h.height)) {
+        return missingLines();
+    }
     return seeks;
 }
 
@@ -256,27 +287,36 @@ Result<std::vector<LineSeek>> bandSeeks(const InputFile& file, const PcxHeader& 
 // (counted, not decoded) to the one that holds the target byte.
 LineStart seekLine(const InputFile& file, const PcxHeader& h, std::uint64_t dataEnd,
                    const LineSeek& seek) {
-    if (h.encoding == 0) return LineStart{kHeaderBytes + seek.target};
+    if (h.encoding == 0) {
+        return LineStart{kHeaderBytes + seek.target};
+    }
     const LineStart& from = seek.from;
-    if (seek.target < seek.decoded + from.runLeft)
+    if (seek.target < seek.decoded + from.runLeft) {
         return LineStart{from.offset,
                          static_cast<std::size_t>(seek.decoded + from.runLeft - seek.target),
                          from.runValue};
+    }
     StreamReader in(file, from.offset, dataEnd);
     for (std::uint64_t produced = seek.decoded + from.runLeft;;) {
         const std::uint64_t at = in.position();
         const auto data = in.peek(2);
         // Data that ends early is the band decoder's to report.
-        if (data.empty() || (data.size() == 1 && data[0] >= 0xC0)) return LineStart{at};
+        if (data.empty() || (data.size() == 1 && data[0] >= 0xC0)) {
+            return LineStart{at};
+        }
         if (data[0] < 0xC0) {
-            if (produced == seek.target) return LineStart{at};
+            if (produced == seek.target) {
+                return LineStart{at};
+            }
             ++produced;
             in.advance(1);
             continue;
         }
         const std::uint64_t length = data[0] & 0x3F;
         if (seek.target < produced + length) {
-            if (seek.target == produced) return LineStart{at};
+            if (seek.target == produced) {
+                return LineStart{at};
+            }
             return LineStart{at + 2, static_cast<std::size_t>(produced + length - seek.target),
                              data[1]};
         }
@@ -307,8 +347,9 @@ Palette vgaPalette(const InputFile& file, bool& found) {
         std::memcpy(p.data(), tail.data() + 1, 768);
     } else {
         // No palette at the end: gray levels.
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < 256; ++i) {
             p[i * 3] = p[i * 3 + 1] = p[i * 3 + 2] = static_cast<std::uint8_t>(i);
+        }
     }
     return p;
 }
@@ -333,10 +374,15 @@ class RowMaker {
     RowMaker(const PcxHeader& h, const Palette& palette) : h_(h), palette_(palette) {}
 
     void make(const std::uint8_t* line, std::uint8_t* out, int width) const {
-        if (h_.bits == 8 && h_.planes == 3) return interleave<3>(line, out, width);
-        if (h_.bits == 8 && h_.planes == 4) return interleave<4>(line, out, width);
-        for (int x = 0; x < width; ++x, out += 3)
+        if (h_.bits == 8 && h_.planes == 3) {
+            return interleave<3>(line, out, width);
+        }
+        if (h_.bits == 8 && h_.planes == 4) {
+            return interleave<4>(line, out, width);
+        }
+        for (int x = 0; x < width; ++x, out += 3) {
             std::memcpy(out, &palette_[std::size_t{indexAt(line, x)} * 3], 3);
+        }
     }
 
   private:
@@ -344,23 +390,30 @@ class RowMaker {
     template <int Channels>
     void interleave(const std::uint8_t* line, std::uint8_t* out, int width) const {
         const std::uint8_t* plane[Channels];
-        for (int c = 0; c < Channels; ++c)
+        for (int c = 0; c < Channels; ++c) {
             plane[c] = line + h_.bytesPerLine * static_cast<std::size_t>(c);
-        for (int x = 0; x < width; ++x, out += Channels)
-            for (int c = 0; c < Channels; ++c) out[c] = plane[c][x];
+        }
+        for (int x = 0; x < width; ++x, out += Channels) {
+            for (int c = 0; c < Channels; ++c) {
+                out[c] = plane[c][x];
+            }
+        }
     }
 
     unsigned indexAt(const std::uint8_t* line, int x) const {
-        if (h_.bits == 8) return line[x];
+        if (h_.bits == 8) {
+            return line[x];
+        }
         if (h_.bits == 1) {
             // One bit from each plane, plane 0 the lowest.
             unsigned index = 0;
-            for (int p = 0; p < h_.planes; ++p)
+            for (int p = 0; p < h_.planes; ++p) {
                 index |= ((line[h_.bytesPerLine * static_cast<std::size_t>(p) +
                                 static_cast<std::size_t>(x / 8)] >>
                            (7 - x % 8)) &
                           1u)
                          << p;
+            }
             return index;
         }
         const int perByte = 8 / h_.bits;
@@ -376,7 +429,9 @@ class RowMaker {
 Status readLines(LineUnpacker& unpacker, std::vector<std::uint8_t>& planes, const RowMaker& maker,
                  Image& image, int first, int last) {
     for (int y = first; y < last; ++y) {
-        if (auto ok = unpacker.next(planes.data(), planes.size()); !ok) return ok.error();
+        if (auto ok = unpacker.next(planes.data(), planes.size()); !ok) {
+            return ok.error();
+        }
         maker.make(planes.data(), image.row(y), image.width);
     }
     return Ok{};
@@ -384,7 +439,9 @@ Status readLines(LineUnpacker& unpacker, std::vector<std::uint8_t>& planes, cons
 
 // After the image's last line no run may be left.
 Status finish(const LineUnpacker& unpacker) {
-    if (unpacker.overran()) return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
+    if (unpacker.overran()) {
+        return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
+    }
     return Ok{};
 }
 
@@ -400,22 +457,30 @@ Status readAllLines(const InputFile& file, const PcxHeader& h, std::uint64_t dat
     std::vector<std::uint8_t> planes(lineBytes);
     std::size_t k = 0;
     for (; k < bands.count(); ++k) {
-        if (limits.pieces && bands.count() - k >= 2 && (!encoded || limits.pieces->helpersIdle()))
+        if (limits.pieces && bands.count() - k >= 2 && (!encoded || limits.pieces->helpersIdle())) {
             break;
+        }
         if (Status read = readLines(unpacker, planes, maker, image, bands.first(k), bands.last(k));
-            !read)
+            !read) {
             return read;
+        }
     }
-    if (k == bands.count()) return finish(unpacker);
+    if (k == bands.count()) {
+        return finish(unpacker);
+    }
     const int done = bands.first(k);
     const RowBands rest(image.height - done, image.stride, limits.bandBytes);
     const auto seeks = bandSeeks(file, h, dataEnd, rest, done, unpacker.where(), limits);
-    if (!seeks) return seeks.error();
+    if (!seeks) {
+        return seeks.error();
+    }
     return forEachBand(limits.pieces, rest, [&](std::size_t j, int first, int last) -> Status {
         LineUnpacker band(file, seekLine(file, h, dataEnd, seeks.value()[j]), dataEnd, encoded);
         std::vector<std::uint8_t> bandPlanes(lineBytes);
         Status read = readLines(band, bandPlanes, maker, image, done + first, done + last);
-        if (read && done + last == image.height) return finish(band);
+        if (read && done + last == image.height) {
+            return finish(band);
+        }
         return read;
     });
 }
@@ -426,13 +491,17 @@ Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits) {
     std::array<std::uint8_t, kHeaderBytes> headBytes{};
     const std::span<const std::uint8_t> head(headBytes.data(), file.readAt(0, headBytes));
     auto header = readHeader(head);
-    if (!header) return header.error();
+    if (!header) {
+        return header.error();
+    }
     const PcxHeader& h = header.value();
     const bool indexed256 = h.bits == 8 && h.planes == 1;
     bool paletteFound = false;
     const Palette vga = indexed256 ? vgaPalette(file, paletteFound) : Palette{};
     const std::uint64_t dataEnd = file.size() - (paletteFound ? kVgaPaletteBytes : 0);
-    if (auto ok = checkHeader(factsOf(h, dataEnd), limits); !ok) return ok.error();
+    if (auto ok = checkHeader(factsOf(h, dataEnd), limits); !ok) {
+        return ok.error();
+    }
 
     const bool planar = h.bits == 8 && h.planes >= 3;
     const PixelFormat format = planar && h.planes == 4 ? PixelFormat::RGBA8 : PixelFormat::RGB8;
@@ -441,7 +510,9 @@ Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits) {
         imageForBands(static_cast<int>(h.width), static_cast<int>(h.height), format, limits.pieces);
     const RowMaker maker(h, indexed256 ? vga : headerPalette(head, h));
     const Status read = readAllLines(file, h, dataEnd, maker, image, limits);
-    if (!read) return read.error();
+    if (!read) {
+        return read.error();
+    }
     return image;
 }
 

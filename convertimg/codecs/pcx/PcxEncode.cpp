@@ -21,12 +21,15 @@ constexpr std::size_t kBandBytes = 256 * 1024;
 }  // namespace
 
 Status encodePcx(const Image& image, const EncodeOptions& options, const std::string& path) {
-    if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Corrupt, "image vide");
+    if (image.width <= 0 || image.height <= 0) {
+        return fail(ErrorCode::Corrupt, "image vide");
+    }
     // A line's byte count is even and held in 16 bits: 65534 at most, so
     // 65534 pixels across; the last row's index is held in 16 bits too.
-    if (image.width > 65534 || image.height > 65535)
+    if (image.width > 65534 || image.height > 65535) {
         return fail(ErrorCode::TooLarge,
                     "un fichier PCX est limité à 65534 pixels de large et 65535 de haut");
+    }
     const int width = image.width;
     const std::size_t bytesPerLine = static_cast<std::size_t>(width) + (width & 1);
 
@@ -71,7 +74,9 @@ Status encodePcx(const Image& image, const EncodeOptions& options, const std::st
     const std::size_t bands = static_cast<std::size_t>((image.height + bandRows - 1) / bandRows);
     const auto pack = [&](std::size_t k, detail::PackedBand& encoded) -> Status {
         // A failed decode drops the result: no band of it is worth making.
-        if (image.abandoned()) return stoppedError();
+        if (image.abandoned()) {
+            return stoppedError();
+        }
         const int first = static_cast<int>(k) * bandRows;
         const int last = std::min(image.height, first + bandRows);
         const auto packer = packers.take();
@@ -88,8 +93,9 @@ Status encodePcx(const Image& image, const EncodeOptions& options, const std::st
                 plane[1][x] = in[3 * x + 1];
                 plane[2][x] = in[3 * x + 2];
             }
-            for (std::size_t p = 0; p < 3; ++p)
+            for (std::size_t p = 0; p < 3; ++p) {
                 end = packPcxRle(packer->planes.data() + p * bytesPerLine, bytesPerLine, end);
+            }
         }
         encoded.size = static_cast<std::size_t>(end - encoded.bytes.get());
         return Ok{};
@@ -101,8 +107,9 @@ Status encodePcx(const Image& image, const EncodeOptions& options, const std::st
     const bool split = options.pieces && bands >= 8;
     if (Status packed =
             makeInOrder<detail::PackedBand>(split ? options.pieces : nullptr, bands, pack, write);
-        !packed)
+        !packed) {
         return packed;
+    }
     return out.finish();
 }
 

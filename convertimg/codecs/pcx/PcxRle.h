@@ -54,7 +54,9 @@ inline std::size_t packLoneBytes(const std::uint8_t* line, std::size_t left, std
             const std::size_t lone = bytesBefore(firstZeroByteOf(here ^ next) | countBytesOf(here));
             std::memcpy(out + done, line + done, 8);
             done += lone;
-            if (lone < 8) break;
+            if (lone < 8) {
+                break;
+            }
         }
     }
     return done;
@@ -67,11 +69,15 @@ inline std::size_t runLength(const std::uint8_t* line, std::size_t most) {
         const std::uint64_t repeated = line[0] * kEveryByte;
         while (run + 8 <= most) {
             const std::uint64_t differ = load64(line + run) ^ repeated;
-            if (differ != 0) return run + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+            if (differ != 0) {
+                return run + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+            }
             run += 8;
         }
     }
-    while (run < most && line[run] == line[0]) ++run;
+    while (run < most && line[run] == line[0]) {
+        ++run;
+    }
     return run;
 }
 
@@ -88,10 +94,14 @@ inline std::uint8_t* packPcxRle(const std::uint8_t* line, std::size_t size, std:
         const std::size_t lone = detail::packLoneBytes(line + i, size - i, out);
         out += lone;
         i += lone;
-        if (i == size) break;
+        if (i == size) {
+            break;
+        }
         const std::uint8_t value = line[i];
         const std::size_t run = detail::runLength(line + i, size - i < 63 ? size - i : 63);
-        if (run > 1 || value >= 0xC0) *out++ = static_cast<std::uint8_t>(0xC0 | run);
+        if (run > 1 || value >= 0xC0) {
+            *out++ = static_cast<std::uint8_t>(0xC0 | run);
+        }
         *out++ = value;
         i += run;
     }
@@ -110,7 +120,9 @@ inline std::size_t unpackLoneBytes(const std::uint8_t* in, std::size_t available
                 detail::bytesBefore(detail::countBytesOf(detail::load64(in + done)));
             std::memcpy(out + done, in + done, 8);
             done += lone;
-            if (lone < 8) break;
+            if (lone < 8) {
+                break;
+            }
         }
     }
     return done;

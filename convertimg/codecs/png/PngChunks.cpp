@@ -27,17 +27,22 @@ void writeChunk(FileWriter& out, const char (&type)[5], const std::uint8_t* data
     putBigEndian(field, static_cast<std::uint32_t>(size));
     out.bytes(field, 4);
     out.bytes(type, 4);
-    if (size > 0) out.bytes(data, size);
+    if (size > 0) {
+        out.bytes(data, size);
+    }
     std::uint32_t crc = libdeflate_crc32(0, type, 4);
     // Not called for an empty chunk: a null buffer makes libdeflate return 0.
-    if (size > 0) crc = libdeflate_crc32(crc, data, size);
+    if (size > 0) {
+        crc = libdeflate_crc32(crc, data, size);
+    }
     putBigEndian(field, crc);
     out.bytes(field, 4);
 }
 
 void writeImageData(FileWriter& out, std::span<const std::uint8_t> stream) {
-    for (std::size_t at = 0; at < stream.size(); at += kIdatBytes)
+    for (std::size_t at = 0; at < stream.size(); at += kIdatBytes) {
         writeChunk(out, "IDAT", stream.data() + at, std::min(kIdatBytes, stream.size() - at));
+    }
 }
 
 Result<std::vector<std::uint8_t>> iccpData(std::span<const std::uint8_t> profile, int level) {
@@ -46,7 +51,9 @@ Result<std::vector<std::uint8_t>> iccpData(std::span<const std::uint8_t> profile
     };
     const std::unique_ptr<libdeflate_compressor, Free> compressor(
         libdeflate_alloc_compressor(level));
-    if (!compressor) return fail(ErrorCode::OutOfMemory, "compresseur PNG");
+    if (!compressor) {
+        return fail(ErrorCode::OutOfMemory, "compresseur PNG");
+    }
     static constexpr char kName[] = "ICC Profile";  // with its terminating zero
     std::vector<std::uint8_t> data(kName, kName + sizeof kName);
     data.push_back(0);  // compression method: deflate
@@ -54,7 +61,9 @@ Result<std::vector<std::uint8_t>> iccpData(std::span<const std::uint8_t> profile
     data.resize(start + libdeflate_zlib_compress_bound(compressor.get(), profile.size()));
     const std::size_t n = libdeflate_zlib_compress(compressor.get(), profile.data(), profile.size(),
                                                    data.data() + start, data.size() - start);
-    if (n == 0) return fail(ErrorCode::WriteFailed, "compression du profil ICC impossible");
+    if (n == 0) {
+        return fail(ErrorCode::WriteFailed, "compression du profil ICC impossible");
+    }
     data.resize(start + n);
     return data;
 }

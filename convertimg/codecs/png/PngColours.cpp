@@ -19,12 +19,24 @@ constexpr std::uint32_t pack(unsigned r, unsigned g, unsigned b, unsigned a) {
 
 template <PixelFormat F>
 std::uint32_t colourAt(const std::uint8_t* p) {
-    if constexpr (F == PixelFormat::Gray8) return pack(p[0], p[0], p[0], 255);
-    if constexpr (F == PixelFormat::GrayAlpha8) return pack(p[0], p[0], p[0], p[1]);
-    if constexpr (F == PixelFormat::RGB8) return pack(p[0], p[1], p[2], 255);
-    if constexpr (F == PixelFormat::BGR8) return pack(p[2], p[1], p[0], 255);
-    if constexpr (F == PixelFormat::RGBA8) return pack(p[0], p[1], p[2], p[3]);
-    if constexpr (F == PixelFormat::BGRA8) return pack(p[2], p[1], p[0], p[3]);
+    if constexpr (F == PixelFormat::Gray8) {
+        return pack(p[0], p[0], p[0], 255);
+    }
+    if constexpr (F == PixelFormat::GrayAlpha8) {
+        return pack(p[0], p[0], p[0], p[1]);
+    }
+    if constexpr (F == PixelFormat::RGB8) {
+        return pack(p[0], p[1], p[2], 255);
+    }
+    if constexpr (F == PixelFormat::BGR8) {
+        return pack(p[2], p[1], p[0], 255);
+    }
+    if constexpr (F == PixelFormat::RGBA8) {
+        return pack(p[0], p[1], p[2], p[3]);
+    }
+    if constexpr (F == PixelFormat::BGRA8) {
+        return pack(p[2], p[1], p[0], p[3]);
+    }
     return 0;
 }
 
@@ -58,8 +70,9 @@ int grayDepth(const std::vector<std::uint32_t>& colours) {
     for (int depth : {1, 2, 4}) {
         const unsigned step = 255u / ((1u << depth) - 1);
         if (std::all_of(colours.begin(), colours.end(),
-                        [step](std::uint32_t c) { return (c & 0xFF) % step == 0; }))
+                        [step](std::uint32_t c) { return (c & 0xFF) % step == 0; })) {
             return depth;
+        }
     }
     return 8;
 }
@@ -72,8 +85,9 @@ constexpr int indexDepth(std::size_t count) {
 
 int PngColours::slotOf(std::uint32_t colour) const {
     unsigned slot = slotHash(colour, kSlots);
-    while (slots_[slot] != 0 && static_cast<std::uint32_t>(slots_[slot]) != colour)
+    while (slots_[slot] != 0 && static_cast<std::uint32_t>(slots_[slot]) != colour) {
         slot = (slot + 1) % kSlots;
+    }
     return static_cast<int>(slot);
 }
 
@@ -93,8 +107,12 @@ struct BandColours {
 
 bool PngColours::add(std::uint32_t colour, std::vector<std::uint32_t>& colours) {
     const int slot = slotOf(colour);
-    if (slots_[static_cast<std::size_t>(slot)] != 0) return true;
-    if (colours.size() == 256) return false;
+    if (slots_[static_cast<std::size_t>(slot)] != 0) {
+        return true;
+    }
+    if (colours.size() == 256) {
+        return false;
+    }
     slots_[static_cast<std::size_t>(slot)] = std::uint64_t{1} << 32 | colour;
     colours.push_back(colour);
     return true;
@@ -107,7 +125,9 @@ std::optional<PngColours> PngColours::of(const Image& image, PieceScheduler* sch
     // their 257th colour, and the others as soon as one has.
     const RowBands rows(image.height, static_cast<std::size_t>(image.width), kBandPixels);
     std::vector<BandColours> bands(rows.count());
-    for (BandColours& band : bands) band.colours.reserve(256);
+    for (BandColours& band : bands) {
+        band.colours.reserve(256);
+    }
     std::atomic<bool> anyTooMany = false;
     const auto scan = [&](std::size_t k) {
         BandColours& band = bands[k];
@@ -124,7 +144,9 @@ std::optional<PngColours> PngColours::of(const Image& image, PieceScheduler* sch
                 std::uint32_t last = colourAt<F>(p) ^ 1;  // differs from the first pixel
                 for (int x = 0; x < image.width; ++x, p += bpp) {
                     const std::uint32_t c = colourAt<F>(p);
-                    if (c == last) continue;
+                    if (c == last) {
+                        continue;
+                    }
                     last = c;
                     if (!seen.add(c, band.colours)) {
                         band.tooMany = true;
@@ -137,7 +159,9 @@ std::optional<PngColours> PngColours::of(const Image& image, PieceScheduler* sch
     };
     // An image still being decoded is scanned in turn: bands further down
     // would wait for their rows after the first had met its 257th colour.
-    if (!runPieces(image.rowsReady ? nullptr : scheduler, bands.size(), scan)) return std::nullopt;
+    if (!runPieces(image.rowsReady ? nullptr : scheduler, bands.size(), scan)) {
+        return std::nullopt;
+    }
 
     PngColours result;
     std::vector<std::uint32_t> colours;
@@ -145,10 +169,13 @@ std::optional<PngColours> PngColours::of(const Image& image, PieceScheduler* sch
     bool tooMany = false;
     for (const BandColours& band : bands) {
         tooMany = tooMany || band.tooMany;
-        for (std::size_t i = 0; i < band.colours.size() && !tooMany; ++i)
+        for (std::size_t i = 0; i < band.colours.size() && !tooMany; ++i) {
             tooMany = !result.add(band.colours[i], colours);
+        }
     }
-    if (tooMany) return std::nullopt;
+    if (tooMany) {
+        return std::nullopt;
+    }
 
     result.gray_ = std::all_of(colours.begin(), colours.end(), [](std::uint32_t c) {
         return c >> 24 == 255 && (c & 0xFF) == (c >> 8 & 0xFF) && (c & 0xFF) == (c >> 16 & 0xFF);
@@ -156,9 +183,10 @@ std::optional<PngColours> PngColours::of(const Image& image, PieceScheduler* sch
     if (result.gray_) {
         result.bitDepth_ = grayDepth(colours);
         const unsigned step = 255u / ((1u << result.bitDepth_) - 1);
-        for (std::uint32_t c : colours)
+        for (std::uint32_t c : colours) {
             result.slots_[static_cast<std::size_t>(result.slotOf(c))] =
                 std::uint64_t{(c & 0xFF) / step + 1} << 32 | c;
+        }
         return result;
     }
 
@@ -172,7 +200,9 @@ std::optional<PngColours> PngColours::of(const Image& image, PieceScheduler* sch
         result.plte_.insert(result.plte_.end(),
                             {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
                              static_cast<std::uint8_t>(c >> 16)});
-        if (c >> 24 != 255) result.trns_.push_back(static_cast<std::uint8_t>(c >> 24));
+        if (c >> 24 != 255) {
+            result.trns_.push_back(static_cast<std::uint8_t>(c >> 24));
+        }
     }
     return result;
 }
@@ -211,7 +241,9 @@ void PngColours::packRow(const Image& image, int y, std::uint8_t* out) const {
                 bits = 0;
             }
         }
-        if (bits > 0) *out = static_cast<std::uint8_t>(acc << (8 - bits));
+        if (bits > 0) {
+            *out = static_cast<std::uint8_t>(acc << (8 - bits));
+        }
     });
 }
 

@@ -67,9 +67,15 @@ Layout layoutFor(const spng_ihdr& ihdr, bool hasTrns) {
                       ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
     const bool alpha = hasTrns || ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
                        ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    if (gray && !alpha && ihdr.bit_depth <= 8) return {PixelFormat::Gray8, SPNG_FMT_G8};
-    if (gray) return {alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8, SPNG_FMT_RGBA8};
-    if (alpha) return {PixelFormat::RGBA8, SPNG_FMT_RGBA8};
+    if (gray && !alpha && ihdr.bit_depth <= 8) {
+        return {PixelFormat::Gray8, SPNG_FMT_G8};
+    }
+    if (gray) {
+        return {alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8, SPNG_FMT_RGBA8};
+    }
+    if (alpha) {
+        return {PixelFormat::RGBA8, SPNG_FMT_RGBA8};
+    }
     return {PixelFormat::RGB8, SPNG_FMT_RGB8};
 }
 
@@ -82,14 +88,18 @@ int readFromFile(spng_ctx*, void* user, void* into, std::size_t length) {
 void narrowGray(const std::uint8_t* rgba, std::uint8_t* out, int width, int channels) {
     for (int x = 0; x < width; ++x, rgba += 4, out += channels) {
         out[0] = rgba[0];
-        if (channels == 2) out[1] = rgba[3];
+        if (channels == 2) {
+            out[1] = rgba[3];
+        }
     }
 }
 
 }  // namespace
 
 Result<Image> decodePng(const InputFile& file, const DecodeLimits& limits) {
-    if (auto plain = detail::decodePlainPng(file, limits)) return std::move(*plain);
+    if (auto plain = detail::decodePlainPng(file, limits)) {
+        return std::move(*plain);
+    }
     return detail::decodePngStreamed(file, limits);
 }
 
@@ -97,7 +107,9 @@ namespace detail {
 
 Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limits) {
     Context ctx(spng_ctx_new(0));
-    if (!ctx) return fail(ErrorCode::OutOfMemory, "contexte PNG");
+    if (!ctx) {
+        return fail(ErrorCode::OutOfMemory, "contexte PNG");
+    }
     const auto side =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(limits.maxPixels, 0x7FFFFFFF));
     spng_set_image_limits(ctx.get(), side, side);
@@ -108,15 +120,20 @@ Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limit
         return spngError(e, "lecture PNG");
     }
     spng_ihdr ihdr{};
-    if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return spngError(e, "en-tête PNG");
+    if (int e = spng_get_ihdr(ctx.get(), &ihdr)) {
+        return spngError(e, "en-tête PNG");
+    }
     if (auto ok =
             checkCompressedSize(ihdr.width, ihdr.height, file.size(), kMaxPixelsPerByte, limits);
-        !ok)
+        !ok) {
         return ok.error();
+    }
     // Reads the chunks up to the first IDAT: a chunk over the limits fails here.
     spng_trns trns{};
     const int trnsRead = spng_get_trns(ctx.get(), &trns);
-    if (trnsRead != 0 && trnsRead != SPNG_ECHUNKAVAIL) return spngError(trnsRead, "blocs PNG");
+    if (trnsRead != 0 && trnsRead != SPNG_ECHUNKAVAIL) {
+        return spngError(trnsRead, "blocs PNG");
+    }
     const bool hasTrns = trnsRead == 0;
     const Layout layout = layoutFor(ihdr, hasTrns);
 
@@ -139,10 +156,12 @@ Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limit
                 spng_decode_image(ctx.get(), target, size, layout.spngFormat, SPNG_DECODE_TRNS)) {
             return spngError(e, "données PNG");
         }
-        if (widened)
-            for (int y = 0; y < h; ++y)
+        if (widened) {
+            for (int y = 0; y < h; ++y) {
                 narrowGray(whole.data() + decodedRow * static_cast<std::size_t>(y), image.row(y), w,
                            image.channels());
+            }
+        }
     } else {
         // Row by row straight into the image, with a stop request read between rows.
         if (int e = spng_decode_image(ctx.get(), nullptr, 0, layout.spngFormat,
@@ -151,15 +170,23 @@ Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limit
         }
         std::vector<std::uint8_t> scratch(widened ? decodedRow : 0);
         for (int y = 0; y < h; ++y) {
-            if ((y & 63) == 0 && stopRequested()) return stoppedError();
+            if ((y & 63) == 0 && stopRequested()) {
+                return stoppedError();
+            }
             std::uint8_t* target = widened ? scratch.data() : image.row(y);
             const int e = spng_decode_row(ctx.get(), target, decodedRow);
-            if (e != 0 && !(e == SPNG_EOI && y == h - 1)) return spngError(e, "données PNG");
-            if (widened) narrowGray(scratch.data(), image.row(y), w, image.channels());
+            if (e != 0 && !(e == SPNG_EOI && y == h - 1)) {
+                return spngError(e, "données PNG");
+            }
+            if (widened) {
+                narrowGray(scratch.data(), image.row(y), w, image.channels());
+            }
         }
     }
     // The last IDAT's CRC and the chunks after it are only checked when read.
-    if (int e = spng_decode_chunks(ctx.get())) return spngError(e, "fin du fichier PNG");
+    if (int e = spng_decode_chunks(ctx.get())) {
+        return spngError(e, "fin du fichier PNG");
+    }
 
     spng_iccp iccp{};
     if (spng_get_iccp(ctx.get(), &iccp) == 0 && iccp.profile && iccp.profile_len > 0) {

@@ -56,11 +56,14 @@ void writeHeader(FileWriter& out, const Image& image, const Layout& layout,
     ihdr[8] = layout.bitDepth;  // compression, filter and interlace methods stay 0
     ihdr[9] = layout.colorType;
     writeChunk(out, "IHDR", ihdr, sizeof ihdr);
-    if (!iccp.empty()) writeChunk(out, "iCCP", iccp.data(), iccp.size());
+    if (!iccp.empty()) {
+        writeChunk(out, "iCCP", iccp.data(), iccp.size());
+    }
     if (colours && !colours->gray()) {
         writeChunk(out, "PLTE", colours->plte().data(), colours->plte().size());
-        if (!colours->trns().empty())
+        if (!colours->trns().empty()) {
             writeChunk(out, "tRNS", colours->trns().data(), colours->trns().size());
+        }
     }
 }
 
@@ -73,15 +76,20 @@ struct Piece {
 }  // namespace
 
 Status writePng(const Image& image, const std::string& path, int level, PieceScheduler* scheduler) {
-    if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Unsupported, "image vide");
+    if (image.width <= 0 || image.height <= 0) {
+        return fail(ErrorCode::Unsupported, "image vide");
+    }
     Layout layout = layoutFor(image.format);
     // A colour image of few colours is written as a palette, or as gray at as
     // few bits as its grays need. A gray one stays gray (a palette would make
     // readers see colour), at 8 bits.
     std::optional<PngColours> colours;
-    if (image.format != PixelFormat::Gray8 && image.format != PixelFormat::GrayAlpha8)
+    if (image.format != PixelFormat::Gray8 && image.format != PixelFormat::GrayAlpha8) {
         colours = PngColours::of(image, scheduler);
-    if (stopRequested()) return stoppedError();  // the count may have been cut short
+    }
+    if (stopRequested()) {
+        return stoppedError();  // the count may have been cut short
+    }
     if (colours) {
         layout.colorType = colours->gray() ? 0 : 3;
         layout.bitDepth = static_cast<std::uint8_t>(colours->bitDepth());
@@ -92,30 +100,41 @@ Status writePng(const Image& image, const std::string& path, int level, PieceSch
     std::vector<std::size_t> filteredBytes;
     {
         const auto first = deflaters.take();
-        if (!first.get()) return fail(ErrorCode::OutOfMemory, "compresseur PNG");
+        if (!first.get()) {
+            return fail(ErrorCode::OutOfMemory, "compresseur PNG");
+        }
         filteredBytes.resize(static_cast<std::size_t>(first->count()));
-        for (std::size_t k = 0; k < filteredBytes.size(); ++k)
+        for (std::size_t k = 0; k < filteredBytes.size(); ++k) {
             filteredBytes[k] = first->filteredBytes(static_cast<int>(k));
+        }
     }
     std::vector<std::uint8_t> iccp;
     if (!image.icc.empty()) {
         auto data = iccpData(image.icc, level);
-        if (!data) return data.error();
+        if (!data) {
+            return data.error();
+        }
         iccp = std::move(data.value());
     }
 
     FileWriter out(path);
     writeHeader(out, image, layout, iccp, samples);
-    for (const PngChunk& c : pngMetadataChunks(image.metadata, level))
+    for (const PngChunk& c : pngMetadataChunks(image.metadata, level)) {
         writeChunk(out, c.type, c.data.data(), c.data.size());
+    }
     const std::size_t strips = filteredBytes.size();
     std::uint32_t adler = 1;
     const auto deflate = [&](std::size_t k, Piece& piece) -> Status {
-        if (image.abandoned()) return stoppedError();
+        if (image.abandoned()) {
+            return stoppedError();
+        }
         const auto deflater = deflaters.take();
-        if (!deflater.get()) return fail(ErrorCode::OutOfMemory);  // no compressor to be had
-        if (!deflater->deflate(static_cast<int>(k), piece.bytes, piece.adler))
+        if (!deflater.get()) {
+            return fail(ErrorCode::OutOfMemory);  // no compressor to be had
+        }
+        if (!deflater->deflate(static_cast<int>(k), piece.bytes, piece.adler)) {
             return fail(ErrorCode::WriteFailed, "compression PNG impossible");
+        }
         return Ok{};
     };
     const auto write = [&](std::size_t k, Piece& piece) -> Status {

@@ -27,21 +27,32 @@ void filterAll(const std::uint8_t* row, const std::uint8_t* up, std::size_t n, s
         avg[i] = static_cast<std::uint8_t>(row[i] - (up[i] >> 1));
         pae[i] = static_cast<std::uint8_t>(row[i] - up[i]);
     }
-    for (std::size_t i = Bpp; i < n; ++i) sub[i] = static_cast<std::uint8_t>(row[i] - row[i - Bpp]);
-    for (std::size_t i = Bpp; i < n; ++i) upOut[i] = static_cast<std::uint8_t>(row[i] - up[i]);
-    for (std::size_t i = Bpp; i < n; ++i)
+    for (std::size_t i = Bpp; i < n; ++i) {
+        sub[i] = static_cast<std::uint8_t>(row[i] - row[i - Bpp]);
+    }
+    for (std::size_t i = Bpp; i < n; ++i) {
+        upOut[i] = static_cast<std::uint8_t>(row[i] - up[i]);
+    }
+    for (std::size_t i = Bpp; i < n; ++i) {
         avg[i] = static_cast<std::uint8_t>(row[i] - ((row[i - Bpp] + up[i]) >> 1));
-    for (std::size_t i = Bpp; i < n; ++i)
+    }
+    for (std::size_t i = Bpp; i < n; ++i) {
         pae[i] = static_cast<std::uint8_t>(row[i] - paeth(row[i - Bpp], up[i], up[i - Bpp]));
+    }
 }
 
 template <int Bpp>
 void filterFirst(const std::uint8_t* row, std::size_t n, std::uint8_t* sub, std::uint8_t* avg) {
     // With no row above, Up is None and Paeth is Sub.
-    for (std::size_t i = 0; i < Bpp && i < n; ++i) sub[i] = avg[i] = row[i];
-    for (std::size_t i = Bpp; i < n; ++i) sub[i] = static_cast<std::uint8_t>(row[i] - row[i - Bpp]);
-    for (std::size_t i = Bpp; i < n; ++i)
+    for (std::size_t i = 0; i < Bpp && i < n; ++i) {
+        sub[i] = avg[i] = row[i];
+    }
+    for (std::size_t i = Bpp; i < n; ++i) {
+        sub[i] = static_cast<std::uint8_t>(row[i] - row[i - Bpp]);
+    }
+    for (std::size_t i = Bpp; i < n; ++i) {
         avg[i] = static_cast<std::uint8_t>(row[i] - (row[i - Bpp] >> 1));
+    }
 }
 
 template <int Bpp>
@@ -62,9 +73,13 @@ PngFilter filterRow(const std::uint8_t* row, const std::uint8_t* previous, std::
     int best = 0;
     std::uint64_t bestCost = cost(row, n);
     for (int f = 1; f < 5; ++f) {
-        if (!tried[f]) continue;
+        if (!tried[f]) {
+            continue;
+        }
         const std::uint64_t c = cost(candidates[f], n);
-        if (c < bestCost) bestCost = c, best = f;
+        if (c < bestCost) {
+            bestCost = c, best = f;
+        }
     }
     out[0] = static_cast<std::uint8_t>(best);
     std::memcpy(out + 1, candidates[best], n);

@@ -38,7 +38,9 @@ std::optional<std::vector<std::uint8_t>> inflated(std::span<const std::uint8_t> 
                                                   std::size_t max) {
     const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
         libdeflate_alloc_decompressor());
-    if (!inflater) return std::nullopt;
+    if (!inflater) {
+        return std::nullopt;
+    }
     std::vector<std::uint8_t> out;
     for (std::size_t room = std::min(max, 4 * zlib.size() + 1024);;
          room = std::min(max, 4 * room)) {
@@ -50,7 +52,9 @@ std::optional<std::vector<std::uint8_t>> inflated(std::span<const std::uint8_t> 
             out.resize(produced);
             return out;
         }
-        if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room == max) return std::nullopt;
+        if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room == max) {
+            return std::nullopt;
+        }
     }
 }
 
@@ -65,26 +69,35 @@ void PngMetadataReader::text(std::string_view keyword, std::string_view text, bo
         }
         return;
     }
-    if (!keyword.starts_with(kRawProfile)) return;
+    if (!keyword.starts_with(kRawProfile)) {
+        return;
+    }
     const std::string_view kind = keyword.substr(kRawProfile.size());
     std::vector<std::uint8_t>* block = kind == "exif" || kind == "APP1"   ? &found_.exif
                                        : kind == "xmp"                    ? &found_.xmp
                                        : kind == "iptc" || kind == "8bim" ? &found_.iptc
                                                                           : nullptr;
-    if (!block || !block->empty()) return;
+    if (!block || !block->empty()) {
+        return;
+    }
     auto bytes = rawProfileBytes(text, kMaxBlockBytes);
-    if (!bytes) return;
+    if (!bytes) {
+        return;
+    }
     // Some writers keep the JPEG prefix, or Photoshop's resources around IPTC.
-    if (block == &found_.exif && startsWith(*bytes, kJpegExifPrefix))
+    if (block == &found_.exif && startsWith(*bytes, kJpegExifPrefix)) {
         bytes->erase(bytes->begin(), bytes->begin() + kJpegExifPrefix.size());
-    if (block == &found_.iptc && !bytes->empty() && (*bytes)[0] != 0x1C)
+    }
+    if (block == &found_.iptc && !bytes->empty() && (*bytes)[0] != 0x1C) {
         *bytes = iptcFromPhotoshop(*bytes);
+    }
     *block = std::move(*bytes);
 }
 
 void PngMetadataReader::exif(std::span<const std::uint8_t> block) {
-    if (found_.exif.empty() && block.size() <= metadata::kMaxBlockBytes)
+    if (found_.exif.empty() && block.size() <= metadata::kMaxBlockBytes) {
         found_.exif.assign(block.begin(), block.end());
+    }
 }
 
 bool PngMetadataReader::chunk(const char* type, std::span<const std::uint8_t> data) {
@@ -93,7 +106,9 @@ bool PngMetadataReader::chunk(const char* type, std::span<const std::uint8_t> da
         exif(data);
         return true;
     }
-    if (zero == data.end() || zero == data.begin() || zero - data.begin() > 79) return false;
+    if (zero == data.end() || zero == data.begin() || zero - data.begin() > 79) {
+        return false;
+    }
     const std::string_view keyword(reinterpret_cast<const char*>(data.data()),
                                    static_cast<std::size_t>(zero - data.begin()));
     auto rest = data.subspan(keyword.size() + 1);
@@ -105,21 +120,31 @@ bool PngMetadataReader::chunk(const char* type, std::span<const std::uint8_t> da
         return true;
     }
     if (std::memcmp(type, "zTXt", 4) == 0) {
-        if (rest.empty() || rest[0] != 0) return false;  // deflate, the only method
-        if (!keyword.starts_with(kRawProfile)) return true;
+        if (rest.empty() || rest[0] != 0) {
+            return false;  // deflate, the only method
+        }
+        if (!keyword.starts_with(kRawProfile)) {
+            return true;
+        }
         const auto whole = inflated(rest.subspan(1), kMaxProfileText);
-        if (!whole) return false;
+        if (!whole) {
+            return false;
+        }
         text(keyword, chars(*whole), false);
         return true;
     }
     if (std::memcmp(type, "iTXt", 4) == 0) {
         // Compression flag and method, language tag, translated keyword.
-        if (rest.size() < 2 || rest[0] > 1 || rest[1] != 0) return false;
+        if (rest.size() < 2 || rest[0] > 1 || rest[1] != 0) {
+            return false;
+        }
         const bool compressed = rest[0] == 1;
         rest = rest.subspan(2);
         for (int field = 0; field < 2; ++field) {
             const auto end = std::find(rest.begin(), rest.end(), 0);
-            if (end == rest.end()) return false;
+            if (end == rest.end()) {
+                return false;
+            }
             rest = rest.subspan(static_cast<std::size_t>(end - rest.begin()) + 1);
         }
         if (!compressed) {
@@ -127,7 +152,9 @@ bool PngMetadataReader::chunk(const char* type, std::span<const std::uint8_t> da
             return true;
         }
         const auto whole = inflated(rest, metadata::kMaxBlockBytes);
-        if (!whole) return false;
+        if (!whole) {
+            return false;
+        }
         text(keyword, chars(*whole), true);
         return true;
     }
@@ -135,21 +162,28 @@ bool PngMetadataReader::chunk(const char* type, std::span<const std::uint8_t> da
 }
 
 bool PngMetadataReader::isMetadataChunk(const char* type) {
-    for (const char* t : {"eXIf", "tEXt", "zTXt", "iTXt"})
-        if (std::memcmp(type, t, 4) == 0) return true;
+    for (const char* t : {"eXIf", "tEXt", "zTXt", "iTXt"}) {
+        if (std::memcmp(type, t, 4) == 0) {
+            return true;
+        }
+    }
     return false;
 }
 
 Metadata pngMetadata(spng_ctx* ctx) {
     PngMetadataReader reader;
     spng_exif exif{};
-    if (spng_get_exif(ctx, &exif) == 0 && exif.data) reader.exif(bytesOf(exif.data, exif.length));
+    if (spng_get_exif(ctx, &exif) == 0 && exif.data) {
+        reader.exif(bytesOf(exif.data, exif.length));
+    }
     std::uint32_t count = 0;
     if (spng_get_text(ctx, nullptr, &count) == 0 && count > 0) {
         std::vector<spng_text> texts(count);
         if (spng_get_text(ctx, texts.data(), &count) == 0) {
             for (const spng_text& t : texts) {
-                if (!t.text) continue;
+                if (!t.text) {
+                    continue;
+                }
                 reader.text(std::string_view(t.keyword, strnlen(t.keyword, sizeof t.keyword)),
                             std::string_view(t.text, t.length), t.type == SPNG_ITXT);
             }
@@ -160,7 +194,9 @@ Metadata pngMetadata(spng_ctx* ctx) {
 
 std::vector<PngChunk> pngMetadataChunks(const Metadata& metadata, int level) {
     std::vector<PngChunk> chunks;
-    if (!metadata.exif.empty()) chunks.push_back({"eXIf", metadata.exif});
+    if (!metadata.exif.empty()) {
+        chunks.push_back({"eXIf", metadata.exif});
+    }
     if (!metadata.xmp.empty()) {
         PngChunk& c = chunks.emplace_back(PngChunk{"iTXt", {}});
         appendText(c.data, metadata::kPngXmpKeyword);

@@ -18,7 +18,9 @@ constexpr std::size_t kStripBytes = std::size_t{256} << 10;
 
 std::size_t rowBytesOf(const Image& image, PixelFormat rowFormat, const PngColours* colours) {
     const auto width = static_cast<std::size_t>(image.width);
-    if (colours) return (width * static_cast<std::size_t>(colours->bitDepth()) + 7) / 8;
+    if (colours) {
+        return (width * static_cast<std::size_t>(colours->bitDepth()) + 7) / 8;
+    }
     return width * static_cast<std::size_t>(channelsOf(rowFormat));
 }
 
@@ -27,7 +29,9 @@ std::size_t rowBytesOf(const Image& image, PixelFormat rowFormat, const PngColou
 std::unique_ptr<PngStrips> PngStrips::make(const Image& image, PixelFormat rowFormat,
                                            const PngColours* colours, int level) {
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
-    if (!compressor) return nullptr;
+    if (!compressor) {
+        return nullptr;
+    }
     try {
         return std::unique_ptr<PngStrips>(new PngStrips(image, rowFormat, colours, compressor));
     } catch (...) {
@@ -76,26 +80,34 @@ bool PngStrips::deflate(int k, std::vector<std::uint8_t>& piece, std::uint32_t& 
     const int first = k * rowsPerStrip_;
     const int rows = std::min(rowsPerStrip_, image_.height - first);
     previous_ = first > 0 ? sourceRow(first - 1) : nullptr;
-    for (int i = 0; i < rows; ++i)
+    for (int i = 0; i < rows; ++i) {
         filterRow(first + i, strip_.get() + (rowBytes_ + 1) * static_cast<std::size_t>(i));
+    }
     const std::size_t bytes = filteredBytes(k);
     adler = libdeflate_adler32(1, strip_.get(), bytes);
     const std::size_t n =
         libdeflate_deflate_compress(compressor_, strip_.get(), bytes, deflated_.get(), bound_);
-    if (n == 0) return false;
-    if (k + 1 < count()) return appendJoinable(piece, {deflated_.get(), n});
+    if (n == 0) {
+        return false;
+    }
+    if (k + 1 < count()) {
+        return appendJoinable(piece, {deflated_.get(), n});
+    }
     piece.insert(piece.end(), deflated_.get(), deflated_.get() + n);
     return true;
 }
 
 const std::uint8_t* PngStrips::sourceRow(int y) {
     const std::uint8_t* row = image_.row(y);
-    if (!colours_ && !convert_) return row;
+    if (!colours_ && !convert_) {
+        return row;
+    }
     std::uint8_t* target = converted_.data() + static_cast<std::size_t>(y % 2) * rowBytes_;
-    if (colours_)
+    if (colours_) {
         colours_->packRow(image_, y, target);
-    else
+    } else {
         convert_(row, target, image_.width);
+    }
     return target;
 }
 

@@ -13,15 +13,22 @@ bool unfilterRow(int type, const std::uint8_t* in, std::uint8_t* out, const std:
                  std::size_t n) {
     switch (type) {
         case 0:
-            for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+            for (std::size_t i = 0; i < n; ++i) {
+                out[i] = in[i];
+            }
             return true;
         case 1:
-            for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t i = 0; i < n; ++i) {
                 out[i] = static_cast<std::uint8_t>(in[i] + (i >= Bpp ? out[i - Bpp] : 0));
+            }
             return true;
         case 2:
-            if (!up) return unfilterRow<Bpp>(0, in, out, up, n);
-            for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(in[i] + up[i]);
+            if (!up) {
+                return unfilterRow<Bpp>(0, in, out, up, n);
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                out[i] = static_cast<std::uint8_t>(in[i] + up[i]);
+            }
             return true;
         case 3:
             for (std::size_t i = 0; i < n; ++i) {
@@ -31,11 +38,15 @@ bool unfilterRow(int type, const std::uint8_t* in, std::uint8_t* out, const std:
             }
             return true;
         case 4:
-            if (!up) return unfilterRow<Bpp>(1, in, out, up, n);
-            for (std::size_t i = 0; i < Bpp && i < n; ++i)
+            if (!up) {
+                return unfilterRow<Bpp>(1, in, out, up, n);
+            }
+            for (std::size_t i = 0; i < Bpp && i < n; ++i) {
                 out[i] = static_cast<std::uint8_t>(in[i] + up[i]);
-            for (std::size_t i = Bpp; i < n; ++i)
+            }
+            for (std::size_t i = Bpp; i < n; ++i) {
                 out[i] = static_cast<std::uint8_t>(in[i] + paeth(out[i - Bpp], up[i], up[i - Bpp]));
+            }
             return true;
         default:
             return false;
@@ -49,7 +60,9 @@ int unfilterAll(std::uint8_t* data, std::size_t rowBytes, int first, int rows) {
     for (int y = first; y < first + rows; ++y) {
         const std::uint8_t* in = data + (rowBytes + 1) * static_cast<std::size_t>(y);
         std::uint8_t* out = data + rowBytes * static_cast<std::size_t>(y);
-        if (!unfilterRow<Bpp>(in[0], in + 1, out, up, rowBytes)) return y - first;
+        if (!unfilterRow<Bpp>(in[0], in + 1, out, up, rowBytes)) {
+            return y - first;
+        }
         up = out;
     }
     return rows;

@@ -48,17 +48,24 @@ bool knownToLibspng(const Chunk& c) {
     static constexpr const char* kKnown[] = {
         "PLTE", "tRNS", "cHRM", "gAMA", "iCCP", "sBIT", "sRGB", "bKGD", "hIST", "pHYs", "sPLT",
         "tIME", "iTXt", "zTXt", "oFFs", "pCAL", "sCAL", "eXIf", "acTL", "fcTL", "fdAT"};
-    for (const char* name : kKnown)
-        if (std::memcmp(c.type.data(), name, 4) == 0) return true;
+    for (const char* name : kKnown) {
+        if (std::memcmp(c.type.data(), name, 4) == 0) {
+            return true;
+        }
+    }
     return false;
 }
 
 // The CRC stored after a chunk's data against the one of its type and data.
 bool crcMatches(const InputFile& file, const Chunk& c, const std::uint8_t* data) {
     std::uint8_t stored[4];
-    if (!file.readExactly(c.offset + c.length, stored)) return false;
+    if (!file.readExactly(c.offset + c.length, stored)) {
+        return false;
+    }
     std::uint32_t crc = libdeflate_crc32(0, c.type.data(), 4);
-    if (c.length > 0) crc = libdeflate_crc32(crc, data, c.length);
+    if (c.length > 0) {
+        crc = libdeflate_crc32(crc, data, c.length);
+    }
     return crc == bigEndian(stored);
 }
 
@@ -66,26 +73,37 @@ bool crcMatches(const InputFile& file, const Chunk& c, const std::uint8_t* data)
 // without leading, trailing or doubled blanks, then its terminating zero.
 bool plainKeyword(const std::vector<std::uint8_t>& data) {
     const auto end = std::find(data.begin(), data.end(), 0);
-    if (end == data.end()) return false;
-    const std::size_t keyword = static_cast<std::size_t>(end - data.begin());
-    if (keyword < 1 || keyword > 79 || data.front() == ' ' || data[keyword - 1] == ' ')
+    if (end == data.end()) {
         return false;
+    }
+    const std::size_t keyword = static_cast<std::size_t>(end - data.begin());
+    if (keyword < 1 || keyword > 79 || data.front() == ' ' || data[keyword - 1] == ' ') {
+        return false;
+    }
     for (std::size_t i = 0; i < keyword; ++i) {
         const std::uint8_t ch = data[i];
-        if (ch < 32 || (ch > 126 && ch < 161)) return false;
-        if (ch == ' ' && i > 0 && data[i - 1] == ' ') return false;
+        if (ch < 32 || (ch > 126 && ch < 161)) {
+            return false;
+        }
+        if (ch == ' ' && i > 0 && data[i - 1] == ' ') {
+            return false;
+        }
     }
     return true;
 }
 
 // A tEXt keyword and text as the PNG rules have them: Latin-1 text too.
 bool plainText(const std::vector<std::uint8_t>& data) {
-    if (!plainKeyword(data)) return false;
+    if (!plainKeyword(data)) {
+        return false;
+    }
     const auto keyword =
         static_cast<std::size_t>(std::find(data.begin(), data.end(), 0) - data.begin());
     for (std::size_t i = keyword + 1; i < data.size(); ++i) {
         const std::uint8_t ch = data[i];
-        if ((ch < 32 && ch != '\n') || (ch > 126 && ch < 161)) return false;
+        if ((ch < 32 && ch != '\n') || (ch > 126 && ch < 161)) {
+            return false;
+        }
     }
     return true;
 }
@@ -98,16 +116,20 @@ struct DecompressorDeleter {
 
 std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeLimits& limits) {
     std::uint8_t head[33];
-    if (!file.readExactly(0, head) || !std::equal(kSignature.begin(), kSignature.end(), head))
+    if (!file.readExactly(0, head) || !std::equal(kSignature.begin(), kSignature.end(), head)) {
         return std::nullopt;
+    }
     const Chunk ihdr{16, bigEndian(head + 8), {'I', 'H', 'D', 'R'}};
     if (ihdr.length != 13 || std::memcmp(head + 12, "IHDR", 4) != 0 ||
-        !crcMatches(file, ihdr, head + 16))
+        !crcMatches(file, ihdr, head + 16)) {
         return std::nullopt;
+    }
     const std::uint32_t width = bigEndian(head + 16);
     const std::uint32_t height = bigEndian(head + 20);
     const std::uint8_t depth = head[24], colourType = head[25];
-    if (depth != 8 || head[26] != 0 || head[27] != 0 || head[28] != 0) return std::nullopt;
+    if (depth != 8 || head[26] != 0 || head[27] != 0 || head[28] != 0) {
+        return std::nullopt;
+    }
     PixelFormat format;
     switch (colourType) {
         case 0:
@@ -130,8 +152,9 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
                                  .channels = 4,
                                  .availableBytes = file.size(),
                                  .maxPixelsPerByte = kMaxPixelsPerByte},
-                     limits))
+                     limits)) {
         return std::nullopt;
+    }
 
     // The chunks, up to IEND: the image data in one run, text checked.
     std::vector<Chunk> data;
@@ -139,38 +162,58 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
     PngMetadataReader metadata;
     for (std::uint64_t at = 33;;) {
         std::uint8_t field[8];
-        if (!file.readExactly(at, field)) return std::nullopt;
+        if (!file.readExactly(at, field)) {
+            return std::nullopt;
+        }
         Chunk c{at + 8, bigEndian(field), {}};
         std::memcpy(c.type.data(), field + 4, 4);
-        if (c.length > 0x7FFFFFFFu || c.offset + c.length + 4 > file.size()) return std::nullopt;
+        if (c.length > 0x7FFFFFFFu || c.offset + c.length + 4 > file.size()) {
+            return std::nullopt;
+        }
         at = c.offset + c.length + 4;
         if (typeIs(c, "IDAT")) {
-            if (!data.empty() && data.back().offset + data.back().length + 4 + 8 != c.offset)
+            if (!data.empty() && data.back().offset + data.back().length + 4 + 8 != c.offset) {
                 return std::nullopt;  // not one run
+            }
             data.push_back(c);
             dataBytes += c.length;
             continue;
         }
         if (typeIs(c, "IEND")) {
-            if (c.length != 0 || data.empty() || !crcMatches(file, c, nullptr)) return std::nullopt;
+            if (c.length != 0 || data.empty() || !crcMatches(file, c, nullptr)) {
+                return std::nullopt;
+            }
             break;
         }
         if (PngMetadataReader::isMetadataChunk(c.type.data())) {
-            if (c.length > kMaxChunkBytes) return std::nullopt;
-            std::vector<std::uint8_t> bytes(c.length);
-            if (!file.readExactly(c.offset, bytes)) return std::nullopt;
-            // One with a bad CRC is dropped, as libspng drops it.
-            if (!crcMatches(file, c, bytes.data())) continue;
-            textBytes += c.length;
-            if (textBytes > kMaxTextBytes) return std::nullopt;
-            const bool eXIf = typeIs(c, "eXIf");
-            if (!eXIf && !(typeIs(c, "tEXt") ? plainText(bytes) : plainKeyword(bytes)))
+            if (c.length > kMaxChunkBytes) {
                 return std::nullopt;
-            if (!metadata.chunk(c.type.data(), bytes)) return std::nullopt;
+            }
+            std::vector<std::uint8_t> bytes(c.length);
+            if (!file.readExactly(c.offset, bytes)) {
+                return std::nullopt;
+            }
+            // One with a bad CRC is dropped, as libspng drops it.
+            if (!crcMatches(file, c, bytes.data())) {
+                continue;
+            }
+            textBytes += c.length;
+            if (textBytes > kMaxTextBytes) {
+                return std::nullopt;
+            }
+            const bool eXIf = typeIs(c, "eXIf");
+            if (!eXIf && !(typeIs(c, "tEXt") ? plainText(bytes) : plainKeyword(bytes))) {
+                return std::nullopt;
+            }
+            if (!metadata.chunk(c.type.data(), bytes)) {
+                return std::nullopt;
+            }
             continue;
         }
         const bool ancillary = (c.type[0] & 0x20) != 0;
-        if (!ancillary || knownToLibspng(c) || c.length > kMaxChunkBytes) return std::nullopt;
+        if (!ancillary || knownToLibspng(c) || c.length > kMaxChunkBytes) {
+            return std::nullopt;
+        }
     }
 
     const int channels = channelsOf(format);
@@ -189,23 +232,30 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
         std::size_t filled = 0;
         for (const Chunk& c : data) {
             std::uint8_t* into = stream.data() + filled;
-            if (!file.readExactly(c.offset, {into, c.length}) || !crcMatches(file, c, into))
+            if (!file.readExactly(c.offset, {into, c.length}) || !crcMatches(file, c, into)) {
                 return std::nullopt;
+            }
             filled += c.length;
         }
         const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
             libdeflate_alloc_decompressor());
-        if (!inflater) return fail(ErrorCode::OutOfMemory, "décompresseur PNG");
+        if (!inflater) {
+            return fail(ErrorCode::OutOfMemory, "décompresseur PNG");
+        }
         std::size_t used = 0, produced = 0;
         const auto result =
             libdeflate_zlib_decompress_ex(inflater.get(), stream.data(), stream.size(),
                                           image.pixels.data(), filtered, &used, &produced);
-        if (result != LIBDEFLATE_SUCCESS || used != stream.size() || produced != filtered)
+        if (result != LIBDEFLATE_SUCCESS || used != stream.size() || produced != filtered) {
             return std::nullopt;
+        }
     }
     // An unknown filter is for libspng to judge, before any row is given.
-    for (std::size_t y = 0; y < height; ++y)
-        if (image.pixels[(rowBytes + 1) * y] > kLastFilter) return std::nullopt;
+    for (std::size_t y = 0; y < height; ++y) {
+        if (image.pixels[(rowBytes + 1) * y] > kLastFilter) {
+            return std::nullopt;
+        }
+    }
     // Upright, the metadata is attached before the rows are undone, and an
     // encoder may have the image meanwhile; otherwise the rows are turned at the end.
     Metadata found = metadata.take();
@@ -213,16 +263,25 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
     Image& target = fillEarly(limits.early, image, upright);
     EarlyImage* early = upright ? limits.early : nullptr;
     for (int y = 0; y < target.height; y += kRowsPerStep) {
-        if (stopRequested()) return stoppedError();
+        if (stopRequested()) {
+            return stoppedError();
+        }
         const int rows = std::min(kRowsPerStep, target.height - y);
-        if (unfilterPngRows(target.pixels.data(), rowBytes, y, rows, channels) != rows)
+        if (unfilterPngRows(target.pixels.data(), rowBytes, y, rows, channels) != rows) {
             return fail(ErrorCode::Corrupt, "filtre PNG inconnu");
-        if (early && y + rows < target.height) early->publish(y + rows);
+        }
+        if (early && y + rows < target.height) {
+            early->publish(y + rows);
+        }
     }
     // Before the last rows are told of: no encoder reads the size before then.
     target.pixels.resize(rowBytes * height);
-    if (early) early->publish(target.height);
-    if (!upright) withMetadata(target, std::move(found));
+    if (early) {
+        early->publish(target.height);
+    }
+    if (!upright) {
+        withMetadata(target, std::move(found));
+    }
     return Result<Image>(std::move(image));  // empty when given early
 }
 

@@ -55,21 +55,26 @@ std::vector<std::uint8_t> tgaPixels(int bytes, bool top, bool right) {
             const int x = right ? 2 - sx : sx;
             const Rgba& c = kSix[static_cast<std::size_t>(y) * 3 + static_cast<std::size_t>(x)];
             out.insert(out.end(), {c.b, c.g, c.r});
-            if (bytes == 4) out.push_back(static_cast<std::uint8_t>(100 + y * 3 + x));
+            if (bytes == 4) {
+                out.push_back(static_cast<std::uint8_t>(100 + y * 3 + x));
+            }
         }
     }
     return out;
 }
 
 std::vector<Rgba> withAlpha(std::vector<Rgba> pixels) {
-    for (std::size_t i = 0; i < pixels.size(); ++i)
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
         pixels[i].a = static_cast<std::uint8_t>(100 + i);
+    }
     return pixels;
 }
 
 std::vector<std::uint8_t> tgaMap24() {
     std::vector<std::uint8_t> map;
-    for (const Rgba& c : kPalette) map.insert(map.end(), {c.b, c.g, c.r});
+    for (const Rgba& c : kPalette) {
+        map.insert(map.end(), {c.b, c.g, c.r});
+    }
     return map;
 }
 
@@ -100,7 +105,9 @@ std::vector<std::uint8_t> grayAlphaPixels(bool topFirst) {
 }
 
 std::vector<Rgba> opaque(std::vector<Rgba> pixels) {
-    for (Rgba& c : pixels) c.a = 255;
+    for (Rgba& c : pixels) {
+        c.a = 255;
+    }
     return pixels;
 }
 
@@ -446,7 +453,9 @@ INSTANTIATE_TEST_SUITE_P(All, DecodeVariant, ::testing::ValuesIn(kVariants),
 // from testdata): they must stay these very files.
 TEST(DecodeVariantSeeds, AreTheVariantsFiles) {
     for (const Variant& v : kVariants) {
-        if (!v.seed) continue;
+        if (!v.seed) {
+            continue;
+        }
         const std::string path = test::testdata(std::string("variants/") + v.seed);
         EXPECT_EQ(test::readFile(path), v.file().data) << path << " is not " << v.name;
     }

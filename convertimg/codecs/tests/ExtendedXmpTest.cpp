@@ -41,10 +41,15 @@ Reading readXmp(const std::filesystem::path& file) {
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         const auto colon = line.find(':'), equals = line.find('=');
-        if (colon == std::string::npos || equals == std::string::npos) continue;
-        if (line.rfind("-ExifTool:Warning=", 0) == 0) r.warnings.push_back(line);
-        if (line.rfind("-XMP-", 0) == 0)
+        if (colon == std::string::npos || equals == std::string::npos) {
+            continue;
+        }
+        if (line.rfind("-ExifTool:Warning=", 0) == 0) {
+            r.warnings.push_back(line);
+        }
+        if (line.rfind("-XMP-", 0) == 0) {
             r.xmp[line.substr(1, equals - 1)] = line.substr(equals + 1);
+        }
     }
     return r;
 }
@@ -117,7 +122,9 @@ std::vector<Segment> segments(const Bytes& jpeg, Bytes& rest) {
 
 Bytes joinedJpeg(const std::vector<Segment>& parts, const Bytes& rest) {
     Bytes out = {0xFF, 0xD8};
-    for (const Segment& s : parts) out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+    for (const Segment& s : parts) {
+        out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+    }
     out.insert(out.end(), rest.begin(), rest.end());
     return out;
 }
@@ -195,7 +202,9 @@ TEST(ExtendedXmp, EveryPropertyReadsTheSameInEveryResult) {
         // One packet in PNG and TIFF; in JPEG split again, the reference renewed.
         const bool jpeg = std::string(to.name) == "jpg";
         EXPECT_EQ(got.xmp.count(kReference), jpeg ? 1u : 0u);
-        if (jpeg) expectSplitByTheStandard(dir, test::readFile(result));
+        if (jpeg) {
+            expectSplitByTheStandard(dir, test::readFile(result));
+        }
 
         // And back from the whole packet into a JPEG.
         const Bytes written = test::readFile(result);
@@ -219,15 +228,17 @@ enum class Change { Reversed, PieceMissing, OffsetWrong, LengthWrong, OtherGuid,
 void declareNamespaceOutside(std::vector<Segment>& parts, const std::vector<std::size_t>& pieces) {
     const std::size_t head = 4 + kExtensionPrefix.size();
     std::string extension;
-    for (const std::size_t i : pieces)
+    for (const std::size_t i : pieces) {
         extension += parts[i].payload().substr(kExtensionPrefix.size() + 40);
+    }
     const std::string dc = "xmlns:dc='http://purl.org/dc/elements/1.1/'";
     const std::size_t at = extension.find(dc);
     ASSERT_NE(at, std::string::npos);
     extension.erase(at, dc.size());
     for (std::size_t p = extension.find("dc:"); p != std::string::npos;
-         p = extension.find("dc:", p))
+         p = extension.find("dc:", p)) {
         extension.replace(p, 3, "dcx:");
+    }
     extension.insert(extension.find("<x:xmpmeta") + 10,
                      " xmlns:dcx='http://purl.org/dc/elements/1.1/'");
     const Bytes first(parts[pieces.front()].bytes.begin(),
@@ -236,23 +247,29 @@ void declareNamespaceOutside(std::vector<Segment>& parts, const std::vector<std:
     for (std::size_t k = 0; k < 2; ++k) {
         Bytes& bytes = parts[pieces[k]].bytes;
         bytes = first;
-        for (const std::size_t v : {extension.size(), k * half})
-            for (int shift = 24; shift >= 0; shift -= 8)
+        for (const std::size_t v : {extension.size(), k * half}) {
+            for (int shift = 24; shift >= 0; shift -= 8) {
                 bytes.push_back(static_cast<std::uint8_t>(v >> shift));
+            }
+        }
         const std::string_view piece =
             std::string_view(extension).substr(k * half, k ? std::string_view::npos : half);
         bytes.insert(bytes.end(), piece.begin(), piece.end());
         bytes[2] = static_cast<std::uint8_t>((bytes.size() - 2) >> 8);
         bytes[3] = static_cast<std::uint8_t>(bytes.size() - 2);
     }
-    for (std::size_t k = pieces.size(); k-- > 2;)
+    for (std::size_t k = pieces.size(); k-- > 2;) {
         parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(pieces[k]));
+    }
 }
 
 void change(std::vector<Segment>& parts, Change how) {
     std::vector<std::size_t> pieces;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        if (parts[i].is(kExtensionPrefix)) pieces.push_back(i);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].is(kExtensionPrefix)) {
+            pieces.push_back(i);
+        }
+    }
     ASSERT_GE(pieces.size(), 2u);
     Segment& last = parts[pieces.back()];
     const std::size_t head = 4 + kExtensionPrefix.size();
@@ -270,7 +287,9 @@ void change(std::vector<Segment>& parts, Change how) {
             ++last.bytes[head + 32 + 3];
             break;
         case Change::OtherGuid:
-            for (const std::size_t i : pieces) parts[i].bytes[head] ^= 1;
+            for (const std::size_t i : pieces) {
+                parts[i].bytes[head] ^= 1;
+            }
             break;
         case Change::OuterNamespace:
             declareNamespaceOutside(parts, pieces);

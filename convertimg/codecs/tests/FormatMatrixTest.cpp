@@ -83,7 +83,9 @@ constexpr double kPalettePsnr = 30.0;
 
 const Variant& variantNamed(std::string_view name) {
     for (const auto& v : kVariants) {
-        if (name == v.name) return v;
+        if (name == v.name) {
+            return v;
+        }
     }
     throw std::logic_error("no variant " + std::string(name));
 }
@@ -96,15 +98,21 @@ EncodeOptions matrixOptions() {
 
 Result<Image> roundTrip(const Variant& v, const Image& image, const test::TempDir& dir) {
     const auto path = dir.file(std::string("out.") + v.name).string();
-    if (auto written = v.encode(image, matrixOptions(), path); !written) return written.error();
+    if (auto written = v.encode(image, matrixOptions(), path); !written) {
+        return written.error();
+    }
     return v.decode(MemoryFile(test::readFile(path)), DecodeLimits{});
 }
 
 // What the decoded result must hold, as RGBA, given what was written.
 std::vector<std::uint8_t> expectedAfter(const Variant& v, const Image& written, bool decodedAlpha) {
     std::vector<std::uint8_t> rgba = toRgba(written);
-    if (v.fidelity == Fidelity::Palette) rgba = test::thresholdAlpha(std::move(rgba));
-    if (!decodedAlpha) rgba = test::flattenOnWhite(std::move(rgba));
+    if (v.fidelity == Fidelity::Palette) {
+        rgba = test::thresholdAlpha(std::move(rgba));
+    }
+    if (!decodedAlpha) {
+        rgba = test::flattenOnWhite(std::move(rgba));
+    }
     return rgba;
 }
 
@@ -134,7 +142,9 @@ void expectFaithful(const Variant& v, const Image& written, const Image& decoded
 bool hasTranslucentPixel(const Image& image) {
     const auto rgba = toRgba(image);
     for (std::size_t i = 3; i < rgba.size(); i += 4) {
-        if (rgba[i] < 128) return true;
+        if (rgba[i] < 128) {
+            return true;
+        }
     }
     return false;
 }
@@ -172,7 +182,9 @@ TEST_P(FormatMatrix, WrittenThenReadBackKeepsThePixels) {
 
 std::vector<const Variant*> allVariants() {
     std::vector<const Variant*> out;
-    for (const auto& v : kVariants) out.push_back(&v);
+    for (const auto& v : kVariants) {
+        out.push_back(&v);
+    }
     return out;
 }
 

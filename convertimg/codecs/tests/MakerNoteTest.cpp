@@ -40,9 +40,11 @@ Bytes text(std::string_view s, std::size_t size) {
 
 Bytes bigEndian32(std::initializer_list<std::uint32_t> values) {
     Bytes out;
-    for (const std::uint32_t v : values)
-        for (int shift = 24; shift >= 0; shift -= 8)
+    for (const std::uint32_t v : values) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
             out.push_back(static_cast<std::uint8_t>(v >> shift));
+        }
+    }
     return out;
 }
 
@@ -64,7 +66,9 @@ Bytes makerNote(std::string_view prefix, ByteOrder order, const std::vector<Note
             std::memcpy(p + 8, e.value.data(), e.value.size());
             continue;
         }
-        if (note.size() % 2) note.push_back(0);
+        if (note.size() % 2) {
+            note.push_back(0);
+        }
         put32(&note[dir + 2 + 12 * i + 8], static_cast<std::uint32_t>(origin + note.size()), order);
         note.insert(note.end(), e.value.begin(), e.value.end());
     }
@@ -190,10 +194,15 @@ Reading readNote(const std::filesystem::path& file, const Style& style) {
     const std::string group = std::string("-") + style.group + ":";
     for (std::string line; std::getline(lines, line);) {
         const auto equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        if (line.rfind("-ExifTool:Warning=", 0) == 0) r.warnings.push_back(line);
-        if (line.rfind(group, 0) == 0)
+        if (equals == std::string::npos) {
+            continue;
+        }
+        if (line.rfind("-ExifTool:Warning=", 0) == 0) {
+            r.warnings.push_back(line);
+        }
+        if (line.rfind(group, 0) == 0) {
             r.fields[line.substr(1, equals - 1)] = line.substr(equals + 1);
+        }
     }
     return r;
 }

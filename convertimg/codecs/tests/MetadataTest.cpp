@@ -66,7 +66,9 @@ const char* const kLayoutFields[] = {
 };
 
 bool isLayoutField(const std::string& key) {
-    if (key.rfind("IFD0:", 0) != 0) return false;
+    if (key.rfind("IFD0:", 0) != 0) {
+        return false;
+    }
     const std::string name = key.substr(5);
     return std::find(std::begin(kLayoutFields), std::end(kLayoutFields), name) !=
            std::end(kLayoutFields);
@@ -154,14 +156,24 @@ std::filesystem::path makeSource(const test::TempDir& dir, const Format& format,
 Fields expectedFields(const Fields& source, const Image& decoded, bool turned, const Format& to) {
     Fields expected;
     for (const auto& [key, value] : source) {
-        if (isLayoutField(key)) continue;
-        if (key.rfind("IFD1:", 0) == 0 && (turned || to.tiff)) continue;
+        if (isLayoutField(key)) {
+            continue;
+        }
+        if (key.rfind("IFD1:", 0) == 0 && (turned || to.tiff)) {
+            continue;
+        }
         // From the file's start, which differs from one container to another.
-        if (key == "IFD1:ThumbnailOffset") continue;
+        if (key == "IFD1:ThumbnailOffset") {
+            continue;
+        }
         expected[key] = value;
     }
-    if (expected.count("IFD0:Orientation")) expected["IFD0:Orientation"] = "1";
-    if (expected.count("XMP-tiff:Orientation")) expected["XMP-tiff:Orientation"] = "1";
+    if (expected.count("IFD0:Orientation")) {
+        expected["IFD0:Orientation"] = "1";
+    }
+    if (expected.count("XMP-tiff:Orientation")) {
+        expected["XMP-tiff:Orientation"] = "1";
+    }
     expected["XMP-exif:ExifImageWidth"] = std::to_string(decoded.width);
     expected["XMP-exif:ExifImageHeight"] = std::to_string(decoded.height);
     expected["ExifIFD:ExifImageWidth"] = std::to_string(decoded.width);
@@ -183,8 +195,9 @@ TEST(Metadata, EveryConversionAmongJpegPngAndTiffKeepsEachField) {
             const auto source = makeSource(dir, from, c.orientation, c.thumbnail);
             const Fields sourceFields = readFields(source);
             for (const char* key : {"IFD0:Make", "ExifIFD:DateTimeOriginal", "GPS:GPSLatitude",
-                                    "InteropIFD:InteropIndex", "XMP-dc:Title", "IPTC:City"})
+                                    "InteropIFD:InteropIndex", "XMP-dc:Title", "IPTC:City"}) {
                 ASSERT_TRUE(sourceFields.count(key)) << from.name << " fixture lacks " << key;
+            }
             ASSERT_EQ(sourceFields.count("IFD1:ThumbnailImage"), c.thumbnail ? 1u : 0u);
 
             const auto bytes = test::readFile(source);
@@ -243,8 +256,9 @@ TEST(Metadata, PngsOfOtherProgramsGiveUpTheirBlocks) {
         const auto result = dir.file(std::string(w.name) + ".jpg");
         ASSERT_TRUE(encodeJpeg(decoded.value(), {}, result.string()));
         const Fields got = readFields(result);
-        for (const char* key : {"IFD0:Make", "GPS:GPSLatitude", "XMP-dc:Title", "IPTC:City"})
+        for (const char* key : {"IFD0:Make", "GPS:GPSLatitude", "XMP-dc:Title", "IPTC:City"}) {
             EXPECT_EQ(got.count(key), 1u) << w.name << " " << key;
+        }
     }
 }
 
@@ -252,8 +266,9 @@ void setCrc(std::vector<std::uint8_t>& png, std::size_t chunk) {
     const std::uint32_t length = std::uint32_t{png[chunk]} << 24 | png[chunk + 1] << 16 |
                                  png[chunk + 2] << 8 | png[chunk + 3];
     const std::uint32_t crc = libdeflate_crc32(0, &png[chunk + 4], length + 4);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         png[chunk + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    }
 }
 
 std::size_t find(const std::vector<std::uint8_t>& bytes, std::string_view what) {
@@ -315,7 +330,9 @@ void damage(std::vector<std::uint8_t>& bytes, const Format& format, Damage how) 
             bytes[block] == 'M' ? metadata::ByteOrder::Big : metadata::ByteOrder::Little;
         metadata::put32(&bytes[block + 4], 0x7FFFFFF0, order);
     }
-    if (name == "png") setCrc(bytes, block - 8);
+    if (name == "png") {
+        setCrc(bytes, block - 8);
+    }
 }
 
 TEST(Metadata, DamagedExifIsDroppedAndThePictureStillConverts) {

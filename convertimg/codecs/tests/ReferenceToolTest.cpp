@@ -20,8 +20,11 @@ using test::Rgba;
 std::vector<Rgba> referencePicture() {
     const Rgba colours[] = {{255, 0, 0}, {0, 128, 255}, {255, 255, 255}, {16, 32, 48}};
     std::vector<Rgba> px;
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x) px.push_back(colours[(x / 2 + y) % 4]);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            px.push_back(colours[(x / 2 + y) % 4]);
+        }
+    }
     return px;
 }
 
@@ -53,8 +56,11 @@ TEST_P(MadeElsewhere, DecodesToThePicture) {
 INSTANTIATE_TEST_SUITE_P(Magick, MadeElsewhere, ::testing::ValuesIn(kFixtures),
                          [](const auto& info) {
                              std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == '-' || c == '.') c = '_';
+                             for (char& c : name) {
+                                 if (c == '-' || c == '.') {
+                                     c = '_';
+                                 }
+                             }
                              return name;
                          });
 
@@ -92,14 +98,17 @@ const Written kWritten[] = {
 class ReadElsewhere : public ::testing::TestWithParam<Written> {};
 
 TEST_P(ReadElsewhere, GraphicsMagickSeesOurPixels) {
-    if (!haveTool("gm")) GTEST_SKIP() << "GraphicsMagick is not installed";
+    if (!haveTool("gm")) {
+        GTEST_SKIP() << "GraphicsMagick is not installed";
+    }
     const Written& w = GetParam();
     std::vector<Rgba> px;
-    for (int i = 0; i < 7 * 3; ++i)
+    for (int i = 0; i < 7 * 3; ++i) {
         px.push_back({static_cast<std::uint8_t>(i * 12),
                       static_cast<std::uint8_t>(i < 10 ? 9 : 200),
                       static_cast<std::uint8_t>(255 - i),
                       static_cast<std::uint8_t>(w.alpha ? 100 + i : 255)});
+    }
     const Image image = test::makeImage(7, 3, w.alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8, px);
     const std::string path = test::scratchPath(std::string(w.name) + w.extension);
     const std::string raw = test::scratchPath(std::string(w.name) + ".rgba");

@@ -81,7 +81,9 @@ std::vector<Rgba> sourcePixels(bool gray) {
                     g = static_cast<std::uint8_t>(seed >> 16),
                     b = static_cast<std::uint8_t>(seed >> 24);
             }
-            if (gray) g = b = r;
+            if (gray) {
+                g = b = r;
+            }
             const auto a = static_cast<std::uint8_t>(y % 5 == 4 ? (x * 37) % 256
                                                                 : (y % 5 == 0 ? 255 : 128 + y % 5));
             px.push_back({r, g, b, a});
@@ -101,8 +103,11 @@ TEST_P(RoundTrip, ReadsBackWhatWasWritten) {
     const bool gray =
         layout.format == PixelFormat::Gray8 || layout.format == PixelFormat::GrayAlpha8;
     std::vector<Rgba> source = sourcePixels(gray);
-    if (!hasAlpha(layout.format))
-        for (Rgba& c : source) c.a = 255;
+    if (!hasAlpha(layout.format)) {
+        for (Rgba& c : source) {
+            c.a = 255;
+        }
+    }
     const Image image = test::makeImage(kWidth, kHeight, layout.format, source, layout.bottomUp);
 
     const std::string path = test::scratchPath(writer.name);
@@ -126,8 +131,9 @@ TEST_P(RoundTrip, ReadsBackWhatWasWritten) {
     }
     const std::vector<Rgba> actual = test::pixelsOf(decoded.value());
     ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i)
+    for (std::size_t i = 0; i < actual.size(); ++i) {
         ASSERT_EQ(actual[i], expected[i]) << "pixel " << i % kWidth << "," << i / kWidth;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RoundTrip,
@@ -179,8 +185,9 @@ TEST(Writers, RowsWiderThanTheWriteBufferReadBack) {
         ASSERT_EQ(actual.size(), noise.size());
         for (std::size_t i = 0; i < noise.size(); ++i) {
             Rgba c = noise[i];
-            if (!writer.keepsAlpha)
+            if (!writer.keepsAlpha) {
                 c = {overWhite(c.r, c.a), overWhite(c.g, c.a), overWhite(c.b, c.a), 255};
+            }
             ASSERT_EQ(actual[i], c) << writer.name << " pixel " << i;
         }
     }

@@ -87,9 +87,15 @@ std::vector<std::uint8_t> pcxRuns(const std::vector<std::uint8_t>& stream) {
     std::vector<std::uint8_t> out;
     for (std::size_t i = 0; i < stream.size();) {
         std::size_t run = 1;
-        while (i + run < stream.size() && run < 63 && stream[i + run] == stream[i]) ++run;
-        if (i % 17 == 0) out.insert(out.end(), {0xC0, 0x55});
-        if (run > 1 || stream[i] >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 | run));
+        while (i + run < stream.size() && run < 63 && stream[i + run] == stream[i]) {
+            ++run;
+        }
+        if (i % 17 == 0) {
+            out.insert(out.end(), {0xC0, 0x55});
+        }
+        if (run > 1 || stream[i] >= 0xC0) {
+            out.push_back(static_cast<std::uint8_t>(0xC0 | run));
+        }
         out.push_back(stream[i]);
         i += run;
     }
@@ -118,9 +124,10 @@ Bytes pcxFile(const Shape& s, PcxKind kind) {
                     line[static_cast<std::size_t>(x)] = grayOf(c);
                 } else if (kind == PcxKind::Planes4) {
                     const unsigned index = grayOf(c) >> 4;
-                    if ((index >> p) & 1)
+                    if ((index >> p) & 1) {
                         line[static_cast<std::size_t>(x / 8)] |=
                             static_cast<std::uint8_t>(0x80 >> (x % 8));
+                    }
                 } else {
                     line[static_cast<std::size_t>(x)] = channel[p];
                 }
@@ -132,13 +139,19 @@ Bytes pcxFile(const Shape& s, PcxKind kind) {
     f.raw({0x0A, 5, kind == PcxKind::RgbRaw ? 0u : 1u, bits}).u16(0).u16(0);
     f.u16(static_cast<unsigned>(s.width - 1)).u16(static_cast<unsigned>(s.height - 1));
     f.u16(72).u16(72);
-    for (unsigned i = 0; i < 48; ++i) f.u8(i * 5);  // the 16-colour palette
+    for (unsigned i = 0; i < 48; ++i) {
+        f.u8(i * 5);  // the 16-colour palette
+    }
     f.u8(0).u8(planes).u16(bytesPerLine).u16(1).u16(0).u16(0).zeros(54);
-    if (kind != PcxKind::RgbRaw) stream = pcxRuns(stream);
+    if (kind != PcxKind::RgbRaw) {
+        stream = pcxRuns(stream);
+    }
     f.data.insert(f.data.end(), stream.begin(), stream.end());
     if (kind == PcxKind::Indexed8) {
         f.u8(0x0C);
-        for (unsigned i = 0; i < 256; ++i) f.raw({i, 255 - i, i / 2});
+        for (unsigned i = 0; i < 256; ++i) {
+            f.raw({i, 255 - i, i / 2});
+        }
     }
     return f;
 }
@@ -161,13 +174,19 @@ Bytes tgaFile(const Shape& s, TgaKind kind, unsigned descriptor) {
         for (int sx = 0; sx < s.width; ++sx) {
             const int x = right ? s.width - 1 - sx : sx;
             const Rgba& c = pixelAt(pixels, s, x, y);
-            if (bytes == 4) stored.push_back({c.b, c.g, c.r, c.a});
-            if (bytes == 3) stored.push_back({c.b, c.g, c.r});
+            if (bytes == 4) {
+                stored.push_back({c.b, c.g, c.r, c.a});
+            }
+            if (bytes == 3) {
+                stored.push_back({c.b, c.g, c.r});
+            }
             if (bytes == 2) {
                 const unsigned v = (c.r >> 3 << 10) | (c.g >> 3 << 5) | (c.b >> 3);
                 stored.push_back({static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
             }
-            if (bytes == 1) stored.push_back({grayOf(c)});
+            if (bytes == 1) {
+                stored.push_back({grayOf(c)});
+            }
         }
     }
     const bool rle = kind == TgaKind::Rle24 || kind == TgaKind::Rle32 ||
@@ -175,7 +194,9 @@ Bytes tgaFile(const Shape& s, TgaKind kind, unsigned descriptor) {
     std::vector<std::uint8_t> data;
     for (std::size_t i = 0; i < stored.size();) {
         std::size_t run = 1;
-        while (i + run < stored.size() && run < 128 && stored[i + run] == stored[i]) ++run;
+        while (i + run < stored.size() && run < 128 && stored[i + run] == stored[i]) {
+            ++run;
+        }
         if (!rle) {
             data.insert(data.end(), stored[i].begin(), stored[i].end());
             ++i;
@@ -186,11 +207,13 @@ Bytes tgaFile(const Shape& s, TgaKind kind, unsigned descriptor) {
         } else {
             std::size_t count = 1;
             while (i + count < stored.size() && count < 128 &&
-                   stored[i + count] != stored[i + count - 1])
+                   stored[i + count] != stored[i + count - 1]) {
                 ++count;
+            }
             data.push_back(static_cast<std::uint8_t>(count - 1));
-            for (std::size_t k = i; k < i + count; ++k)
+            for (std::size_t k = i; k < i + count; ++k) {
                 data.insert(data.end(), stored[k].begin(), stored[k].end());
+            }
             i += count;
         }
     }
@@ -201,8 +224,11 @@ Bytes tgaFile(const Shape& s, TgaKind kind, unsigned descriptor) {
     f.u8(0).u8(mapped ? 1 : 0).u8(type).u16(0).u16(mapped ? 256 : 0).u8(mapped ? 24 : 0);
     f.u16(0).u16(0).u16(static_cast<unsigned>(s.width)).u16(static_cast<unsigned>(s.height));
     f.u8(bytes == 2 ? 16 : bytes * 8).u8(descriptor | (bytes == 4 ? 8 : 0));
-    if (mapped)
-        for (unsigned i = 0; i < 256; ++i) f.raw({i / 3, 255 - i, i});
+    if (mapped) {
+        for (unsigned i = 0; i < 256; ++i) {
+            f.raw({i / 3, 255 - i, i});
+        }
+    }
     f.data.insert(f.data.end(), data.begin(), data.end());
     return f;
 }
@@ -221,10 +247,12 @@ Bytes bmpFile(const Shape& s, BmpKind kind, bool topDown) {
                                                       : 32;
     const std::size_t rowBytes = (static_cast<std::size_t>(s.width) * bits + 31) / 32 * 4;
     std::vector<Rgba> palette;
-    if (bits <= 8)
-        for (unsigned i = 0; i < (1u << bits); ++i)
+    if (bits <= 8) {
+        for (unsigned i = 0; i < (1u << bits); ++i) {
             palette.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
                                static_cast<std::uint8_t>(i * 3)});
+        }
+    }
     std::vector<std::uint8_t> data;
     for (int sy = 0; sy < s.height; ++sy) {
         const int y = topDown ? sy : s.height - 1 - sy;
@@ -281,7 +309,9 @@ Bytes tiffFile(const Shape& s, TiffKind kind, std::uint32_t rowsPerStrip) {
     const std::string path = dir.file("strips.tif").string();
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     EXPECT_NE(tif, nullptr);
-    if (!tif) return {};
+    if (!tif) {
+        return {};
+    }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(s.width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(s.height));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
@@ -310,7 +340,9 @@ Bytes tiffFile(const Shape& s, TiffKind kind, std::uint32_t rowsPerStrip) {
             };
             data.insert(data.end(), {premultiplied(c.r), premultiplied(c.g), premultiplied(c.b)});
         }
-        if (alpha) data.push_back(c.a);
+        if (alpha) {
+            data.push_back(c.a);
+        }
     }
     const std::size_t rowBytes = static_cast<std::size_t>(s.width) * samples;
     for (std::uint32_t y = 0, strip = 0; y < static_cast<std::uint32_t>(s.height);
@@ -335,10 +367,11 @@ Bytes jpegFile(const Shape& s, const test::BaselineLayout& layout) {
             const Rgba& c = pixelAt(pixels, s, x, y);
             const std::uint8_t samples[] = {c.r, c.g, c.b, c.a};
             std::uint8_t* to = row.data() + static_cast<std::size_t>(x * layout.components);
-            if (layout.components == 1)
+            if (layout.components == 1) {
                 *to = grayOf(c);
-            else
+            } else {
                 std::copy_n(samples, layout.components, to);
+            }
         }
         return row.data();
     });
@@ -419,14 +452,19 @@ void PrintTo(const SharedCase& c, std::ostream* out) {
 
 std::vector<SharedCase> sharedCases() {
     std::vector<SharedCase> cases;
-    for (const Variant& v : kVariants)
-        for (const Shape& s : kShapes) cases.push_back({v, s});
+    for (const Variant& v : kVariants) {
+        for (const Shape& s : kShapes) {
+            cases.push_back({v, s});
+        }
+    }
     return cases;
 }
 
 // What a decoder gave, in a form two runs can be compared by.
 std::string outcome(const Result<Image>& image) {
-    if (!image) return "erreur : " + message(image.error());
+    if (!image) {
+        return "erreur : " + message(image.error());
+    }
     const Image& i = image.value();
     const std::vector<std::uint8_t> rgba = test::toRgba(i);
     return std::to_string(i.width) + "x" + std::to_string(i.height) + " format " +
@@ -517,10 +555,14 @@ TEST(SharedDecodeLater, HelpersFreedWhileDecodingGiveTheSamePixels) {
             std::atomic<bool> release = false;
             std::jthread busy([&] {
                 helpers.get()->run(4, [&](std::size_t) {
-                    while (!release) std::this_thread::yield();
+                    while (!release) {
+                        std::this_thread::yield();
+                    }
                 });
             });
-            while (helpers.get()->helpersIdle()) std::this_thread::yield();
+            while (helpers.get()->helpersIdle()) {
+                std::this_thread::yield();
+            }
             std::jthread releaser([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
                 release = true;

@@ -68,9 +68,13 @@ void PrintTo(const SharedCase& c, std::ostream* out) {
 
 std::vector<SharedCase> sharedCases() {
     std::vector<SharedCase> cases;
-    for (const Encoder& e : kEncoders)
-        for (const Shape& s : kShapes)
-            if (s.width <= e.maxSide) cases.push_back({e, s});
+    for (const Encoder& e : kEncoders) {
+        for (const Shape& s : kShapes) {
+            if (s.width <= e.maxSide) {
+                cases.push_back({e, s});
+            }
+        }
+    }
     return cases;
 }
 
@@ -82,8 +86,9 @@ Image content(const Shape& s) {
         std::uint8_t* row = image.row(y);
         for (std::size_t i = 0;
              i < static_cast<std::size_t>(s.width) * static_cast<std::size_t>(image.channels());
-             ++i)
+             ++i) {
             row[i] = static_cast<std::uint8_t>(random());
+        }
     }
     return image;
 }
@@ -112,10 +117,11 @@ TEST_P(SharedEncode, HelpersWriteTheSameBytesAsOneThread) {
     const auto expected =
         c.encoder.flattensAlpha ? test::flattenOnWhite(test::toRgba(image)) : test::toRgba(image);
     const auto actual = test::toRgba(back.value());
-    if (c.encoder.lossless)
+    if (c.encoder.lossless) {
         EXPECT_TRUE(actual == expected) << test::firstDifference(actual, expected);
-    else
+    } else {
         EXPECT_GT(test::psnr(actual, test::thresholdAlpha(expected)), 20.0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, SharedEncode, ::testing::ValuesIn(sharedCases()),

@@ -55,7 +55,9 @@ std::map<std::string, Row> readTable(const std::string& name) {
     std::ifstream in(fs::path(CONVERTIMG_TESTDATA) / "suites" / (name + ".tsv"));
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
         std::istringstream fields(line);
         std::string path;
         Row row;
@@ -72,13 +74,17 @@ class SuiteOutcome : public ::testing::TestWithParam<Suite> {};
 TEST_P(SuiteOutcome, EveryFileEndsAsItsTableSays) {
     const Suite& suite = GetParam();
     const fs::path root = test::suitesRoot();
-    if (root.empty()) GTEST_SKIP() << "the shared test suites are not beside the clone";
+    if (root.empty()) {
+        GTEST_SKIP() << "the shared test suites are not beside the clone";
+    }
     const auto table = readTable(suite.folder);
     ASSERT_FALSE(table.empty());
 
     std::set<std::string> seen;
     for (const auto& entry : fs::recursive_directory_iterator(root / suite.folder)) {
-        if (!entry.is_regular_file() || !suite.isImage(entry.path())) continue;
+        if (!entry.is_regular_file() || !suite.isImage(entry.path())) {
+            continue;
+        }
         const std::string name = fs::relative(entry.path(), root / suite.folder).string();
         seen.insert(name);
         SCOPED_TRACE(name);
@@ -103,8 +109,9 @@ TEST_P(SuiteOutcome, EveryFileEndsAsItsTableSays) {
             EXPECT_EQ(test::englishWordIn(message(image.error())), "") << message(image.error());
         }
     }
-    for (const auto& [name, row] : table)
+    for (const auto& [name, row] : table) {
         EXPECT_TRUE(seen.count(name)) << name << " not in the suite";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Suites, SuiteOutcome, ::testing::ValuesIn(kSuites),
@@ -128,20 +135,25 @@ std::map<std::string, std::string> readConf(const fs::path& path) {
             continue;
         }
         const auto eq = line.find(" = ");
-        if (eq != std::string::npos)
+        if (eq != std::string::npos) {
             values[section + "." + line.substr(0, eq)] = line.substr(eq + 3);
+        }
     }
     return values;
 }
 
 TEST(GifFirstFrame, MatchesTheSuitesExpectedPixels) {
     const fs::path root = test::suitesRoot();
-    if (root.empty()) GTEST_SKIP() << "the shared test suites are not beside the clone";
+    if (root.empty()) {
+        GTEST_SKIP() << "the shared test suites are not beside the clone";
+    }
     const fs::path dir = root / "gif" / "pygif-test-suite";
     const auto table = readTable("gif");
     int compared = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().extension() != ".conf") continue;
+        if (entry.path().extension() != ".conf") {
+            continue;
+        }
         const auto conf = readConf(entry.path());
         const std::string input = conf.count("config.input") ? conf.at("config.input") : "";
         const std::string frames = conf.count("config.frames") ? conf.at("config.frames") : "";

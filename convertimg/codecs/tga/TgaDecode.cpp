@@ -57,13 +57,17 @@ struct TgaHeader {
         return (alphaByte && alphaBits > 0) || (kind() == 1 && mapBits == 32);
     }
     PixelFormat format() const {
-        if (kind() == 3) return alpha() ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8;
+        if (kind() == 3) {
+            return alpha() ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8;
+        }
         return alpha() ? PixelFormat::BGRA8 : PixelFormat::BGR8;
     }
 };
 
 Result<TgaHeader> parseHeader(std::span<const std::uint8_t> file) {
-    if (file.size() < kHeaderBytes) return fail(ErrorCode::Truncated, "en-tête TGA incomplet");
+    if (file.size() < kHeaderBytes) {
+        return fail(ErrorCode::Truncated, "en-tête TGA incomplet");
+    }
     ByteReader r(file);
     TgaHeader h;
     h.idLength = r.u8();
@@ -94,18 +98,24 @@ Result<TgaHeader> parseHeader(std::span<const std::uint8_t> file) {
         default:
             return fail(ErrorCode::Unsupported, "type TGA " + std::to_string(h.type));
     }
-    if (h.mapType > 1) return fail(ErrorCode::NotThisFormat, "type de palette TGA inconnu");
+    if (h.mapType > 1) {
+        return fail(ErrorCode::NotThisFormat, "type de palette TGA inconnu");
+    }
     const bool bitsOk = h.kind() == 1 ? h.bits == 8
                         : h.kind() == 2
                             ? (h.bits == 15 || h.bits == 16 || h.bits == 24 || h.bits == 32)
                             : (h.bits == 8 || h.bits == 16);
-    if (!bitsOk)
+    if (!bitsOk) {
         return fail(ErrorCode::Unsupported, "profondeur de " + std::to_string(h.bits) + " bits");
+    }
     if (h.kind() == 1) {
-        if (h.mapType != 1 || h.mapLength == 0) return fail(ErrorCode::Corrupt, "palette absente");
-        if (h.mapBits != 15 && h.mapBits != 16 && h.mapBits != 24 && h.mapBits != 32)
+        if (h.mapType != 1 || h.mapLength == 0) {
+            return fail(ErrorCode::Corrupt, "palette absente");
+        }
+        if (h.mapBits != 15 && h.mapBits != 16 && h.mapBits != 24 && h.mapBits != 32) {
             return fail(ErrorCode::Unsupported,
                         "palette de " + std::to_string(h.mapBits) + " bits");
+        }
     }
     return h;
 }
@@ -147,16 +157,20 @@ Bgra fromBits(const std::uint8_t* p, int bits, bool keepAlpha) {
 // come); empty for other kinds.
 Result<std::vector<Bgra>> readColourMap(const InputFile& file, const TgaHeader& h) {
     std::vector<Bgra> map;
-    if (h.kind() != 1) return map;
+    if (h.kind() != 1) {
+        return map;
+    }
     map.assign(256, Bgra{0, 0, 0, 255});
     const std::size_t entryBytes = h.mapEntryBytes();
     const auto entries = static_cast<int>(h.mapEntries().count);
     std::vector<std::uint8_t> stored(entryBytes * static_cast<std::size_t>(entries));
-    if (!file.readExactly(h.mapOffset(), stored))
+    if (!file.readExactly(h.mapOffset(), stored)) {
         return fail(ErrorCode::Truncated, "palette TGA incomplète");
-    for (int i = 0; i < entries; ++i)
+    }
+    for (int i = 0; i < entries; ++i) {
         map[static_cast<std::size_t>(h.mapFirst) + static_cast<std::size_t>(i)] =
             fromBits(stored.data() + entryBytes * static_cast<std::size_t>(i), h.mapBits, true);
+    }
     return map;
 }
 
@@ -176,17 +190,23 @@ class PixelSink {
     void put(const std::uint8_t* p) {
         if (h_.kind() == 3) {
             *out_++ = p[0];
-            if (alpha_) *out_++ = p[1];
+            if (alpha_) {
+                *out_++ = p[1];
+            }
             return;
         }
-        if (h_.kind() == 1) held_ &= entries_.holds(p[0]);
+        if (h_.kind() == 1) {
+            held_ &= entries_.holds(p[0]);
+        }
         const Bgra c = h_.kind() == 1 ? map_[p[0]] : fromBits(p, h_.bits, alpha_);
         std::memcpy(out_, c.data(), outBytes_);
         out_ += outBytes_;
     }
     // Whether every index put so far is in the colour map.
     Status held() const {
-        if (!held_) return detail::indexPastPalette();
+        if (!held_) {
+            return detail::indexPastPalette();
+        }
         return Ok{};
     }
 
@@ -216,8 +236,9 @@ Status readRawRows(const InputFile& file, const TgaHeader& h, const std::vector<
     if (asStored) {
         if (!file.readExactly(offset,
                               {image.pixels.data() + image.stride * static_cast<std::size_t>(first),
-                               image.stride * static_cast<std::size_t>(last - first)}))
+                               image.stride * static_cast<std::size_t>(last - first)})) {
             return missingPixels();
+        }
         return Ok{};
     }
     PixelSink sink(h, map, image,
@@ -225,8 +246,12 @@ Status readRawRows(const InputFile& file, const TgaHeader& h, const std::vector<
     StreamReader in(file, offset);
     for (int y = first; y < last; ++y) {
         const auto row = in.peek(rowBytes);
-        if (row.size() < rowBytes) return missingPixels();
-        for (std::size_t i = 0; i < rowBytes; i += inBytes) sink.put(row.data() + i);
+        if (row.size() < rowBytes) {
+            return missingPixels();
+        }
+        for (std::size_t i = 0; i < rowBytes; i += inBytes) {
+            sink.put(row.data() + i);
+        }
         in.advance(rowBytes);
     }
     return sink.held();
@@ -253,13 +278,19 @@ class Packets {
     // The packet at position(), which holds the image's pixels from `done` on.
     Result<Packet> next(std::uint64_t done) {
         const auto data = in_.peek(1 + inBytes_ * 128);
-        if (data.empty()) return interruptedRle();
+        if (data.empty()) {
+            return interruptedRle();
+        }
         const unsigned packet = data[0];
         const std::uint64_t count = (packet & 0x7F) + 1u;
-        if (count > total_ - done) return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
+        if (count > total_ - done) {
+            return fail(ErrorCode::Corrupt, "plage RLE au-delà de l'image");
+        }
         const bool run = (packet & 0x80) != 0;
         const std::size_t need = run ? inBytes_ : inBytes_ * count;
-        if (data.size() - 1 < need) return interruptedRle();
+        if (data.size() - 1 < need) {
+            return interruptedRle();
+        }
         in_.advance(1 + need);
         return Packet{count, run, data.data() + 1};
     }
@@ -286,7 +317,9 @@ Result<std::vector<PacketStart>> packetStarts(const InputFile& file, const TgaHe
                                               const RowBands& bands, std::uint64_t firstPixel,
                                               const PacketStart& from) {
     std::vector<PacketStart> starts(bands.count(), from);
-    if (bands.count() < 2) return starts;
+    if (bands.count() < 2) {
+        return starts;
+    }
     const auto width = static_cast<std::uint64_t>(h.width);
     const std::uint64_t total = width * static_cast<std::uint64_t>(h.height);
     Packets packets(file, h, from.offset);
@@ -295,7 +328,9 @@ Result<std::vector<PacketStart>> packetStarts(const InputFile& file, const TgaHe
     for (std::uint64_t done = firstPixel - from.skip; done < total;) {
         const std::uint64_t at = packets.position();
         auto packet = packets.next(done);
-        if (!packet) return packet.error();
+        if (!packet) {
+            return packet.error();
+        }
         const std::uint64_t count = packet.value().count;
         for (; boundary < done + count; ++band) {
             starts[band] = PacketStart{at, boundary - done};
@@ -326,7 +361,9 @@ class RlePixels {
             if (left_ == 0) {
                 at_ = packets_.position();
                 auto packet = packets_.next(done_ - skip_);
-                if (!packet) return packet.error();
+                if (!packet) {
+                    return packet.error();
+                }
                 packet_ = packet.value();
                 used_ = skip_;
                 left_ = packet_.count - skip_;
@@ -334,10 +371,13 @@ class RlePixels {
             }
             const std::uint64_t take = std::min(left_, end - done_);
             if (packet_.run) {
-                for (std::uint64_t i = 0; i < take; ++i) sink_.put(packet_.pixels);
+                for (std::uint64_t i = 0; i < take; ++i) {
+                    sink_.put(packet_.pixels);
+                }
             } else {
-                for (std::uint64_t i = used_; i < used_ + take; ++i)
+                for (std::uint64_t i = used_; i < used_ + take; ++i) {
                     sink_.put(packet_.pixels + i * packets_.pixelBytes());
+                }
             }
             used_ += take;
             left_ -= take;
@@ -365,8 +405,9 @@ void mirrorRows(Image& image, int first, int last) {
     const std::size_t n = static_cast<std::size_t>(image.channels());
     for (int y = first; y < last; ++y) {
         std::uint8_t* row = image.pixels.data() + image.stride * static_cast<std::size_t>(y);
-        for (int a = 0, b = image.width - 1; a < b; ++a, --b)
+        for (int a = 0, b = image.width - 1; a < b; ++a, --b) {
             std::swap_ranges(row + a * n, row + (a + 1) * n, row + b * n);
+        }
     }
 }
 
@@ -377,7 +418,9 @@ Status readPixels(const InputFile& file, const TgaHeader& h, const std::vector<B
                   const DecodeLimits& limits, Image& image) {
     const RowBands bands(image.height, image.stride, limits.bandBytes);
     const auto finishRows = [&](Status read, int first, int last) {
-        if (read && h.rightToLeft) mirrorRows(image, first, last);
+        if (read && h.rightToLeft) {
+            mirrorRows(image, first, last);
+        }
         return read;
     };
     if (!h.rle()) {
@@ -389,17 +432,25 @@ Status readPixels(const InputFile& file, const TgaHeader& h, const std::vector<B
     RlePixels pixels(file, h, map, image, PacketStart{h.dataOffset(), 0}, 0);
     std::size_t k = 0;
     for (; k < bands.count(); ++k) {
-        if (limits.pieces && bands.count() - k >= 2 && limits.pieces->helpersIdle()) break;
+        if (limits.pieces && bands.count() - k >= 2 && limits.pieces->helpersIdle()) {
+            break;
+        }
         Status read = finishRows(pixels.readTo(width * static_cast<std::uint64_t>(bands.last(k))),
                                  bands.first(k), bands.last(k));
-        if (!read) return read;
+        if (!read) {
+            return read;
+        }
     }
-    if (k == bands.count()) return Ok{};
+    if (k == bands.count()) {
+        return Ok{};
+    }
     const int done = bands.first(k);
     const std::uint64_t firstPixel = width * static_cast<std::uint64_t>(done);
     const RowBands rest(image.height - done, image.stride, limits.bandBytes);
     const auto starts = packetStarts(file, h, rest, firstPixel, pixels.where());
-    if (!starts) return starts.error();
+    if (!starts) {
+        return starts.error();
+    }
     return forEachBand(limits.pieces, rest, [&](std::size_t j, int first, int last) {
         RlePixels band(file, h, map, image, starts.value()[j],
                        firstPixel + width * static_cast<std::uint64_t>(first));
@@ -413,18 +464,28 @@ Status readPixels(const InputFile& file, const TgaHeader& h, const std::vector<B
 Result<Image> decodeTga(const InputFile& file, const DecodeLimits& limits) {
     std::array<std::uint8_t, kHeaderBytes> head{};
     auto header = parseHeader({head.data(), file.readAt(0, head)});
-    if (!header) return header.error();
+    if (!header) {
+        return header.error();
+    }
     const TgaHeader& h = header.value();
-    if (h.dataOffset() > file.size()) return fail(ErrorCode::Truncated, "palette TGA incomplète");
-    if (auto ok = checkHeader(factsOf(h, file.size()), limits); !ok) return ok.error();
+    if (h.dataOffset() > file.size()) {
+        return fail(ErrorCode::Truncated, "palette TGA incomplète");
+    }
+    if (auto ok = checkHeader(factsOf(h, file.size()), limits); !ok) {
+        return ok.error();
+    }
 
     auto map = readColourMap(file, h);
-    if (!map) return map.error();
+    if (!map) {
+        return map.error();
+    }
     // Every pixel gets written.
     Image image = imageForBands(static_cast<int>(h.width), static_cast<int>(h.height), h.format(),
                                 limits.pieces);
     image.bottomUp = !h.topDown;
-    if (auto read = readPixels(file, h, map.value(), limits, image); !read) return read.error();
+    if (auto read = readPixels(file, h, map.value(), limits, image); !read) {
+        return read.error();
+    }
     return image;
 }
 

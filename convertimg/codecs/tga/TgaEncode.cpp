@@ -29,7 +29,9 @@ std::uint8_t* putPixels(const std::uint8_t* in, int count, std::uint8_t* out) {
         out[0] = in[2];
         out[1] = in[1];
         out[2] = in[0];
-        if constexpr (N == 4) out[3] = in[3];
+        if constexpr (N == 4) {
+            out[3] = in[3];
+        }
     }
     return out;
 }
@@ -56,7 +58,9 @@ std::uint8_t* rleRow(const std::uint8_t* row, int width, std::uint8_t* out) {
             std::memcpy(&y, p + 4, 4);
             return x == y;
         } else {
-            if (a + 2 >= width) return p[0] == p[3] && p[1] == p[4] && p[2] == p[5];
+            if (a + 2 >= width) {
+                return p[0] == p[3] && p[1] == p[4] && p[2] == p[5];
+            }
             std::memcpy(&x, p, 4);
             std::memcpy(&y, p + 3, 4);
             return ((x ^ y) & kLowThree) == 0;
@@ -65,7 +69,9 @@ std::uint8_t* rleRow(const std::uint8_t* row, int width, std::uint8_t* out) {
     int i = 0;
     while (i < width) {
         int run = 1;
-        while (i + run < width && run < 128 && sameAsNext(i + run - 1)) ++run;
+        while (i + run < width && run < 128 && sameAsNext(i + run - 1)) {
+            ++run;
+        }
         if (run >= 2) {
             *out++ = static_cast<std::uint8_t>(0x80 | (run - 1));
             out = putPixels<N, Swap>(row + i * N, 1, out);
@@ -118,13 +124,16 @@ Status packBands(const Image& image, PixelFormat rowFormat, bool bottomFirst, Fi
     ScratchPool<RowReader> readers([&] { return std::make_unique<RowReader>(image, rowFormat); });
     const auto pack = [&](std::size_t k, detail::PackedBand& band) -> Status {
         // A failed decode drops the result: no band of it is worth making.
-        if (image.abandoned()) return stoppedError();
+        if (image.abandoned()) {
+            return stoppedError();
+        }
         const int first = static_cast<int>(k) * bandRows;
         const int rows = std::min(bandRows, image.height - first);
         const auto reader = readers.take();
         std::uint8_t* end = band.reserve(bound * static_cast<std::size_t>(rows));
-        for (int i = first; i < first + rows; ++i)
+        for (int i = first; i < first + rows; ++i) {
             end = packRow(reader->row(bottomFirst ? image.height - 1 - i : i), image.width, end);
+        }
         band.size = static_cast<std::size_t>(end - band.bytes.get());
         return Ok{};
     };
@@ -136,9 +145,12 @@ Status packBands(const Image& image, PixelFormat rowFormat, bool bottomFirst, Fi
 }
 
 Status encode(const Image& image, const std::string& path, bool rle, PieceScheduler* scheduler) {
-    if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Corrupt, "image vide");
-    if (image.width > 65535 || image.height > 65535)
+    if (image.width <= 0 || image.height <= 0) {
+        return fail(ErrorCode::Corrupt, "image vide");
+    }
+    if (image.width > 65535 || image.height > 65535) {
         return fail(ErrorCode::TooLarge, "un fichier TGA est limité à 65535 pixels de côté");
+    }
     const bool alpha = hasAlpha(image.format);
     const PixelFormat layout = alpha ? PixelFormat::BGRA8 : PixelFormat::BGR8;
     const int bytes = channelsOf(layout);
@@ -165,13 +177,17 @@ Status encode(const Image& image, const std::string& path, bool rle, PieceSchedu
     if (!rle && rows.direct() && image.stride == rowBytes) {
         out.bytes(image.allPixels().data(), rowBytes * static_cast<std::size_t>(image.height));
     } else if (rle && scheduler) {
-        if (Status packed = packBands(image, rows.format(), bottomFirst, out, *scheduler); !packed)
+        if (Status packed = packBands(image, rows.format(), bottomFirst, out, *scheduler);
+            !packed) {
             return packed;
+        }
     } else {
         const RleRowFn packRow = rleRowFor(rows.format());
         const std::size_t bound = rleRowBound(image.width, bytes);
         for (int i = 0; i < image.height; ++i) {
-            if (image.abandoned()) return stoppedError();
+            if (image.abandoned()) {
+                return stoppedError();
+            }
             const std::uint8_t* row = rows.row(bottomFirst ? image.height - 1 - i : i);
             if (!rle) {
                 out.bytes(row, rowBytes);

@@ -43,16 +43,20 @@ Status readTiffBlocks(TIFF* tif, Image& image, const TiffMessages& messages) {
     // A tile far larger than the picture (a strip never is) would cost its
     // memory for nothing: a few bytes of header could ask for gigabytes.
     const std::uint64_t pixels = std::uint64_t{width} * height;
-    if (std::uint64_t{blockWidth} * blockHeight > std::max<std::uint64_t>(pixels, 1u << 18) * 4)
+    if (std::uint64_t{blockWidth} * blockHeight > std::max<std::uint64_t>(pixels, 1u << 18) * 4) {
         return fail(ErrorCode::Corrupt, "tuiles TIFF démesurées pour l'image");
+    }
     const std::size_t rowBytes = std::size_t{blockWidth} * perPixel * sampleBytes;
     const tmsize_t blockBytes = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
     if (blockWidth == 0 || blockHeight == 0 || blockBytes <= 0 ||
-        static_cast<std::uint64_t>(blockBytes) < std::uint64_t{rowBytes} * blockHeight)
+        static_cast<std::uint64_t>(blockBytes) < std::uint64_t{rowBytes} * blockHeight) {
         return fail(ErrorCode::Corrupt, "taille des blocs TIFF incohérente");
+    }
     std::vector<std::uint8_t> block(static_cast<std::size_t>(blockBytes));
     for (std::uint32_t y0 = 0; y0 < height; y0 += blockHeight) {
-        if (stopRequested()) return stoppedError();
+        if (stopRequested()) {
+            return stoppedError();
+        }
         const std::uint32_t rows = std::min(blockHeight, height - y0);
         for (std::uint32_t x0 = 0; x0 < width; x0 += blockWidth) {
             const std::size_t cols = std::min(blockWidth, width - x0);
@@ -65,21 +69,26 @@ Status readTiffBlocks(TIFF* tif, Image& image, const TiffMessages& messages) {
                                                 block.data(), need)
                           : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, p), block.data(),
                                                  need);
-                if (got != need)
+                if (got != need) {
                     return tiffError(ErrorCode::Corrupt, "données TIFF illisibles", messages);
+                }
                 for (std::uint32_t r = 0; r < rows; ++r) {
                     const std::uint8_t* in = block.data() + rowBytes * r;
                     std::uint8_t* out = image.row(static_cast<int>(y0 + r)) + x0 * channels;
                     if (!separate && sampleBytes == 1) {
                         std::memcpy(out, in, cols * channels);
                     } else if (!separate) {
-                        for (std::size_t i = 0; i < cols * channels; ++i)
+                        for (std::size_t i = 0; i < cols * channels; ++i) {
                             out[i] = narrowed(in + 2 * i);
+                        }
                     } else if (sampleBytes == 1) {
-                        for (std::size_t x = 0; x < cols; ++x) out[x * channels + plane] = in[x];
+                        for (std::size_t x = 0; x < cols; ++x) {
+                            out[x * channels + plane] = in[x];
+                        }
                     } else {
-                        for (std::size_t x = 0; x < cols; ++x)
+                        for (std::size_t x = 0; x < cols; ++x) {
                             out[x * channels + plane] = narrowed(in + 2 * x);
+                        }
                     }
                 }
             }

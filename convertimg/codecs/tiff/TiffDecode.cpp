@@ -35,7 +35,9 @@ constexpr std::uint64_t kOtherRatio = std::uint64_t{1} << 20;
 
 std::uint64_t ratioFor(std::uint16_t compression) {
     for (const auto& r : kRatios) {
-        if (r.compression == compression) return r.pixelsPerByte;
+        if (r.compression == compression) {
+            return r.pixelsPerByte;
+        }
     }
     return kOtherRatio;
 }
@@ -81,7 +83,9 @@ bool readsAsStored(const Layout& l) {
     if (base == 0 || (l.bits != 8 && l.bits != 16) || l.sampleFormat != SAMPLEFORMAT_UINT) {
         return false;
     }
-    if (l.samples == base) return l.extraCount == 0;
+    if (l.samples == base) {
+        return l.extraCount == 0;
+    }
     return l.samples == base + 1 && l.extraCount == 1 &&
            (l.extraType == EXTRASAMPLE_UNASSALPHA || l.extraType == EXTRASAMPLE_ASSOCALPHA);
 }
@@ -93,7 +97,9 @@ void unpremultiply(Image& image, int first, int last) {
         std::uint8_t* p = image.row(y);
         for (int x = 0; x < image.width; ++x, p += c) {
             const unsigned a = p[c - 1];
-            if (a == 255) continue;
+            if (a == 255) {
+                continue;
+            }
             for (int k = 0; k < c - 1; ++k) {
                 p[k] = a == 0
                            ? 0
@@ -110,11 +116,14 @@ void finishRows(const Layout& l, Image& image, int first, int last) {
         for (int y = first; y < last; ++y) {
             std::uint8_t* p = image.row(y);
             const std::size_t bytes = static_cast<std::size_t>(image.width) * c;
-            for (std::size_t i = 0; i < bytes; i += c) p[i] ^= 0xFF;
+            for (std::size_t i = 0; i < bytes; i += c) {
+                p[i] ^= 0xFF;
+            }
         }
     }
-    if (l.extraCount == 1 && l.extraType == EXTRASAMPLE_ASSOCALPHA)
+    if (l.extraCount == 1 && l.extraType == EXTRASAMPLE_ASSOCALPHA) {
         unpremultiply(image, first, last);
+    }
 }
 
 // The file offset of each uncompressed strip, when every one holds all its
@@ -129,16 +138,18 @@ std::vector<std::uint64_t> plainStrips(TIFF* tif, const InputFile& file, std::si
     TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
     const std::uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
     if (compression != COMPRESSION_NONE || fillOrder != FILLORDER_MSB2LSB ||
-        TIFFNumberOfStrips(tif) < strips)
+        TIFFNumberOfStrips(tif) < strips) {
         return {};
+    }
     std::vector<std::uint64_t> offsets(strips);
     for (std::uint32_t s = 0; s < strips; ++s) {
         const std::uint64_t rows = std::min(rowsPerStrip, height - s * rowsPerStrip);
         const std::uint64_t bytes = stride * rows;
         offsets[s] = TIFFGetStrileOffset(tif, s);
         if (TIFFGetStrileByteCount(tif, s) < bytes || offsets[s] > file.size() ||
-            file.size() - offsets[s] < bytes)
+            file.size() - offsets[s] < bytes) {
             return {};
+        }
     }
     return offsets;
 }
@@ -151,7 +162,9 @@ Result<Image> readStored(TIFF* tif, const InputFile& file, const Layout& l, int 
                                     : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
     Image image = imageForBands(w, h, format, limits.pieces);  // every strip read, or refused
     if (TIFFIsTiled(tif) || l.planar == PLANARCONFIG_SEPARATE || l.bits == 16) {
-        if (auto read = detail::readTiffBlocks(tif, image, messages); !read) return read.error();
+        if (auto read = detail::readTiffBlocks(tif, image, messages); !read) {
+            return read.error();
+        }
         finishRows(l, image, 0, h);
         return image;
     }
@@ -178,19 +191,24 @@ Result<Image> readStored(TIFF* tif, const InputFile& file, const Layout& l, int 
                 for (std::uint32_t y = y0; y < y1; y += rowsPerStrip) {
                     const std::uint32_t rows = std::min(rowsPerStrip, height - y);
                     if (!file.readExactly(offsets[y / rowsPerStrip],
-                                          {image.row(static_cast<int>(y)), image.stride * rows}))
+                                          {image.row(static_cast<int>(y)), image.stride * rows})) {
                         return fail(ErrorCode::Corrupt, unreadable(y));
+                    }
                 }
                 finishRows(l, image, static_cast<int>(y0), static_cast<int>(y1));
                 return Ok{};
             });
-        if (!read) return read.error();
+        if (!read) {
+            return read.error();
+        }
         return image;
     }
     // A strip at a time straight into the image's rows: uncompressed strips are
     // read in place, with no copy.
     for (std::uint32_t y = 0; y < height; y += rowsPerStrip) {
-        if (stopRequested()) return stoppedError();
+        if (stopRequested()) {
+            return stoppedError();
+        }
         const std::uint32_t rows = std::min(rowsPerStrip, height - y);
         const auto bytes = static_cast<tmsize_t>(image.stride * rows);
         if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), image.row(static_cast<int>(y)),
@@ -206,7 +224,9 @@ struct RgbaImage {
     TIFFRGBAImage img{};
     bool begun = false;
     ~RgbaImage() {
-        if (begun) TIFFRGBAImageEnd(&img);
+        if (begun) {
+            TIFFRGBAImageEnd(&img);
+        }
     }
 };
 
@@ -249,10 +269,14 @@ Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
             out[1] = static_cast<std::uint8_t>(TIFFGetG(p));
             out[2] = static_cast<std::uint8_t>(TIFFGetB(p));
         }
-        if (alpha) out[c - 1] = static_cast<std::uint8_t>(TIFFGetA(p));
+        if (alpha) {
+            out[c - 1] = static_cast<std::uint8_t>(TIFFGetA(p));
+        }
     }
     // The RGBA interface hands out premultiplied colour whatever the file holds.
-    if (alpha) unpremultiply(image, 0, h);
+    if (alpha) {
+        unpremultiply(image, 0, h);
+    }
     return image;
 }
 
@@ -264,14 +288,18 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
         !((head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M'))) {
         return fail(ErrorCode::NotThisFormat, "signature TIFF absente");
     }
-    if (file.size() < 8) return fail(ErrorCode::Truncated, "en-tête TIFF incomplet");
+    if (file.size() < 8) {
+        return fail(ErrorCode::Truncated, "en-tête TIFF incomplet");
+    }
     detail::TiffMessages messages;
     detail::TiffSource source{&file, 0};
     // One strip or tile buffer never needs more than the whole image at 16 bits x 4 samples.
     const auto maxAlloc = static_cast<std::int64_t>(
         std::min<std::uint64_t>(limits.maxPixels * 8 + (1u << 20), std::uint64_t{1} << 31));
     detail::TiffPtr tif = detail::openTiffForRead(source, messages, maxAlloc);
-    if (!tif) return detail::tiffError(ErrorCode::Corrupt, "en-tête TIFF illisible", messages);
+    if (!tif) {
+        return detail::tiffError(ErrorCode::Corrupt, "en-tête TIFF illisible", messages);
+    }
 
     std::uint32_t width = 0, height = 0;
     std::uint16_t compression = COMPRESSION_NONE;
@@ -279,8 +307,9 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
     if (auto ok = checkCompressedSize(width, height, file.size(), ratioFor(compression), limits);
-        !ok)
+        !ok) {
         return ok.error();
+    }
     if (!TIFFIsCODECConfigured(compression)) {
         return fail(ErrorCode::Unsupported,
                     "compression TIFF " + std::to_string(compression) + " non prise en charge");
@@ -292,9 +321,13 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
     Result<Image> image = readsAsStored(layout)
                               ? readStored(tif.get(), file, layout, w, h, limits, messages)
                               : readThroughRgba(tif.get(), layout, w, h, messages);
-    if (!image) return image;
+    if (!image) {
+        return image;
+    }
     const int orientation = orientationOf(layout);
-    if (orientation != 1) image = detail::orientUpright(image.value(), orientation);
+    if (orientation != 1) {
+        image = detail::orientUpright(image.value(), orientation);
+    }
     if (messages.dataWarnings > 0) {
         return fail(ErrorCode::Corrupt,
                     detail::withReason("données TIFF endommagées",

@@ -21,15 +21,20 @@ constexpr std::uint32_t kStripBytes = 64 * 1024;
 // libtiff's own text is English and names the file it writes: the French
 // reason of the system error it met, or a plain French line.
 Error writeError(const detail::TiffMessages& messages) {
-    if (messages.outOfMemory) return fail(ErrorCode::OutOfMemory);
-    if (messages.writeErrno != 0)
+    if (messages.outOfMemory) {
+        return fail(ErrorCode::OutOfMemory);
+    }
+    if (messages.writeErrno != 0) {
         return fail(ErrorCode::WriteFailed, systemReason(messages.writeErrno));
+    }
     return fail(ErrorCode::WriteFailed, "écriture TIFF impossible");
 }
 
 Status writeTiff(const Image& image, const std::string& path, std::uint16_t compression,
                  PieceScheduler* scheduler) {
-    if (image.width <= 0 || image.height <= 0) return fail(ErrorCode::Unsupported, "image vide");
+    if (image.width <= 0 || image.height <= 0) {
+        return fail(ErrorCode::Unsupported, "image vide");
+    }
     const bool gray = image.format == PixelFormat::Gray8 || image.format == PixelFormat::GrayAlpha8;
     const bool alpha = hasAlpha(image.format);
     const PixelFormat rowFormat =
@@ -39,7 +44,9 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
 
     detail::TiffMessages messages;
     detail::TiffPtr tif = detail::openTiffForWrite(path, messages);
-    if (!tif) return writeError(messages);
+    if (!tif) {
+        return writeError(messages);
+    }
     TIFF* t = tif.get();
     // Our values are always valid: a field refused is memory that ran out
     // (the codec's state), and libtiff must then write nothing with that codec.
@@ -73,13 +80,23 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
     const Status strips = detail::writeTiffStrips(t, image, rowFormat, scheduler);
     bool written = static_cast<bool>(strips);
     errno = 0;
-    if (written) written = TIFFWriteDirectory(t) != 0;
-    if (!written && errno == ENOMEM) messages.outOfMemory = true;
+    if (written) {
+        written = TIFFWriteDirectory(t) != 0;
+    }
+    if (!written && errno == ENOMEM) {
+        messages.outOfMemory = true;
+    }
     errno = 0;
     tif.reset();
-    if (!strips && messages.errors == 0) return strips.error();
-    if (!written || messages.errors > 0) return writeError(messages);
-    if (auto added = metadata::addTiffMetadata(path, image.metadata); !added) return added.error();
+    if (!strips && messages.errors == 0) {
+        return strips.error();
+    }
+    if (!written || messages.errors > 0) {
+        return writeError(messages);
+    }
+    if (auto added = metadata::addTiffMetadata(path, image.metadata); !added) {
+        return added.error();
+    }
     return Ok{};
 }
 

@@ -18,8 +18,11 @@ namespace {
 
 // libtiff's words for an allocation that failed.
 bool saysOutOfMemory(std::string_view text) {
-    for (const std::string_view words : {"memory", "No space for", "Failed to allocate"})
-        if (text.find(words) != std::string_view::npos) return true;
+    for (const std::string_view words : {"memory", "No space for", "Failed to allocate"}) {
+        if (text.find(words) != std::string_view::npos) {
+            return true;
+        }
+    }
     return false;
 }
 
@@ -67,10 +70,14 @@ using Options = std::unique_ptr<TIFFOpenOptions, OptionsDeleter>;
 
 Options makeOptions(TiffMessages& messages, std::int64_t maxAlloc) {
     Options options(TIFFOpenOptionsAlloc());
-    if (!options) return options;
+    if (!options) {
+        return options;
+    }
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, &messages);
-    if (maxAlloc > 0) TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), maxAlloc);
+    if (maxAlloc > 0) {
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), maxAlloc);
+    }
     return options;
 }
 
@@ -80,7 +87,9 @@ TiffSource* fileOf(thandle_t h) {
 
 tmsize_t readProc(thandle_t h, void* buf, tmsize_t size) {
     TiffSource* f = fileOf(h);
-    if (size <= 0) return 0;
+    if (size <= 0) {
+        return 0;
+    }
     const std::size_t n = f->file->readAt(
         f->position, {static_cast<std::uint8_t*>(buf), static_cast<std::size_t>(size)});
     f->position += n;
@@ -94,9 +103,15 @@ tmsize_t writeProc(thandle_t, void*, tmsize_t) {
 toff_t seekProc(thandle_t h, toff_t offset, int whence) {
     TiffSource* f = fileOf(h);
     std::uint64_t base = 0;
-    if (whence == SEEK_CUR) base = f->position;
-    if (whence == SEEK_END) base = f->file->size();
-    if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
+    if (whence == SEEK_CUR) {
+        base = f->position;
+    }
+    if (whence == SEEK_END) {
+        base = f->file->size();
+    }
+    if (offset > UINT64_MAX - base) {
+        return static_cast<toff_t>(-1);
+    }
     f->position = base + offset;
     return f->position;
 }
@@ -116,7 +131,9 @@ void unmapProc(thandle_t, void*, toff_t) {}
 
 TiffPtr openTiffForRead(TiffSource& file, TiffMessages& messages, std::int64_t maxAlloc) {
     Options options = makeOptions(messages, maxAlloc);
-    if (!options) return nullptr;
+    if (!options) {
+        return nullptr;
+    }
     return TiffPtr(TIFFClientOpenExt("fichier", "r", &file, readProc, writeProc, seekProc,
                                      closeProc, sizeProc, mapProc, unmapProc, options.get()));
 }
@@ -124,11 +141,15 @@ TiffPtr openTiffForRead(TiffSource& file, TiffMessages& messages, std::int64_t m
 TiffPtr openTiffForWrite(const std::string& path, TiffMessages& messages) {
     Options options = makeOptions(messages, 0);
     messages.outOfMemory = !options;  // its only failure
-    if (!options) return nullptr;
+    if (!options) {
+        return nullptr;
+    }
     messages.writing = true;
     errno = 0;
     TiffPtr tif(TIFFOpenExt(path.c_str(), "w", options.get()));
-    if (!tif && errno == ENOMEM) messages.outOfMemory = true;
+    if (!tif && errno == ENOMEM) {
+        messages.outOfMemory = true;
+    }
     return tif;
 }
 
@@ -137,7 +158,9 @@ TiffPtr openTiffClientForWrite(thandle_t handle, TIFFReadWriteProc read, TIFFRea
                                TIFFMapFileProc map, TIFFUnmapFileProc unmap,
                                TiffMessages& messages) {
     Options options = makeOptions(messages, 0);
-    if (!options) return nullptr;
+    if (!options) {
+        return nullptr;
+    }
     return TiffPtr(TIFFClientOpenExt("bandes", "w", handle, read, write, seek, close, size, map,
                                      unmap, options.get()));
 }
@@ -145,11 +168,15 @@ TiffPtr openTiffClientForWrite(thandle_t handle, TIFFReadWriteProc read, TIFFRea
 void abandonTiff(TiffPtr tif) {
     const int fd = TIFFFileno(tif.get());
     (void)tif.release();
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+        ::close(fd);
+    }
 }
 
 Error tiffError(ErrorCode code, const std::string& doing, const TiffMessages& messages) {
-    if (messages.outOfMemory) return fail(ErrorCode::OutOfMemory);
+    if (messages.outOfMemory) {
+        return fail(ErrorCode::OutOfMemory);
+    }
     return fail(code, withReason(doing, tiffReason(messages.lastError)));
 }
 

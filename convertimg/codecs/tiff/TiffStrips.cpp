@@ -28,7 +28,9 @@ class StripCompressor {
         auto c = std::unique_ptr<StripCompressor>(new StripCompressor(image, rowFormat));
         c->tif_ = openTiffClientForWrite(c.get(), readProc, writeProc, seekProc, closeProc,
                                          sizeProc, mapProc, unmapProc, c->messages_);
-        if (!c->tif_) return nullptr;
+        if (!c->tif_) {
+            return nullptr;
+        }
         if (!copyLayout(like, c->tif_.get())) {  // out of memory: see abandonTiff
             abandonTiff(std::move(c->tif_));
             return nullptr;
@@ -45,16 +47,19 @@ class StripCompressor {
         const std::size_t rowBytes =
             static_cast<std::size_t>(image_.width) * static_cast<std::size_t>(channelsOf(format_));
         rows_.resize(rowBytes * static_cast<std::size_t>(rows));
-        for (int i = 0; i < rows; ++i)
+        for (int i = 0; i < rows; ++i) {
             convertRow(image_.row(first + i), image_.format,
                        rows_.data() + rowBytes * static_cast<std::size_t>(i), format_,
                        image_.width);
+        }
         written_.clear();
         // libtiff may change the rows it is given (the predictor works in place).
         errno = 0;
         if (TIFFWriteEncodedStrip(tif_.get(), k, rows_.data(),
                                   static_cast<tmsize_t>(rows_.size())) < 0) {
-            if (errno == ENOMEM) messages_.outOfMemory = true;
+            if (errno == ENOMEM) {
+                messages_.outOfMemory = true;
+            }
             return false;
         }
         bytes.swap(written_);
@@ -84,8 +89,9 @@ class StripCompressor {
                   TIFFSetField(to, TIFFTAG_PLANARCONFIG, planar) &&
                   TIFFSetField(to, TIFFTAG_COMPRESSION, compression);
         std::uint16_t predictor = 0;
-        if (ok && TIFFGetField(from, TIFFTAG_PREDICTOR, &predictor))
+        if (ok && TIFFGetField(from, TIFFTAG_PREDICTOR, &predictor)) {
             ok = TIFFSetField(to, TIFFTAG_PREDICTOR, predictor);
+        }
         return ok;
     }
 
@@ -134,22 +140,28 @@ Status writeTiffStrips(TIFF* out, const Image& image, PixelFormat rowFormat,
     ScratchPool<StripCompressor> compressors(
         [&] { return StripCompressor::make(out, image, rowFormat); });
     const auto compress = [&](std::size_t k, std::vector<std::uint8_t>& bytes) -> Status {
-        if (stopRequested() || image.abandoned()) return stoppedError();
+        if (stopRequested() || image.abandoned()) {
+            return stoppedError();
+        }
         const auto compressor = compressors.take();
         // A handle that writes only to memory fails to open only for lack of it.
-        if (!compressor.get()) return fail(ErrorCode::OutOfMemory);
-        if (!compressor->compress(static_cast<std::uint32_t>(k), rowsPerStrip, bytes))
+        if (!compressor.get()) {
+            return fail(ErrorCode::OutOfMemory);
+        }
+        if (!compressor->compress(static_cast<std::uint32_t>(k), rowsPerStrip, bytes)) {
             return tiffError(ErrorCode::WriteFailed, "compression TIFF impossible",
                              compressor->messages());
+        }
         return Ok{};
     };
     WritebackStarter writeback;
     const auto write = [&](std::size_t k, std::vector<std::uint8_t>& bytes) -> Status {
         errno = 0;  // libtiff's handler keeps the system's reason (TiffMessages)
         if (TIFFWriteRawStrip(out, static_cast<std::uint32_t>(k), bytes.data(),
-                              static_cast<tmsize_t>(bytes.size())) < 0)
+                              static_cast<tmsize_t>(bytes.size())) < 0) {
             return errno == ENOMEM ? fail(ErrorCode::OutOfMemory)
                                    : fail(ErrorCode::WriteFailed, "écriture TIFF impossible");
+        }
         writeback.wrote(TIFFFileno(out), bytes.size());
         return Ok{};
     };

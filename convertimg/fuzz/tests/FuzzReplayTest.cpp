@@ -86,15 +86,21 @@ const Target kTargets[] = {
 std::vector<fs::path> keptFiles() {
     const fs::path data = CONVERTIMG_TESTDATA;
     std::vector<fs::path> folders = {data / "bad", data / "hostile", data / "variants"};
-    if (fs::is_directory(data / "crashers"))
-        for (const auto& entry : fs::directory_iterator(data / "crashers"))
+    if (fs::is_directory(data / "crashers")) {
+        for (const auto& entry : fs::directory_iterator(data / "crashers")) {
             folders.push_back(entry.path());
+        }
+    }
     std::vector<fs::path> files;
     for (const fs::path& folder : folders) {
         std::vector<fs::path> here;
-        if (fs::is_directory(folder))
-            for (const auto& entry : fs::directory_iterator(folder))
-                if (entry.is_regular_file()) here.push_back(entry.path());
+        if (fs::is_directory(folder)) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                if (entry.is_regular_file()) {
+                    here.push_back(entry.path());
+                }
+            }
+        }
         EXPECT_FALSE(here.empty()) << "nothing to replay in " << folder;
         std::sort(here.begin(), here.end());
         files.insert(files.end(), here.begin(), here.end());
@@ -113,7 +119,9 @@ TEST_P(FuzzReplay, EveryKeptFilePassesTheTargetsCheck) {
         const Bytes bytes = test::readFile(path);
         EXPECT_TRUE(t.check(bytes));
         // Then the program's own limit, above the fuzzers'.
-        if (t.decode) expectConsistent(t.decode(MemoryFile(bytes), DecodeLimits{}));
+        if (t.decode) {
+            expectConsistent(t.decode(MemoryFile(bytes), DecodeLimits{}));
+        }
     }
 }
 

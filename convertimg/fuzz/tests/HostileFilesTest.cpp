@@ -87,8 +87,11 @@ TEST(GifFrame, OffTheScreenLeavesTheScreenTransparent) {
     EXPECT_EQ(img.width, 2);
     EXPECT_EQ(img.height, 2);
     ASSERT_EQ(img.format, PixelFormat::RGBA8);
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) EXPECT_EQ(img.row(y)[4 * x + 3], 0) << x << "," << y;
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            EXPECT_EQ(img.row(y)[4 * x + 3], 0) << x << "," << y;
+        }
+    }
 }
 
 // A stop request: every decoder that reads pixels in many steps, and every

@@ -16,7 +16,9 @@ extern "C" __attribute__((visibility("default"))) int convertimg_progress_window
         return kWindowMismatch;
     }
     const auto platform = viewkit::windowPlatform();
-    if (!platform) return kWindowNoDisplay;
+    if (!platform) {
+        return kWindowNoDisplay;
+    }
     run->status = runInWindow(*run->inner, *run->batch, *platform, run->stop, run->signalled);
     return kWindowRan;
 }

@@ -22,7 +22,9 @@ int WindowSession::run(const BatchRun& batch) {
     QTimer signalWatch;
     signalWatch.setInterval(std::chrono::milliseconds(50));
     QObject::connect(&signalWatch, &QTimer::timeout, &window_, [this, &signalWatch] {
-        if (signalled_() == 0) return;
+        if (signalled_() == 0) {
+            return;
+        }
         signalWatch.stop();
         window_.close();
     });

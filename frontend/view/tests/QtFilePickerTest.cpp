@@ -101,8 +101,9 @@ TEST_F(QtFilePickerTest, CancelGivesAnEmptyName) {
     const QString picked = pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog&) {
                                picker.dialog().setDirectory(folder.path());
                                QTest::keyClicks(nameBox(), QStringLiteral("a.bmp"));
-                               if (QCompleter* completer = nameBox()->completer())
+                               if (QCompleter* completer = nameBox()->completer()) {
                                    completer->popup()->hide();
+                               }
                                pressButton(QDialogButtonBox::Cancel);
                            }).path.text();
     EXPECT_EQ(picked, QString());

@@ -52,7 +52,9 @@ std::vector<std::uint8_t> indicesOf(const LzwCase& c) {
                 current = any;
                 break;
             case Pattern::Runs:
-                if (random() % 50 == 0) current = any;
+                if (random() % 50 == 0) {
+                    current = any;
+                }
                 break;
             case Pattern::OneIndex:
                 current = static_cast<std::uint8_t>(c.entries - 1);
@@ -65,10 +67,11 @@ std::vector<std::uint8_t> indicesOf(const LzwCase& c) {
 
 std::vector<std::uint8_t> paletteOf(int entries) {
     std::vector<std::uint8_t> palette;
-    for (int i = 0; i < entries; ++i)
+    for (int i = 0; i < entries; ++i) {
         palette.insert(palette.end(),
                        {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
                         static_cast<std::uint8_t>(i * 7)});
+    }
     return palette;
 }
 
@@ -97,26 +100,32 @@ void writeWithGiflib(const std::string& path, const LzwCase& c, std::vector<std:
     ASSERT_NE(gif, nullptr);
     EGifSetGifVersion(gif, true);
     int bits = 1;
-    while ((1 << bits) < c.entries) ++bits;
+    while ((1 << bits) < c.entries) {
+        ++bits;
+    }
     std::vector<GifColorType> colours(std::size_t{1} << bits, GifColorType{0, 0, 0});
     const std::vector<std::uint8_t> palette = paletteOf(c.entries);
-    for (int i = 0; i < c.entries; ++i)
+    for (int i = 0; i < c.entries; ++i) {
         colours[static_cast<std::size_t>(i)] = {palette[3 * i], palette[3 * i + 1],
                                                 palette[3 * i + 2]};
+    }
     ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
     ASSERT_EQ(EGifPutScreenDesc(gif, c.width, c.height, bits, 0, map), GIF_OK);
     GifFreeMapObject(map);
     ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, c.width, c.height, false, nullptr), GIF_OK);
-    for (int y = 0; y < c.height; ++y)
+    for (int y = 0; y < c.height; ++y) {
         ASSERT_EQ(EGifPutLine(gif, indices.data() + static_cast<std::size_t>(y) * c.width, c.width),
                   GIF_OK);
+    }
     ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
 }
 
 std::vector<std::uint8_t> readIndices(const std::string& path) {
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (!gif) return {};
+    if (!gif) {
+        return {};
+    }
     std::vector<std::uint8_t> indices;
     if (DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1) {
         const SavedImage& image = gif->SavedImages[0];
@@ -148,15 +157,20 @@ TEST_P(GifLzwEncode, AnyCutIntoPiecesReadsBackTheSame) {
     // Even cuts, cuts every few indices, and pieces of one index.
     std::vector<std::vector<std::size_t>> cutSets = {{}, {1}, {n / 2}, {1, 2, 3}};
     std::vector<std::size_t> many;
-    for (std::size_t at = 997; at < n; at += 997) many.push_back(at);
+    for (std::size_t at = 997; at < n; at += 997) {
+        many.push_back(at);
+    }
     cutSets.push_back(many);
     std::vector<std::size_t> uneven;
-    for (std::size_t at = 1, step = 1; at < n; step = step * 3 + 1, at += step)
+    for (std::size_t at = 1, step = 1; at < n; step = step * 3 + 1, at += step) {
         uneven.push_back(at);
+    }
     cutSets.push_back(uneven);
     test::TempDir dir;
     for (const auto& cuts : cutSets) {
-        if (!cuts.empty() && cuts.back() >= n) continue;
+        if (!cuts.empty() && cuts.back() >= n) {
+            continue;
+        }
         const auto path = dir.file("pieces.gif");
         writePieces(path.string(), c, indices, cuts);
         EXPECT_EQ(readIndices(path.string()), indices) << cuts.size() << " cuts";

@@ -51,7 +51,9 @@ std::vector<int> lzwCodes(const std::vector<std::uint8_t>& indices, int codeSize
         }
         string = index;
     }
-    if (string >= 0) codes.push_back(string);
+    if (string >= 0) {
+        codes.push_back(string);
+    }
     codes.push_back(clear + 1);
     return codes;
 }
@@ -71,16 +73,22 @@ std::vector<std::uint8_t> packed(const std::vector<int>& codes, int codeSize) {
             std::max(codeSize + 1, static_cast<int>(std::bit_width(static_cast<unsigned>(next)))));
         bits |= static_cast<std::uint32_t>(code) << count;
         count += width;
-        for (; count >= 8; count -= 8, bits >>= 8) bytes.push_back(static_cast<std::uint8_t>(bits));
+        for (; count >= 8; count -= 8, bits >>= 8) {
+            bytes.push_back(static_cast<std::uint8_t>(bits));
+        }
         if (code == clear) {
             next = clear + 2;
             first = true;
         } else {
-            if (!first && next < kMaxCodes) ++next;
+            if (!first && next < kMaxCodes) {
+                ++next;
+            }
             first = false;
         }
     }
-    if (count > 0) bytes.push_back(static_cast<std::uint8_t>(bits));
+    if (count > 0) {
+        bytes.push_back(static_cast<std::uint8_t>(bits));
+    }
     return bytes;
 }
 
@@ -107,16 +115,19 @@ std::vector<std::uint8_t> gifOf(const Stream& s, std::size_t* codeSizeAt = nullp
     f.push_back(static_cast<std::uint8_t>(0x80 | (paletteBits - 1)));
     f.push_back(0);
     f.push_back(0);
-    for (int i = 0; i < 1 << paletteBits; ++i)
+    for (int i = 0; i < 1 << paletteBits; ++i) {
         f.insert(f.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
                            static_cast<std::uint8_t>(i * 7)});
+    }
     f.push_back(',');
     word(0);
     word(0);
     word(s.width);
     word(s.height);
     f.push_back(s.interlaced ? 0x40 : 0);
-    if (codeSizeAt) *codeSizeAt = f.size();
+    if (codeSizeAt) {
+        *codeSizeAt = f.size();
+    }
     f.push_back(static_cast<std::uint8_t>(s.codeSize));
     for (std::size_t at = 0; at < s.data.size(); at += 255) {
         const std::size_t n = std::min<std::size_t>(255, s.data.size() - at);
@@ -124,7 +135,9 @@ std::vector<std::uint8_t> gifOf(const Stream& s, std::size_t* codeSizeAt = nullp
         f.insert(f.end(), s.data.begin() + static_cast<std::ptrdiff_t>(at),
                  s.data.begin() + static_cast<std::ptrdiff_t>(at + n));
     }
-    if (s.endsWithData) return f;
+    if (s.endsWithData) {
+        return f;
+    }
     f.push_back(0);
     f.push_back(';');
     return f;
@@ -133,17 +146,20 @@ std::vector<std::uint8_t> gifOf(const Stream& s, std::size_t* codeSizeAt = nullp
 std::vector<std::uint8_t> noise(std::size_t n, int colours, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<std::uint8_t> indices(n);
-    for (auto& i : indices)
+    for (auto& i : indices) {
         i = static_cast<std::uint8_t>(random() % static_cast<unsigned>(colours));
+    }
     return indices;
 }
 
 // Indices in rows, smooth enough for long strings, with noise in places.
 std::vector<std::uint8_t> gradient(int width, int height, int colours) {
     std::vector<std::uint8_t> indices;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             indices.push_back(static_cast<std::uint8_t>(((x / 16 + y / 8) % colours)));
+        }
+    }
     return indices;
 }
 
@@ -195,7 +211,9 @@ TEST_P(GifLzw, ReadsAsGiflibReads) {
     if (c.ours == detail::LzwEnd::Complete) {
         EXPECT_TRUE(indices == c.indices) << test::firstDifference(indices, c.indices);
         std::array<bool, 256> met{};
-        for (const std::uint8_t i : c.indices) met[i] = true;
+        for (const std::uint8_t i : c.indices) {
+            met[i] = true;
+        }
         EXPECT_TRUE(used == met) << "the index values met are not those of the indices";
     }
 

@@ -52,8 +52,12 @@ std::array<std::uint8_t, 3> colourOf(int index) {
 // the frame uses it.
 std::uint8_t indexAt(const Frame& f, int x, int y) {
     int index = (x / 3 + y * 7 + x * y) % kColours;
-    if (index == f.transparent && !f.transparentUsed) index = (index + 1) % kColours;
-    if (y == f.badIndexAtRow && x == 5) index = 200;
+    if (index == f.transparent && !f.transparentUsed) {
+        index = (index + 1) % kColours;
+    }
+    if (y == f.badIndexAtRow && x == 5) {
+        index = 200;
+    }
     return static_cast<std::uint8_t>(index);
 }
 
@@ -100,14 +104,21 @@ std::vector<std::uint8_t> gifOf(const Frame& f) {
     EXPECT_EQ(EGifPutImageDesc(gif, f.left, f.top, w, h, f.interlaced, nullptr), GIF_OK);
     std::vector<int> order;
     if (f.interlaced) {
-        for (auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
-            for (int y = start; y < h; y += step) order.push_back(y);
+        for (auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
+            for (int y = start; y < h; y += step) {
+                order.push_back(y);
+            }
+        }
     } else {
-        for (int y = 0; y < h; ++y) order.push_back(y);
+        for (int y = 0; y < h; ++y) {
+            order.push_back(y);
+        }
     }
     std::vector<GifPixelType> row(static_cast<std::size_t>(w));
     for (int y : order) {
-        for (int x = 0; x < w; ++x) row[static_cast<std::size_t>(x)] = indexAt(f, x, y);
+        for (int x = 0; x < w; ++x) {
+            row[static_cast<std::size_t>(x)] = indexAt(f, x, y);
+        }
         EXPECT_EQ(EGifPutLine(gif, row.data(), w), GIF_OK);
     }
     EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
@@ -128,7 +139,9 @@ std::vector<std::uint8_t> expectedRgba(const Frame& f) {
             const int sx = f.left + x;
             const int sy = f.top + y;
             const int index = indexAt(f, x, y);
-            if (sx >= f.screenWidth || sy >= f.screenHeight || index == f.transparent) continue;
+            if (sx >= f.screenWidth || sy >= f.screenHeight || index == f.transparent) {
+                continue;
+            }
             const auto c = colourOf(index);
             std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(sy) * f.screenWidth + sx) * 4;
             p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
@@ -220,11 +233,15 @@ TEST(GifInPlaceRuns, EachRunWritesBelowTheIndicesStillUnused) {
 // Every GIF of the shared suites, sound or broken, reads the same with helpers.
 TEST(GifReadSharedSuites, EverySuiteFileReadsTheSameWithHelpers) {
     const std::filesystem::path root = test::suitesRoot();
-    if (root.empty()) GTEST_SKIP() << "the shared test suites are not beside the clone";
+    if (root.empty()) {
+        GTEST_SKIP() << "the shared test suites are not beside the clone";
+    }
     test::SchedulerWithHelpers helpers(6);
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "gif")) {
-        if (entry.path().extension() != ".gif") continue;
+        if (entry.path().extension() != ".gif") {
+            continue;
+        }
         ++files;
         const std::vector<std::uint8_t> bytes = test::readFile(entry.path());
         const auto alone = decoded(bytes, nullptr);

@@ -144,7 +144,9 @@ TEST_P(GifWrite, DecodesToTheColoursWritten) {
     EXPECT_LE(test::countColours(actual), 256u);
     // Holes exactly where alpha was under 128, and nowhere else.
     std::size_t misplaced = 0;
-    for (std::size_t i = 3; i < actual.size(); i += 4) misplaced += actual[i] != expected[i];
+    for (std::size_t i = 3; i < actual.size(); i += 4) {
+        misplaced += actual[i] != expected[i];
+    }
     EXPECT_EQ(misplaced, 0u);
     EXPECT_GE(test::psnr(actual, expected), c.minPsnr);
 }
@@ -232,8 +234,9 @@ TEST(GifWriteDither, BandsKeepTheGrainOfDitheringFromTheTop) {
     const std::vector<double> whole = rowErrors(reference, source, c.width);
     int thinner = 0;
     for (std::size_t y = 0; y < banded.size(); ++y) {
-        if (banded[y] < 0.9 * whole[y] && thinner++ < 3)
+        if (banded[y] < 0.9 * whole[y] && thinner++ < 3) {
             ADD_FAILURE() << "row " << y << ": " << banded[y] << " against " << whole[y];
+        }
     }
     EXPECT_EQ(thinner, 0);
 }

@@ -89,8 +89,12 @@ int nearestColour(const std::uint8_t* p) {
     int best = 0, bestDistance = 1 << 30;
     for (int q = 0; q < 4; ++q) {
         int d = 0;
-        for (int k = 0; k < 3; ++k) d += (p[k] - kColours[q][k]) * (p[k] - kColours[q][k]);
-        if (d < bestDistance) best = q, bestDistance = d;
+        for (int k = 0; k < 3; ++k) {
+            d += (p[k] - kColours[q][k]) * (p[k] - kColours[q][k]);
+        }
+        if (d < bestDistance) {
+            best = q, bestDistance = d;
+        }
     }
     return best;
 }
@@ -154,8 +158,12 @@ TEST_P(ExifParsing, FallsBackToUprightOnMalformedData) {
     const MalformedExif& m = GetParam();
     auto payload = exifPayload(6, false);
     ASSERT_EQ(detail::exifOrientation(payload), 6);
-    if (m.patchAt) payload[m.patchAt] = m.patchValue;
-    if (m.cutAt) payload.resize(m.cutAt);
+    if (m.patchAt) {
+        payload[m.patchAt] = m.patchValue;
+    }
+    if (m.cutAt) {
+        payload.resize(m.cutAt);
+    }
     EXPECT_EQ(detail::exifOrientation(payload), 1);
 }
 
@@ -167,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExifParsing, ::testing::ValuesIn(kMalformed),
 // The suite's photos with orientation 2..8 turned upright match orientation 1.
 TEST(JpegOrientationSuite, TurnedPhotosMatchTheUprightOne) {
     const auto root = test::suitesRoot();
-    if (root.empty()) GTEST_SKIP() << "the shared test suites are not beside the clone";
+    if (root.empty()) {
+        GTEST_SKIP() << "the shared test suites are not beside the clone";
+    }
     const auto dir = root / "jpeg" / "pillow";
     Result<Image> upright =
         decodeJpeg(MemoryFile(test::readFile(dir / "hopper.jpg")), DecodeLimits{});

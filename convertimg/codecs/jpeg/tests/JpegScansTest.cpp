@@ -33,9 +33,10 @@ std::vector<std::uint8_t> manyScans(int side, bool flat) {
     return test::progressiveJpeg(
         side, side, 1,
         [&](int y) {
-            for (int x = 0; x < side; ++x)
+            for (int x = 0; x < side; ++x) {
                 row[static_cast<std::size_t>(x)] =
                     static_cast<std::uint8_t>(flat ? 128 : 96 + ((x * 7 + y * 3) & 63));
+            }
             return row.data();
         },
         std::span<const jpeg_scan_info>(scans, static_cast<std::size_t>(n)), 95);

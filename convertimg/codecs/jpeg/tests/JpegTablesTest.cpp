@@ -36,9 +36,10 @@ Image photo(int width, int height, PixelFormat format,
                 static_cast<int>(test::mix(at) % 9) + (test::mix(at / 7) % 4 == 0 ? 60 : 0);
             const int v[4] = {x * 200 / width + grain, y * 180 / height + 30 + grain,
                               (x + y) * 120 / (width + height) + 60, 255};
-            for (int c = 0; c < channels; ++c)
+            for (int c = 0; c < channels; ++c) {
                 row[static_cast<std::size_t>(x * channels + c)] =
                     plain ? 128 : static_cast<std::uint8_t>(std::min(v[c], 255));
+            }
         }
     }
     return image;
@@ -148,15 +149,19 @@ struct CodeCase {
 std::vector<int> lengthsOf(const detail::HuffmanTable& t) {
     std::vector<int> length(256, 0);
     std::size_t k = 0;
-    for (int bits = 1; bits <= 16; ++bits)
-        for (int n = 0; n < t.bits[static_cast<std::size_t>(bits)]; ++n)
+    for (int bits = 1; bits <= 16; ++bits) {
+        for (int n = 0; n < t.bits[static_cast<std::size_t>(bits)]; ++n) {
             length[t.values[k++]] = bits;
+        }
+    }
     return length;
 }
 
 std::vector<std::uint64_t> fibonacci(int n) {
     std::vector<std::uint64_t> f{1, 1};
-    while (static_cast<int>(f.size()) < n) f.push_back(f[f.size() - 1] + f[f.size() - 2]);
+    while (static_cast<int>(f.size()) < n) {
+        f.push_back(f[f.size() - 1] + f[f.size() - 2]);
+    }
     return f;
 }
 
@@ -184,15 +189,18 @@ TEST(JpegTablesCode, EverySymbolHasACodeOfAtMostSixteenBitsAndNoneIsAllOnes) {
         EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
         // Kraft's sum in units of 2^-16: below one whole, which the all-ones code would fill.
         std::uint64_t kraft = 0;
-        for (int length = 1; length <= 16; ++length)
+        for (int length = 1; length <= 16; ++length) {
             kraft += std::uint64_t{t.bits[static_cast<std::size_t>(length)]} << (16 - length);
+        }
         EXPECT_LT(kraft, std::uint64_t{1} << 16);
         const std::vector<int> lengthOf = lengthsOf(t);
-        for (std::size_t a = 0; a < c.frequencies.size(); ++a)
-            for (std::size_t b = 0; b < c.frequencies.size(); ++b)
+        for (std::size_t a = 0; a < c.frequencies.size(); ++a) {
+            for (std::size_t b = 0; b < c.frequencies.size(); ++b) {
                 if (c.frequencies[a] > c.frequencies[b] && c.frequencies[b] > 0) {
                     EXPECT_LE(lengthOf[a], lengthOf[b]) << a << " against " << b;
                 }
+            }
+        }
     }
 }
 
@@ -216,10 +224,11 @@ TEST(JpegTablesCode, ACoveringTableKeepsTheSampledLengthsAndAddsTheRest) {
     EXPECT_LE(length[0x00], 2);
     EXPECT_LE(length[0x01], 3);
     EXPECT_LE(length[0x11], 4);
-    for (const std::uint8_t s : symbols)
+    for (const std::uint8_t s : symbols) {
         if (s != 0x00 && s != 0x01 && s != 0x11) {
             EXPECT_GE(length[s], length[0x11]) << int{s};
         }
+    }
 }
 
 }  // namespace

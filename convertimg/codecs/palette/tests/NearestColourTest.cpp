@@ -26,10 +26,14 @@ int bruteNearest(const std::vector<std::uint8_t>& palette, const SeeThrough& see
     int best = 0;
     int bestDistance = std::numeric_limits<int>::max();
     for (std::size_t i = 0; i < palette.size() / 3; ++i) {
-        if (seeThrough[i]) continue;
+        if (seeThrough[i]) {
+            continue;
+        }
         const int dr = r - palette[3 * i], dg = g - palette[3 * i + 1], db = b - palette[3 * i + 2];
         const int d = dr * dr + dg * dg + db * db;
-        if (d < bestDistance) bestDistance = d, best = static_cast<int>(i);
+        if (d < bestDistance) {
+            bestDistance = d, best = static_cast<int>(i);
+        }
     }
     return best;
 }
@@ -48,14 +52,18 @@ std::vector<std::uint8_t> randomPalette(int entries, int lo, int hi, unsigned se
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> value(lo, hi);
     std::vector<std::uint8_t> palette;
-    for (int i = 0; i < 3 * entries; ++i) palette.push_back(static_cast<std::uint8_t>(value(rng)));
+    for (int i = 0; i < 3 * entries; ++i) {
+        palette.push_back(static_cast<std::uint8_t>(value(rng)));
+    }
     return palette;
 }
 
 // Every eighth entry see-through: they must never be picked.
 SeeThrough everyEighth() {
     SeeThrough s{};
-    for (std::size_t i = 0; i < s.size(); i += 8) s[i] = true;
+    for (std::size_t i = 0; i < s.size(); i += 8) {
+        s[i] = true;
+    }
     return s;
 }
 
@@ -63,12 +71,15 @@ SeeThrough everyEighth() {
 // or more entries, where the lowest index must win.
 std::vector<std::uint8_t> latticePalette() {
     std::vector<std::uint8_t> palette;
-    for (int r = 0; r < 8; ++r)
-        for (int g = 0; g < 8; ++g)
-            for (int b = 0; b < 4; ++b)
+    for (int r = 0; r < 8; ++r) {
+        for (int g = 0; g < 8; ++g) {
+            for (int b = 0; b < 4; ++b) {
                 palette.insert(palette.end(), {static_cast<std::uint8_t>(100 + 4 * r),
                                                static_cast<std::uint8_t>(100 + 4 * g),
                                                static_cast<std::uint8_t>(100 + 4 * b)});
+            }
+        }
+    }
     return palette;
 }
 
@@ -90,12 +101,18 @@ class NearestColourTest : public ::testing::TestWithParam<PaletteCase> {};
 // reverse, so that answers come from colours met before too.
 std::vector<std::array<int, 3>> coloursToAsk(unsigned seed) {
     std::vector<std::array<int, 3>> colours;
-    for (int r = 0; r < 256; r += 7)
-        for (int g = 0; g < 256; g += 7)
-            for (int b = 0; b < 256; b += 7) colours.push_back({r, g, b});
+    for (int r = 0; r < 256; r += 7) {
+        for (int g = 0; g < 256; g += 7) {
+            for (int b = 0; b < 256; b += 7) {
+                colours.push_back({r, g, b});
+            }
+        }
+    }
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> value(0, 255);
-    for (int i = 0; i < 60000; ++i) colours.push_back({value(rng), value(rng), value(rng)});
+    for (int i = 0; i < 60000; ++i) {
+        colours.push_back({value(rng), value(rng), value(rng)});
+    }
     std::shuffle(colours.begin(), colours.end(), rng);
     colours.insert(colours.end(), colours.rbegin(), colours.rend());
     return colours;
@@ -132,7 +149,9 @@ TEST_P(NearestColourTest, ThreadsSharingTheCellsAgreeWithEveryEntryCompared) {
     detail::PaletteCells cells(c.palette, c.seeThrough);
     constexpr int kThreads = 8;
     std::vector<std::vector<std::array<int, 3>>> colours;
-    for (int t = 0; t < kThreads; ++t) colours.push_back(coloursToAsk(100 + t));
+    for (int t = 0; t < kThreads; ++t) {
+        colours.push_back(coloursToAsk(100 + t));
+    }
     std::latch start(kThreads);
     std::array<int, kThreads> wrong{};
     std::vector<std::thread> threads;
@@ -144,7 +163,9 @@ TEST_P(NearestColourTest, ThreadsSharingTheCellsAgreeWithEveryEntryCompared) {
                 wrongAnswers(c, nearest, colours[static_cast<std::size_t>(t)]);
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
     EXPECT_EQ(wrong, (std::array<int, kThreads>{}));
 }
 
@@ -205,8 +226,9 @@ TEST(PaletteRefine, SkipsHolesAndSamplesEveryStepthPixel) {
     Rows rows = twoClusters(16, 16);
     // Holes in the orange half: they must not drag entry 1 towards black.
     for (std::size_t i = 0; i < rows.rgba.size(); i += 4) {
-        if ((i / 4) % 16 >= 12)
+        if ((i / 4) % 16 >= 12) {
             rows.rgba[i] = rows.rgba[i + 1] = rows.rgba[i + 2] = rows.rgba[i + 3] = 0;
+        }
     }
     std::vector<std::uint8_t> palette = {20, 25, 30, 180, 110, 10};
     ASSERT_TRUE(detail::refinePalette(rows.reader(), rows.width, 16, palette, SeeThrough{}, 3, 2));
@@ -229,10 +251,11 @@ TEST(PaletteRefine, BandsOnManyThreadsGiveTheSamePalette) {
                                            static_cast<std::uint8_t>(i % 13 == 0 ? 0 : 255)});
     }
     std::vector<std::uint8_t> start;
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 64; ++i) {
         start.insert(start.end(),
                      {static_cast<std::uint8_t>(4 * i), static_cast<std::uint8_t>(255 - 3 * i),
                       static_cast<std::uint8_t>(i * 37)});
+    }
     SeeThrough seeThrough{};
     seeThrough[7] = true;
 

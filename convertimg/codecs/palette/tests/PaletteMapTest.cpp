@@ -22,9 +22,13 @@ std::vector<std::uint8_t> map(const std::vector<Pixel>& pixels, int width,
                               const std::vector<std::uint8_t>& palette,
                               std::optional<std::uint8_t> transparent, bool dither) {
     std::vector<std::uint8_t> rgba;
-    for (const Pixel& p : pixels) rgba.insert(rgba.end(), {p.r, p.g, p.b, p.a});
+    for (const Pixel& p : pixels) {
+        rgba.insert(rgba.end(), {p.r, p.g, p.b, p.a});
+    }
     std::array<bool, 256> seeThrough{};
-    if (transparent) seeThrough[*transparent] = true;
+    if (transparent) {
+        seeThrough[*transparent] = true;
+    }
     std::vector<std::uint8_t> indices(pixels.size(), 0xEE);
     detail::PaletteCells cells(palette, seeThrough);
     detail::PaletteMapper mapper(cells, transparent, dither, width);
@@ -200,7 +204,9 @@ TEST(PaletteDither, RowsTakenTogetherMapAsOneAtATime) {
         std::vector<std::uint8_t> alone(w * kRows);
         detail::PaletteCells cells(palette, seeThrough);
         detail::PaletteMapper one(cells, std::uint8_t{0}, true, width);
-        for (int y = 0; y < kRows; ++y) one.mapRow(rowAt(y), alone.data() + w * y);
+        for (int y = 0; y < kRows; ++y) {
+            one.mapRow(rowAt(y), alone.data() + w * y);
+        }
 
         for (int group = 2; group <= detail::PaletteMapper::kLanes; ++group) {
             SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(group) +

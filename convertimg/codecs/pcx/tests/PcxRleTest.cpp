@@ -27,8 +27,12 @@ std::vector<std::uint8_t> packedByteByByte(const std::vector<std::uint8_t>& line
     std::vector<std::uint8_t> out;
     for (std::size_t i = 0; i < line.size();) {
         std::size_t run = 1;
-        while (run < 63 && i + run < line.size() && line[i + run] == line[i]) ++run;
-        if (run > 1 || line[i] >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 | run));
+        while (run < 63 && i + run < line.size() && line[i + run] == line[i]) {
+            ++run;
+        }
+        if (run > 1 || line[i] >= 0xC0) {
+            out.push_back(static_cast<std::uint8_t>(0xC0 | run));
+        }
         out.push_back(line[i]);
         i += run;
     }
@@ -78,7 +82,9 @@ constexpr int kVariants = 72;
 
 std::vector<std::uint8_t> lineOf(const LineKind& kind, std::size_t size, int variant) {
     std::vector<std::uint8_t> line(size);
-    for (std::size_t x = 0; x < size; ++x) line[x] = kind.byte(x, size, variant);
+    for (std::size_t x = 0; x < size; ++x) {
+        line[x] = kind.byte(x, size, variant);
+    }
     return line;
 }
 
@@ -112,7 +118,9 @@ TEST_P(PcxRle, WritesAndReadsImagesOfTheseLines) {
             const std::vector<std::uint8_t> red = lineOf(kind, w, variant);
             const std::vector<std::uint8_t> green = lineOf(kind, w, variant + 1);
             const std::vector<std::uint8_t> blue = lineOf(kind, w, kVariants - 1 - variant);
-            for (std::size_t x = 0; x < w; ++x) pixels.push_back({red[x], green[x], blue[x]});
+            for (std::size_t x = 0; x < w; ++x) {
+                pixels.push_back({red[x], green[x], blue[x]});
+            }
             for (std::vector<std::uint8_t> plane : {red, green, blue}) {
                 plane.resize(bytesPerLine, 0);  // the padding byte of odd widths
                 const std::vector<std::uint8_t> packed = packedByteByByte(plane);

@@ -72,10 +72,11 @@ Image imageOf(const std::vector<Rgba>& colours, int width, int height, PixelForm
 // Distinct colours: red alone tells the first 256 apart.
 std::vector<Rgba> spread(int n, std::uint8_t alpha = 255) {
     std::vector<Rgba> colours;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         colours.push_back({static_cast<std::uint8_t>(i * 37),
                            static_cast<std::uint8_t>(i / 256 * 100 + i % 7),
                            static_cast<std::uint8_t>(255 - i % 256), alpha});
+    }
     return colours;
 }
 
@@ -110,15 +111,20 @@ std::vector<Chunk> chunksOf(const std::vector<std::uint8_t>& file) {
 
 std::vector<std::string> chunkTypes(const std::vector<std::uint8_t>& file) {
     std::vector<std::string> types;
-    for (const Chunk& c : chunksOf(file)) types.push_back(c.type);
+    for (const Chunk& c : chunksOf(file)) {
+        types.push_back(c.type);
+    }
     return types;
 }
 
 // The data of the first chunk of that type, empty when there is none.
 std::vector<std::uint8_t> chunkData(const std::vector<std::uint8_t>& file,
                                     const std::string& type) {
-    for (Chunk& c : chunksOf(file))
-        if (c.type == type) return std::move(c.data);
+    for (Chunk& c : chunksOf(file)) {
+        if (c.type == type) {
+            return std::move(c.data);
+        }
+    }
     return {};
 }
 
@@ -249,8 +255,9 @@ TEST_P(PngColoursBands, HelpersWriteTheBytesOfOneThread) {
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 const std::uint8_t* p = image.row(y) + 3 * x;
-                if (seen.insert(p[0] | p[1] << 8 | p[2] << 16).second)
+                if (seen.insert(p[0] | p[1] << 8 | p[2] << 16).second) {
                     scanOrder.insert(scanOrder.end(), p, p + 3);
+                }
             }
         }
         EXPECT_TRUE(chunkData(bytes, "PLTE") == scanOrder);
@@ -276,9 +283,11 @@ TEST(PngColoursEarly, APhotographBeingDecodedIsJudgedOnItsFirstRows) {
     constexpr int kHeight = 4 * (1 << 20) / kWidth;  // four bands
     Image image = imageOf({Rgba{0, 0, 0}}, kWidth, kHeight, PixelFormat::RGB8, false);
     std::mt19937 random(3);
-    for (int y = 0; y < 64; ++y)
-        for (std::size_t i = 0; i < image.stride; ++i)
+    for (int y = 0; y < 64; ++y) {
+        for (std::size_t i = 0; i < image.stride; ++i) {
             image.row(y)[i] = static_cast<std::uint8_t>(random());
+        }
+    }
     RowsReady rows;
     rows.publish(64);  // the rest is still to be decoded
     image.rowsReady = &rows;

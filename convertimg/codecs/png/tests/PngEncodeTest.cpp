@@ -30,14 +30,18 @@ using test::TempDir;
 std::vector<std::uint8_t> noise(std::size_t n, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<std::uint8_t> bytes(n);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(random());
+    }
     return bytes;
 }
 
 std::vector<std::uint8_t> text(std::size_t n) {
     const std::string line = "Les fichiers convertis sont rangés dans le dossier choisi. ";
     std::vector<std::uint8_t> bytes(n);
-    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(line[i % line.size()]);
+    for (std::size_t i = 0; i < n; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(line[i % line.size()]);
+    }
     return bytes;
 }
 
@@ -54,7 +58,9 @@ std::vector<std::uint8_t> rawDeflate(const std::vector<std::uint8_t>& data, int 
 std::optional<std::vector<std::uint8_t>> inflateWithZlib(const std::vector<std::uint8_t>& stream,
                                                          std::size_t expected) {
     z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK) return std::nullopt;
+    if (inflateInit2(&z, -15) != Z_OK) {
+        return std::nullopt;
+    }
     std::vector<std::uint8_t> out(expected + 16);
     z.next_in = const_cast<Bytef*>(stream.data());
     z.avail_in = static_cast<uInt>(stream.size());
@@ -64,7 +70,9 @@ std::optional<std::vector<std::uint8_t>> inflateWithZlib(const std::vector<std::
     out.resize(z.total_out);
     const bool wholeStream = z.avail_in == 0;
     inflateEnd(&z);
-    if (result != Z_STREAM_END || !wholeStream) return std::nullopt;
+    if (result != Z_STREAM_END || !wholeStream) {
+        return std::nullopt;
+    }
     return out;
 }
 
@@ -118,8 +126,9 @@ std::vector<JoinCase> joinCases() {
          40'000, 6},
     };
     // Tiny pieces: fixed-code blocks ending at each bit position.
-    for (std::size_t size = 1; size <= 9; ++size)
+    for (std::size_t size = 1; size <= 9; ++size) {
         cases.push_back({"tiny", text(size * 7), size, 6});
+    }
     return cases;
 }
 
@@ -194,8 +203,9 @@ TEST_P(PngFilterChoiceTest, PicksTheCheapestFilter) {
 
 std::vector<std::uint8_t> ramp(int n, int step) {
     std::vector<std::uint8_t> r(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         r[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * step);
+    }
     return r;
 }
 
@@ -230,10 +240,14 @@ Image mixedContent(int width, int height, PixelFormat format, bool bottomUp) {
         std::uint8_t* row = image.row(y);
         switch (y % 4) {
             case 0:
-                for (int i = 0; i < width * c; ++i) row[i] = static_cast<std::uint8_t>(random());
+                for (int i = 0; i < width * c; ++i) {
+                    row[i] = static_cast<std::uint8_t>(random());
+                }
                 break;
             case 1:
-                if (y > 0) std::copy_n(image.row(y - 1), width * c, row);
+                if (y > 0) {
+                    std::copy_n(image.row(y - 1), width * c, row);
+                }
                 break;
             case 2:
                 std::fill_n(row, width * c, static_cast<std::uint8_t>(y));
@@ -317,8 +331,11 @@ TEST_P(PngSharedTest, HelpersWriteTheSameFile) {
     const SharedCase& c = GetParam();
     Image image = mixedContent(c.width, c.height, c.format, c.bottomUp);
     if (c.fewColours) {
-        for (int y = 0; y < image.height; ++y)
-            for (std::size_t x = 0; x < image.stride; ++x) image.row(y)[x] &= 0xC0;
+        for (int y = 0; y < image.height; ++y) {
+            for (std::size_t x = 0; x < image.stride; ++x) {
+                image.row(y)[x] &= 0xC0;
+            }
+        }
     }
     TempDir dir;
     const auto alone = dir.file("alone.png");

@@ -14,7 +14,9 @@ struct Reader {
 
 void readData(png_structp png, png_bytep out, png_size_t length) {
     auto* r = static_cast<Reader*>(png_get_io_ptr(png));
-    if (length > r->file.size() - r->position) png_error(png, "end of file");
+    if (length > r->file.size() - r->position) {
+        png_error(png, "end of file");
+    }
     std::memcpy(out, r->file.data() + r->position, length);
     r->position += length;
 }
@@ -24,7 +26,9 @@ void quiet(png_structp, png_const_charp) {}
 // libpng longjmps here on error; only plain data lives in this frame.
 bool readAll(png_structp png, png_infop info, Reader* reader, ReferencePng* out,
              std::vector<png_bytep>* rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
     png_set_read_fn(png, reader, readData);
     png_read_info(png, info);
     png_set_expand(png);
@@ -50,14 +54,18 @@ bool readAll(png_structp png, png_infop info, Reader* reader, ReferencePng* out,
 
 std::optional<ReferencePng> decodeWithLibpng(std::span<const std::uint8_t> file) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet, quiet);
-    if (!png) return std::nullopt;
+    if (!png) {
+        return std::nullopt;
+    }
     png_infop info = png_create_info_struct(png);
     Reader reader{file, 0};
     ReferencePng out;
     std::vector<png_bytep> rows;
     const bool ok = info && readAll(png, info, &reader, &out, &rows);
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    if (!ok) return std::nullopt;
+    if (!ok) {
+        return std::nullopt;
+    }
     return out;
 }
 

@@ -19,9 +19,13 @@ namespace fs = std::filesystem;
 std::vector<fs::path> suiteFiles() {
     std::vector<fs::path> files;
     const fs::path root = test::suitesRoot();
-    if (root.empty()) return files;
+    if (root.empty()) {
+        return files;
+    }
     for (const auto& entry : fs::directory_iterator(root / "pngsuite")) {
-        if (entry.path().extension() == ".png") files.push_back(entry.path());
+        if (entry.path().extension() == ".png") {
+            files.push_back(entry.path());
+        }
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -29,7 +33,9 @@ std::vector<fs::path> suiteFiles() {
 
 TEST(PngSuite, MatchesLibpngOrIsRefusedWhenCorrupt) {
     const auto files = suiteFiles();
-    if (files.empty()) GTEST_SKIP() << "the shared test suites are not beside the clone";
+    if (files.empty()) {
+        GTEST_SKIP() << "the shared test suites are not beside the clone";
+    }
     int decoded = 0, refused = 0;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
@@ -58,7 +64,9 @@ TEST(PngSuite, MatchesLibpngOrIsRefusedWhenCorrupt) {
 
 TEST(PngSuite, KeepsGrayAndAlphaWhereTheFileHasThem) {
     const fs::path root = test::suitesRoot();
-    if (root.empty()) GTEST_SKIP() << "the shared test suites are not beside the clone";
+    if (root.empty()) {
+        GTEST_SKIP() << "the shared test suites are not beside the clone";
+    }
     struct Case {
         const char* file;
         PixelFormat format;

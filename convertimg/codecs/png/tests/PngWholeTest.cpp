@@ -22,8 +22,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 void putBigEndian(Bytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
+    for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
 }
 
 void putChunk(Bytes& out, const char* type, const Bytes& data, bool badCrc = false) {
@@ -32,7 +33,9 @@ void putChunk(Bytes& out, const char* type, const Bytes& data, bool badCrc = fal
     out.insert(out.end(), data.begin(), data.end());
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
     // Not for empty data: zlib takes a null buffer as a request for the initial value.
-    if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    if (!data.empty()) {
+        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    }
     putBigEndian(out, static_cast<std::uint32_t>(crc) ^ (badCrc ? 1u : 0u));
 }
 
@@ -50,9 +53,15 @@ Bytes filterRows(const Bytes& pixels, std::size_t rowBytes, int bpp, int rows,
             const int b = up ? up[i] : 0;
             const int c = up && i >= static_cast<std::size_t>(bpp) ? up[i - bpp] : 0;
             int predicted = 0;
-            if (type == 1) predicted = a;
-            if (type == 2) predicted = b;
-            if (type == 3) predicted = (a + b) / 2;
+            if (type == 1) {
+                predicted = a;
+            }
+            if (type == 2) {
+                predicted = b;
+            }
+            if (type == 3) {
+                predicted = (a + b) / 2;
+            }
             if (type == 4) {
                 const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
                           pc = std::abs(p - c);
@@ -116,13 +125,20 @@ Made makePng(const Variant& v) {
     std::mt19937 random(3);
     made.pixels.resize(rowBytes * static_cast<std::size_t>(v.height));
     // Half noise, half smooth, so that every predictor has work.
-    for (std::size_t i = 0; i < made.pixels.size(); ++i)
+    for (std::size_t i = 0; i < made.pixels.size(); ++i) {
         made.pixels[i] = static_cast<std::uint8_t>(i % 7 < 3 ? random() : i / 5);
+    }
     Bytes filtered = filterRows(made.pixels, rowBytes, bpp, v.height, v.filters);
-    if (v.unknownFilter) filtered[(rowBytes + 1) * static_cast<std::size_t>(v.height / 2)] = 5;
-    if (v.fewerRows) filtered.resize(filtered.size() - rowBytes - 1);
+    if (v.unknownFilter) {
+        filtered[(rowBytes + 1) * static_cast<std::size_t>(v.height / 2)] = 5;
+    }
+    if (v.fewerRows) {
+        filtered.resize(filtered.size() - rowBytes - 1);
+    }
     Bytes stream = zlibOf(filtered);
-    if (v.trailingData) stream.insert(stream.end(), {1, 2, 3, 4});
+    if (v.trailingData) {
+        stream.insert(stream.end(), {1, 2, 3, 4});
+    }
 
     Bytes& f = made.file;
     f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -139,19 +155,33 @@ Made makePng(const Variant& v) {
     Bytes textData(text.begin(), text.end());
     textData.push_back(0);
     textData.insert(textData.end(), body.begin(), body.end());
-    if (v.textBefore) putChunk(f, "tEXt", textData, v.badTextCrc);
-    if (v.unknownChunk) putChunk(f, "vpAg", {0, 0, 1, 0, 0, 0, 1, 0, 0});
-    if (v.gamma) putChunk(f, "gAMA", {0, 0, 0xB1, 0x8F});
+    if (v.textBefore) {
+        putChunk(f, "tEXt", textData, v.badTextCrc);
+    }
+    if (v.unknownChunk) {
+        putChunk(f, "vpAg", {0, 0, 1, 0, 0, 0, 1, 0, 0});
+    }
+    if (v.gamma) {
+        putChunk(f, "gAMA", {0, 0, 0xB1, 0x8F});
+    }
     for (std::size_t at = 0, k = 0; at < stream.size(); at += v.idatBytes, ++k) {
         const Bytes piece(stream.begin() + static_cast<std::ptrdiff_t>(at),
                           stream.begin() + static_cast<std::ptrdiff_t>(
                                                std::min(stream.size(), at + v.idatBytes)));
         putChunk(f, "IDAT", piece, v.badIdatCrc && k == 1);
-        if (k == 0 && v.idatBytes < stream.size()) putChunk(f, "IDAT", {});  // empty, allowed
-        if (k == 0 && v.interrupted) putChunk(f, "tEXt", textData);
+        if (k == 0 && v.idatBytes < stream.size()) {
+            putChunk(f, "IDAT", {});  // empty, allowed
+        }
+        if (k == 0 && v.interrupted) {
+            putChunk(f, "tEXt", textData);
+        }
     }
-    if (v.textAfter) putChunk(f, "tEXt", textData, v.badTextCrc);
-    if (!v.noIend) putChunk(f, "IEND", {});
+    if (v.textAfter) {
+        putChunk(f, "tEXt", textData, v.badTextCrc);
+    }
+    if (!v.noIend) {
+        putChunk(f, "IEND", {});
+    }
     return made;
 }
 

@@ -16,7 +16,9 @@ std::string contents(std::FILE* file) {
     std::rewind(file);
     std::string text;
     char buf[256];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) text.append(buf, n);
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) {
+        text.append(buf, n);
+    }
     return text;
 }
 

@@ -26,7 +26,9 @@ class Terminal {
         winsize size{};
         size.ws_col = columns;
         size.ws_row = 24;
-        if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+        if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            return;
+        }
         termios mode{};
         ::tcgetattr(slave_, &mode);
         ::cfmakeraw(&mode);  // bytes as written, no "\n" -> "\r\n"
@@ -35,15 +37,23 @@ class Terminal {
             char buf[512];
             for (;;) {
                 const ssize_t n = ::read(master_, buf, sizeof buf);
-                if (n <= 0) break;  // EIO once the slave side is closed
+                if (n <= 0) {
+                    break;  // EIO once the slave side is closed
+                }
                 output_.append(buf, static_cast<std::size_t>(n));
             }
         });
     }
     ~Terminal() {
-        if (slave_ >= 0) ::close(slave_);
-        if (reader_.joinable()) reader_.join();
-        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) {
+            ::close(slave_);
+        }
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        if (master_ >= 0) {
+            ::close(master_);
+        }
     }
     bool ok() const { return slave_ >= 0; }
     int fd() const { return slave_; }
