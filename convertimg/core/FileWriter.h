@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convertimg/core/ByteOrder.h"
 #include "convertimg/core/Error.h"
 #include "convertimg/core/WritebackStarter.h"
 
@@ -27,13 +28,14 @@ class FileWriter {
         }
         buffer_[used_++] = v;
     }
+    // Little-endian, as the formats that write their own headers store them.
     void u16(std::uint16_t v) {
-        u8(static_cast<std::uint8_t>(v));
-        u8(static_cast<std::uint8_t>(v >> 8));
+        storeLittle16(reserve(2), v);
+        commit(2);
     }
     void u32(std::uint32_t v) {
-        u16(static_cast<std::uint16_t>(v));
-        u16(static_cast<std::uint16_t>(v >> 16));
+        storeLittle32(reserve(4), v);
+        commit(4);
     }
     void zeros(std::size_t n);
     // Room for `size` bytes at the end of the buffer, to write in place and

@@ -135,7 +135,7 @@ Status addTiffMetadata(const std::string& path, const Metadata& metadata) {
     }
 
     std::uint8_t link0[4];
-    put32(link0, *at, order);
+    store32(link0, *at, order);
     if (!writeAll(file.fd, w.bytes().data(), w.bytes().size(), base) ||
         !writeAll(file.fd, link0, sizeof link0, 4)) {
         return writeError("métadonnées TIFF : écriture impossible", errno);
