@@ -7,6 +7,7 @@
 
 #include "convertimg/core/ByteOrder.h"
 #include "convertimg/core/Error.h"
+#include "convertimg/core/UniqueFd.h"
 #include "convertimg/core/WritebackStarter.h"
 
 namespace convertimg {
@@ -17,7 +18,6 @@ namespace convertimg {
 class FileWriter {
   public:
     explicit FileWriter(const std::string& path);
-    ~FileWriter();
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
@@ -52,7 +52,7 @@ class FileWriter {
     void flush();
     void writeAll(const std::uint8_t* data, std::size_t size);
 
-    int fd_ = -1;
+    UniqueFd fd_;
     int errno_ = 0;
     bool stopped_ = false;
     std::vector<std::uint8_t> buffer_;
