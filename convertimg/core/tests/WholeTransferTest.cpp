@@ -163,8 +163,8 @@ void countSignal(int) {
 }
 
 // A write into a full pipe waits; a signal then ends it early, with what it
-// moved so far or with EINTR. Taken without SA_RESTART, as a handler of a
-// program's own may be.
+// moved so far or, when it moved nothing yet, with EINTR. Taken without SA_RESTART, as a handler of
+// a program's own may be.
 TEST(WholeTransfer, GoesOnThroughSignalsAndShortWritesOfAPipe) {
     struct sigaction action {};
     action.sa_handler = countSignal;
@@ -189,8 +189,9 @@ TEST(WholeTransfer, GoesOnThroughSignalsAndShortWritesOfAPipe) {
     std::vector<std::uint8_t> received;
     std::vector<std::uint8_t> chunk(16 << 10);
     for (;;) {
-        if (writing) {
-            // Time to fill the pipe and wait in write(), then a signal there.
+        // Time to fill the pipe and wait in write(), then a signal there: the
+        // first ends a write that moved some bytes, the second one that moved none.
+        for (int signal = 0; signal < 2 && writing; ++signal) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             ::pthread_kill(writer.native_handle(), SIGUSR1);
         }
