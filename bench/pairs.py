@@ -90,6 +90,20 @@ FLOORS = {
     "gifdec": ("GIF decoding (giflib)", per_file('gif2rgb -1 -o /dev/null "$f"'), "parallel"),
 }
 
+# The other half of every floor: a result appears only once its data is on
+# the disk, so no converter beats writing the results' bytes and flushing
+# them. {list} holds "name\0size\0" for each of ConvertImg's results (a
+# peer's where it is not run); one dd a file, {jobs} processes at once, then
+# one syncfs of the folder, as ConvertImg flushes a batch.
+WRITE_FLOOR = ("write and flush",
+               "cd {out} && xargs -0 -P {jobs} -n {wbatch} bash -c 'while [ $# -gt 1 ]; do "
+               "dd if=/dev/zero of=\"$1\" bs=1M count=\"$2\" iflag=count_bytes status=none; "
+               "shift 2; done' _ < {list} && sync -f .", "parallel")
+
+# What removing the earlier results costs on this disk, on a copy of them:
+# the allowance of a run over earlier results.
+REMOVAL = ("rm and sync -f", "rm -f -- {out}/* && sync -f {out}", "earlier results")
+
 ONE_THREAD = {"OMP_NUM_THREADS": "1", "MAGICK_THREAD_LIMIT": "1", "VIPS_CONCURRENCY": "1"}
 
 
