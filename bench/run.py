@@ -190,7 +190,7 @@ def bench_pair_quietly(set_name, setdir, files, pair, args, have_bin, result):
     measured side by side, but a host that takes the cores away slows the
     threaded run most. Returns the attempt kept, the others in "retimed"."""
     attempts = []
-    for _ in range(1 + RETIMES):
+    for tries_left in range(RETIMES, -1, -1):
         # Other work on the machine skews every ratio: keep its load beside the numbers.
         load_before = os.getloadavg()[0]
         ticks = measure.busy_and_stolen()
@@ -200,7 +200,7 @@ def bench_pair_quietly(set_name, setdir, files, pair, args, have_bin, result):
         attempt["slow"] = report.pair_summary(attempt, args.workers).get("slow", False)
         attempts.append(attempt)
         stolen = attempt["stolen"]
-        if not attempt["slow"] or stolen is None or stolen <= STEAL_LIMIT:
+        if not attempt["slow"] or stolen is None or stolen <= STEAL_LIMIT or not tries_left:
             break
         print(f"  {pair.name}: slow with {stolen * 100:.0f} % stolen, timed again", flush=True)
     kept = attempts[-1]
@@ -262,7 +262,12 @@ def main():
     lines = ["## Benchmark results", "", machine_line(args.jobs, args.cpus), "",
              f"{args.reps} repetitions per run ({args.serial_reps} for the one-process and file-loop "
              "peers); wall and CPU are medians, peak memory the largest. "
-             "Verdicts are for ConvertImg.", ""]
+             "Verdicts are for ConvertImg. The floor is the larger of its read part and writing "
+             "ConvertImg's results' bytes with one flush; a run over earlier results may take "
+             f"{report.REPLACING_ALLOWANCE}x the run into an empty folder plus removing a copy of "
+             "them (rm, sync -f). A pair slow on a run where the host stole over "
+             f"{STEAL_LIMIT * 100:.0f} % of the busy time is timed again, up to {RETIMES} times; "
+             "the load cell lists the steal of the attempts set aside.", ""]
     details = []
     for set_name in args.sets.split(","):
         setdir = make_data.DATA / set_name
