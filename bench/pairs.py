@@ -93,12 +93,12 @@ FLOORS = {
 # The other half of every floor: a result appears only once its data is on
 # the disk, so no converter beats writing the results' bytes and flushing
 # them. {list} holds "name\0size\0" for each of ConvertImg's results (a
-# peer's where it is not run); one dd a file, {jobs} processes at once, then
-# one syncfs of the folder, as ConvertImg flushes a batch.
+# peer's where it is not run); one process writes them all ({jobs} threads:
+# a process a file, dd's, cost twice the time on the small images), then one
+# syncfs of the folder puts them on the disk, as ConvertImg flushes a batch.
 WRITE_FLOOR = ("write and flush",
-               "cd {out} && xargs -0 -P {jobs} -n {wbatch} bash -c 'while [ $# -gt 1 ]; do "
-               "dd if=/dev/zero of=\"$1\" bs=1M count=\"$2\" iflag=count_bytes status=none; "
-               "shift 2; done' _ < {list} && sync -f .", "parallel")
+               "cd {out} && {python} -I -S {here}/write_files.py {jobs} < {list} && sync -f .",
+               "parallel")
 
 # What removing the earlier results costs on this disk, on a copy of them:
 # the allowance of a run over earlier results.

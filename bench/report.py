@@ -119,8 +119,9 @@ def pair_summary(result, cores=None):
         checks.append(f"PSNR {ci_psnr:.1f} dB, peers up to {max(peer_psnr):.1f}")
     # The images' share of the peak: the program's own code and libraries
     # (its peak on a 1 x 1 image) do not grow with them.
-    peak = max(r["peak"] for r in (ci, over) if r is not None)
-    images = peak - result.get("baseline", 0.0)
+    # Either of ConvertImg's runs: replacing must not hold more.
+    s["peak"] = max(r["peak"] for r in (ci, over) if r is not None)
+    images = s["peak"] - result.get("baseline", 0.0)
     if result["memory_limit"] and images > result["memory_limit"]:
         checks.append(f"memory {images:.0f} MB over the program's own "
                       f"{result.get('baseline', 0.0):.0f} MB, limit {result['memory_limit']:.0f}")
@@ -168,7 +169,7 @@ def _row_cells(res, s):
         load += f" ({s['ci']['stolen'] * 100:.0f} %)"
     load += _retimed(res)
     peak = ("" if s["ci"] is None else
-            f"{s['ci']['peak']:.0f} ({res.get('baseline', 0):.0f}; {res['memory_limit']:.0f})")
+            f"{s['peak']:.0f} ({res.get('baseline', 0):.0f}; {res['memory_limit']:.0f})")
     return floor, verdict, load, peak
 
 
@@ -192,8 +193,9 @@ def shared_table(set_name, results, cores):
             continue
         x_goal = ci["wall"] / s["goal"] if s["goal"] else None
         out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['cpu_term'])} "
-                   f"| {_fmt(s['goal'])} | {_fmt(ci['wall'])} ({_fmt(ci['cpu'])}) | {_over_cell(s)} "
-                   f"| {_fmt(s['x_peer'])} | {_fmt(x_goal)} | {peak} | {load} | {verdict} |")
+                   f"| {_fmt(s['goal'])} | {_fmt(ci['wall'])} ({_fmt(ci['cpu'])}) "
+                   f"| {_over_cell(s)} | {_fmt(s['x_peer'])} | {_fmt(x_goal)} | {peak} | {load} "
+                   f"| {verdict} |")
     return out
 
 
@@ -215,8 +217,8 @@ def summary_table(set_name, results, cores):
                        "| | | | | | | |")
             continue
         out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['goal'])} | {_fmt(ci['wall'])} "
-                   f"| {_over_cell(s)} | {_fmt(s['x_peer'])} | {_fmt(s['x_floor'])} | {_fmt(s['x_size'])} "
-                   f"| {peak} | {load} | {verdict} |")
+                   f"| {_over_cell(s)} | {_fmt(s['x_peer'])} | {_fmt(s['x_floor'])} "
+                   f"| {_fmt(s['x_size'])} | {peak} | {load} | {verdict} |")
     return out
 
 

@@ -26,6 +26,9 @@ import validate
 HERE = pathlib.Path(__file__).resolve().parent
 OUT = HERE / "out"
 DEFAULT_BIN = HERE.parent / "build-bench" / "bin" / "ConvertImg"
+# The write floor's interpreter: the system's starts in a few milliseconds,
+# where one of a version manager may take tens.
+PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
 REPLACING = "over results"  # the mode of ConvertImg's run into a folder of earlier results
 # A pair that misses its speed goal on a run where the host took more than
 # this share of the busy time is timed again, up to RETIMES more times.
@@ -141,7 +144,7 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
             out = out_dir(base, i, tool, mode)
             command = cmd.format(src=src, out=out, ppm=setdir / "ppm", jobs=args.jobs,
                                  batch=batch, mbatch=pairs_mod.MOGRIFY_BATCH, bin=args.bin,
-                                 srcext=pair.src, list=sizes, wbatch=2 * batch)
+                                 srcext=pair.src, list=sizes, python=PYTHON, here=HERE)
             if kind == "write floor" and not write_list(runs, base, sizes):
                 continue
             if mode != REPLACING:
@@ -174,7 +177,7 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
                      "size": folder_size(out) if not timed_only else None,
                      "problems": problems, "measures": measures,
                      "walls": [round(x.wall, 3) for x in samples[i]], **s})
-        print(f"  {pair.name:24} {tool:22} {mode:14} {s['wall']:7.2f} s "
+        print(f"  {pair.name:24} {tool:22} {mode:15} {s['wall']:7.2f} s "
               f"{'ok' if not problems else '; '.join(problems)}", flush=True)
     if not args.keep:
         shutil.rmtree(base, ignore_errors=True)
@@ -260,8 +263,8 @@ def main():
     chosen = [p for p in pairs_mod.PAIRS if p.key in wanted]
     all_results = {}
     lines = ["## Benchmark results", "", machine_line(args.jobs, args.cpus), "",
-             f"{args.reps} repetitions per run ({args.serial_reps} for the one-process and file-loop "
-             "peers); wall and CPU are medians, peak memory the largest. "
+             f"{args.reps} repetitions per run ({args.serial_reps} for the one-process and "
+             "file-loop peers); wall and CPU are medians, peak memory the largest. "
              "Verdicts are for ConvertImg. The floor is the larger of its read part and writing "
              "ConvertImg's results' bytes with one flush; a run over earlier results may take "
              f"{report.REPLACING_ALLOWANCE}x the run into an empty folder plus removing a copy of "
