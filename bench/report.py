@@ -95,11 +95,13 @@ def pair_summary(result, cores=None):
     if s["goal"] is not None and ci["wall"] > s["goal"]:
         slow.append(f"slow ({ci['wall'] / s['goal']:.1f}x the goal)")
     if over is not None and over is not ci:
-        # The window always replaces: the speed goal holds for that run too.
-        if s["goal"] is not None and over["wall"] > s["goal"]:
-            slow.append(f"replacing slow ({over['wall'] / s['goal']:.1f}x the goal)")
         # The disk frees the replaced files' blocks: what that takes is allowed.
         removing = removal["wall"] if removal else 0.0
+        # The window always replaces: the speed goal holds for that run too,
+        # with the same allowance for freeing the earlier results.
+        if s["goal"] is not None and over["wall"] > s["goal"] + removing:
+            slow.append(f"replacing slow ({over['wall'] / (s['goal'] + removing):.1f}x the goal "
+                        f"+ removing {removing:.2f} s)")
         s["over"] = over
         s["removal"] = removal
         s["allowance"] = REPLACING_ALLOWANCE * ci["wall"] + removing
