@@ -31,24 +31,34 @@ void ResultPlacer::tell(WrittenFile written) {
     finished_(placeOne(std::move(written), nullptr));
 }
 
-void ResultPlacer::placeBatch(std::vector<WrittenFile>& batch) {
-    std::vector<const PendingResult*> results;
-    std::vector<Status> flushed;
+std::vector<Status> ResultPlacer::flushBatch(const std::vector<WrittenFile>& batch) {
     try {
+        std::vector<const PendingResult*> results;
         results.reserve(batch.size());
         for (const WrittenFile& written : batch) results.push_back(&*written.result);
-        flushed = flushTogether(results);
-    } catch (const std::bad_alloc&) {  // nothing placed yet: one at a time, as they came
-        for (WrittenFile& written : batch) tell(std::move(written));
-        return;
+        return flushTogether(results);
+    } catch (const std::bad_alloc&) {  // nothing placed yet: each flushed as it is placed
+        return {};
     }
+}
+
+void ResultPlacer::placeBatch(std::vector<WrittenFile>& batch, const std::vector<Status>& flushed) {
     // In the order they came. Their names reach the disk with the next
     // batch's syncfs, which commits the whole file system, or with the
     // folder's flush at the end of the run: a name lost to a power cut before
     // that leaves the earlier result whole, or none, and a hidden file that
     // the next run removes, never a result short of its data.
-    for (std::size_t i = 0; i < batch.size(); ++i)
-        finished_(placeOne(std::move(batch[i]), &flushed[i]));
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        finished_(placeOne(std::move(batch[i]), flushed.empty() ? nullptr : &flushed[i]));
+        // Room for a waiting worker at each result placed, not at the end of
+        // the batch: a batch of a hundred small results takes a few
+        // milliseconds to name, as long as the next batch takes to flush.
+        {
+            std::lock_guard lock(mutex_);
+            --taken_;
+        }
+        changed_.notify_all();
+    }
 }
 
 void ResultPlacer::place(WrittenFile written) {
@@ -92,7 +102,13 @@ void ResultPlacer::placeNext() {
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_;
-        changed_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+        // One flush at a time: what comes during it is taken whole by the
+        // next. Flushes side by side only wait for each other's pages (each
+        // syncfs writes out the whole file system) and hold the folder's
+        // blocks under write, which every new result and rename waits for.
+        changed_.wait(lock, [this] {
+            return (!queue_.empty() && !flushing_) || (ending_ && queue_.empty());
+        });
         --idle_;
         if (queue_.empty()) return;  // ending, nothing left
         std::vector<WrittenFile> batch;
@@ -115,13 +131,16 @@ void ResultPlacer::placeNext() {
         for (const std::size_t ready = batch.capacity(); batch.size() < ready && !queue_.empty();
              queue_.pop_front())
             batch.push_back(std::move(queue_.front()));
-        const std::size_t taken = batch.size();
-        taken_ += taken;
+        taken_ += batch.size();
+        flushing_ = true;
         lock.unlock();
-        placeBatch(batch);
+        const std::vector<Status> flushed = flushBatch(batch);
         lock.lock();
-        taken_ -= taken;
-        changed_.notify_all();  // room for waiting workers
+        flushing_ = false;
+        changed_.notify_all();  // the next batch may flush while this one is placed
+        lock.unlock();
+        placeBatch(batch, flushed);
+        lock.lock();
     }
 }
 
