@@ -1,12 +1,12 @@
 #include "convertimg/batch/ResultPlacer.h"
 
-#include "convertimg/batch/FlushTogether.h"
-#include "convertimg/batch/StartThread.h"
+#include <new>
+#include <utility>
 
 #include <pthread.h>
 
-#include <new>
-#include <utility>
+#include "convertimg/batch/FlushTogether.h"
+#include "convertimg/batch/StartThread.h"
 
 namespace convertimg {
 
@@ -20,7 +20,9 @@ FileReport ResultPlacer::placeOne(WrittenFile written, const Status* flushed) {
         report = flushed ? placeFlushed(std::move(written), replace_, *flushed)
                          : placeResult(std::move(written), replace_);
     } catch (const std::bad_alloc&) {
-        if (report.source.empty()) report = std::move(written.report);  // the copy failed
+        if (report.source.empty()) {
+            report = std::move(written.report);  // the copy failed
+        }
         report.outcome = Outcome::Failed;  // the result was removed with its temporary name
         report.reason = message(fail(ErrorCode::OutOfMemory));
     }
@@ -35,7 +37,9 @@ std::vector<Status> ResultPlacer::flushBatch(const std::vector<WrittenFile>& bat
     try {
         std::vector<const PendingResult*> results;
         results.reserve(batch.size());
-        for (const WrittenFile& written : batch) results.push_back(&*written.result);
+        for (const WrittenFile& written : batch) {
+            results.push_back(&*written.result);
+        }
         return flushTogether(results);
     } catch (const std::bad_alloc&) {  // nothing placed yet: each flushed as it is placed
         return {};
@@ -110,7 +114,9 @@ void ResultPlacer::placeNext() {
             return (!queue_.empty() && !flushing_) || (ending_ && queue_.empty());
         });
         --idle_;
-        if (queue_.empty()) return;  // ending, nothing left
+        if (queue_.empty()) {
+            return;  // ending, nothing left
+        }
         std::vector<WrittenFile> batch;
         try {
             batch.reserve(queue_.size());
@@ -129,8 +135,9 @@ void ResultPlacer::placeNext() {
         }
         // Every result ready now, and none waited for.
         for (const std::size_t ready = batch.capacity(); batch.size() < ready && !queue_.empty();
-             queue_.pop_front())
+             queue_.pop_front()) {
             batch.push_back(std::move(queue_.front()));
+        }
         taken_ += batch.size();
         flushing_ = true;
         lock.unlock();
@@ -150,8 +157,11 @@ void ResultPlacer::finish() {
         ending_ = true;
     }
     changed_.notify_all();
-    for (std::thread& t : threads_)
-        if (t.joinable()) t.join();
+    for (std::thread& t : threads_) {
+        if (t.joinable()) {
+            t.join();
+        }
+    }
     threads_.clear();
 }
 

@@ -1,12 +1,12 @@
 #include "convertimg/batch/ResultPlan.h"
 
-#include "convertimg/batch/PathNames.h"
-
-#include <sys/stat.h>
-
 #include <map>
 #include <set>
 #include <utility>
+
+#include <sys/stat.h>
+
+#include "convertimg/batch/PathNames.h"
 
 namespace convertimg {
 
@@ -18,13 +18,21 @@ std::vector<PlannedFile> planResults(const std::vector<std::string>& sources,
     std::vector<std::uint64_t> sizes(sources.size(), 0);
     for (std::size_t i = 0; i < sources.size(); ++i) {
         struct stat st {};
-        if (::stat(sources[i].c_str(), &st) != 0) continue;
+        if (::stat(sources[i].c_str(), &st) != 0) {
+            continue;
+        }
         sourceFiles.insert({st.st_dev, st.st_ino});
-        if (S_ISREG(st.st_mode)) sizes[i] = static_cast<std::uint64_t>(st.st_size);
+        if (S_ISREG(st.st_mode)) {
+            sizes[i] = static_cast<std::uint64_t>(st.st_size);
+        }
     }
     std::string folder = resultFolder;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (folder != "/") folder += '/';
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    if (folder != "/") {
+        folder += '/';
+    }
 
     std::map<std::string, std::string> taken;  // folded result name -> its source
     std::vector<PlannedFile> plan;
