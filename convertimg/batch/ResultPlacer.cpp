@@ -13,11 +13,12 @@ namespace convertimg {
 ResultPlacer::ResultPlacer(bool replace, Finished finished)
     : replace_(replace), finished_(std::move(finished)) {}
 
-FileReport ResultPlacer::placeOne(WrittenFile written, const Status* flushed) {
+FileReport ResultPlacer::placeOne(WrittenFile written, const Status* flushed,
+                                  std::string* earlier) {
     FileReport report;
     try {  // on any thread, where nothing may escape
         report = written.report;
-        report = flushed ? placeFlushed(std::move(written), replace_, *flushed)
+        report = flushed ? placeFlushed(std::move(written), replace_, *flushed, earlier)
                          : placeResult(std::move(written), replace_);
     } catch (const std::bad_alloc&) {
         if (report.source.empty()) {
@@ -30,7 +31,7 @@ FileReport ResultPlacer::placeOne(WrittenFile written, const Status* flushed) {
 }
 
 void ResultPlacer::tell(WrittenFile written) {
-    finished_(placeOne(std::move(written), nullptr));
+    finished_(placeOne(std::move(written), nullptr, nullptr));
 }
 
 std::vector<Status> ResultPlacer::flushBatch(const std::vector<WrittenFile>& batch) {
@@ -53,15 +54,30 @@ void ResultPlacer::placeBatch(std::vector<WrittenFile>& batch, const std::vector
     // that leaves the earlier result whole, or none, and a hidden file that
     // the next run removes, never a result short of its data.
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        finished_(placeOne(std::move(batch[i]), flushed.empty() ? nullptr : &flushed[i]));
+        std::string earlier;
+        finished_(placeOne(std::move(batch[i]), flushed.empty() ? nullptr : &flushed[i], &earlier));
         // Room for a waiting worker at each result placed, not at the end of
         // the batch: a batch of a hundred small results takes a few
         // milliseconds to name, as long as the next batch takes to flush.
+        // The earlier result it replaced is removed by any thread free: on a
+        // disk that discards freed blocks each removal waits about a
+        // millisecond, which one thread would pay for the whole batch.
+        bool queued = earlier.empty();
         {
             std::lock_guard lock(mutex_);
             --taken_;
+            try {
+                if (!queued) {
+                    removals_.push_back(std::move(earlier));
+                    queued = true;
+                }
+            } catch (const std::bad_alloc&) {  // removed here
+            }
         }
         changed_.notify_all();
+        if (!queued) {
+            removeReplaced(earlier);
+        }
     }
 }
 
@@ -111,11 +127,20 @@ void ResultPlacer::placeNext() {
         // syncfs writes out the whole file system) and hold the folder's
         // blocks under write, which every new result and rename waits for.
         changed_.wait(lock, [this] {
-            return (!queue_.empty() && !flushing_) || (ending_ && queue_.empty());
+            return (!queue_.empty() && !flushing_) || !removals_.empty() ||
+                   (ending_ && queue_.empty());
         });
         --idle_;
-        if (queue_.empty()) {
-            return;  // ending, nothing left
+        if (queue_.empty() || flushing_) {  // no batch to take: a removal, or the end
+            if (removals_.empty()) {
+                return;  // ending, nothing left
+            }
+            const std::string earlier = std::move(removals_.front());
+            removals_.pop_front();
+            lock.unlock();
+            removeReplaced(earlier);
+            lock.lock();
+            continue;
         }
         std::vector<WrittenFile> batch;
         try {
