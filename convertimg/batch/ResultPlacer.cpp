@@ -68,10 +68,10 @@ void ResultPlacer::placeBatch(std::vector<WrittenFile>& batch, const std::vector
             --taken_;
             try {
                 if (!queued) {
-                    removals_.push_back(std::move(earlier));
+                    removals_.push_back(earlier);
                     queued = true;
                 }
-            } catch (const std::bad_alloc&) {  // removed here
+            } catch (const std::bad_alloc&) {  // removed here, then
             }
         }
         changed_.notify_all();
