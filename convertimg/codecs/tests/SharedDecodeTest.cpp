@@ -300,7 +300,9 @@ Bytes bmpFile(const Shape& s, BmpKind kind, bool topDown) {
 
 enum class TiffKind { Rgb, MinIsWhite, RgbaAssociated, GrayAlpha };
 
-Bytes tiffFile(const Shape& s, TiffKind kind, std::uint32_t rowsPerStrip) {
+// Strips written last first lie in the file in the reverse order of their rows.
+Bytes tiffFile(const Shape& s, TiffKind kind, std::uint32_t rowsPerStrip,
+               bool lastStripFirst = false) {
     const std::vector<Rgba> pixels = content(s);
     const bool gray = kind == TiffKind::MinIsWhite || kind == TiffKind::GrayAlpha;
     const bool alpha = kind == TiffKind::RgbaAssociated || kind == TiffKind::GrayAlpha;
@@ -345,9 +347,12 @@ Bytes tiffFile(const Shape& s, TiffKind kind, std::uint32_t rowsPerStrip) {
         }
     }
     const std::size_t rowBytes = static_cast<std::size_t>(s.width) * samples;
-    for (std::uint32_t y = 0, strip = 0; y < static_cast<std::uint32_t>(s.height);
-         y += rowsPerStrip, ++strip) {
-        const std::uint32_t rows = std::min(rowsPerStrip, static_cast<std::uint32_t>(s.height) - y);
+    const auto height = static_cast<std::uint32_t>(s.height);
+    const std::uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    for (std::uint32_t k = 0; k < strips; ++k) {
+        const std::uint32_t strip = lastStripFirst ? strips - 1 - k : k;
+        const std::uint32_t y = strip * rowsPerStrip;
+        const std::uint32_t rows = std::min(rowsPerStrip, height - y);
         TIFFWriteEncodedStrip(tif, strip, data.data() + rowBytes * y,
                               static_cast<tmsize_t>(rowBytes * rows));
     }
@@ -424,6 +429,8 @@ const Variant kVariants[] = {
      [](const Shape& s) { return tiffFile(s, TiffKind::RgbaAssociated, 5); }},
     {"tiff_gray_alpha_one_strip", decodeTiff,
      [](const Shape& s) { return tiffFile(s, TiffKind::GrayAlpha, 1000); }},
+    {"tiff_rgb_last_strip_first", decodeTiff,
+     [](const Shape& s) { return tiffFile(s, TiffKind::Rgb, 3, true); }},
     {"jpeg_444", decodeJpeg, [](const Shape& s) { return jpegFile(s, {}); }},
     {"jpeg_420", decodeJpeg,
      [](const Shape& s) {
@@ -601,6 +608,59 @@ TEST(SharedDecodeLater, ImagesDecodedInBandsAreNotMappedAhead) {
                 told = static_cast<int>(gate.fresh.size());
             }).join();
             EXPECT_EQ(told, shared ? 0 : 1) << name << (shared ? ", shared" : ", alone");
+        }
+    }
+}
+
+// An uncompressed TIFF costs a few reads whatever its strips: libtiff cuts a
+// one-strip photo into strips of about 8 KiB, a read each until those that
+// follow one another were read at once; its directory, read a field at a time,
+// comes from a window of the file. Strips that lie apart land where they belong.
+class CountingFile final : public InputFile {
+  public:
+    explicit CountingFile(std::span<const std::uint8_t> bytes)
+        : InputFile(bytes.size()), held_(bytes) {}
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override {
+        ++reads;
+        return held_.readAt(offset, into);
+    }
+    mutable std::atomic<int> reads = 0;
+
+  private:
+    MemoryFile held_;
+};
+
+TEST(SharedDecodeTiff, StripsReadInFewCallsAndPlacedWhereTheyBelong) {
+    const Shape photo{"photo", 600, 450};  // 810 000 bytes: four bands of rows
+    const std::vector<Rgba> pixels = content(photo);
+    const struct {
+        const char* name;
+        Bytes file;
+        int mostReads;
+    } cases[] = {
+        {"one strip", tiffFile(photo, TiffKind::Rgb, 450), 8},
+        {"strips in row order", tiffFile(photo, TiffKind::Rgb, 16), 8},
+        {"last strip first", tiffFile(photo, TiffKind::Rgb, 16, true), 40},
+    };
+    test::SchedulerWithHelpers helpers(3);
+    for (const auto& c : cases) {
+        for (const bool shared : {false, true}) {
+            const CountingFile file(c.file.data);
+            DecodeLimits limits;
+            limits.pieces = shared ? helpers.get() : nullptr;
+            const auto image = decodeTiff(file, limits);
+            ASSERT_TRUE(image) << c.name << ": " << message(image.error());
+            EXPECT_LE(file.reads.load(), c.mostReads) << c.name;
+            int wrong = 0;
+            for (int y = 0; y < photo.height; ++y) {
+                const std::uint8_t* row = image.value().row(y);
+                for (int x = 0; x < photo.width; ++x) {
+                    const Rgba& p = pixelAt(pixels, photo, x, y);
+                    const std::uint8_t* got = row + 3 * x;
+                    wrong += got[0] != p.r || got[1] != p.g || got[2] != p.b;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << c.name << (shared ? ", shared" : ", alone");
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "convertimg/core/IccProfile.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
+#include "convertimg/core/WindowedFile.h"
 #include "convertimg/metadata/Exif.h"
 
 namespace convertimg {
@@ -154,6 +155,36 @@ std::vector<std::uint64_t> plainStrips(TIFF* tif, const InputFile& file, std::si
     return offsets;
 }
 
+// Strips that follow one another in the file as their rows do in the image,
+// read with one call: libtiff cuts a one-strip file into strips of about 8 KiB,
+// 113 reads for a 0.3 megapixel photo.
+struct StripRun {
+    std::uint32_t y = 0;  // its first row
+    std::uint64_t offset = 0;
+    std::size_t bytes = 0;
+};
+
+std::vector<StripRun> stripRuns(Image& image, const std::vector<std::uint64_t>& offsets,
+                                std::uint32_t rowsPerStrip, std::uint32_t y0, std::uint32_t y1) {
+    std::vector<StripRun> runs;
+    for (std::uint32_t y = y0; y < y1; y += rowsPerStrip) {
+        const std::size_t bytes = image.stride * std::min(rowsPerStrip, y1 - y);
+        const std::uint64_t offset = offsets[y / rowsPerStrip];
+        if (!runs.empty()) {
+            StripRun& last = runs.back();
+            const bool follows =
+                last.offset + last.bytes == offset &&
+                image.row(static_cast<int>(last.y)) + last.bytes == image.row(static_cast<int>(y));
+            if (follows) {
+                last.bytes += bytes;
+                continue;
+            }
+        }
+        runs.push_back({y, offset, bytes});
+    }
+    return runs;
+}
+
 Result<Image> readStored(TIFF* tif, const InputFile& file, const Layout& l, int w, int h,
                          const DecodeLimits& limits, const detail::TiffMessages& messages) {
     const bool gray = l.photometric != PHOTOMETRIC_RGB;
@@ -188,11 +219,10 @@ Result<Image> readStored(TIFF* tif, const InputFile& file, const Layout& l, int 
             forEachBand(limits.pieces, bands, [&](std::size_t, int first, int last) -> Status {
                 const auto y0 = static_cast<std::uint32_t>(first) * rowsPerStrip;
                 const auto y1 = std::min(height, static_cast<std::uint32_t>(last) * rowsPerStrip);
-                for (std::uint32_t y = y0; y < y1; y += rowsPerStrip) {
-                    const std::uint32_t rows = std::min(rowsPerStrip, height - y);
-                    if (!file.readExactly(offsets[y / rowsPerStrip],
-                                          {image.row(static_cast<int>(y)), image.stride * rows})) {
-                        return fail(ErrorCode::Corrupt, unreadable(y));
+                for (const StripRun& run : stripRuns(image, offsets, rowsPerStrip, y0, y1)) {
+                    if (!file.readExactly(run.offset,
+                                          {image.row(static_cast<int>(run.y)), run.bytes})) {
+                        return fail(ErrorCode::Corrupt, unreadable(run.y));
                     }
                 }
                 finishRows(l, image, static_cast<int>(y0), static_cast<int>(y1));
@@ -283,8 +313,11 @@ Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
 }  // namespace
 
 Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
+    // The directory's fields and the metadata come from one window of the
+    // file; the strips, read in place by several workers, from the file itself.
+    const WindowedFile small(file);
     std::uint8_t head[2] = {};
-    if (!file.readExactly(0, head) ||
+    if (!small.readExactly(0, head) ||
         !((head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M'))) {
         return fail(ErrorCode::NotThisFormat, "signature TIFF absente");
     }
@@ -292,7 +325,7 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
         return fail(ErrorCode::Truncated, "en-tête TIFF incomplet");
     }
     detail::TiffMessages messages;
-    detail::TiffSource source{&file, 0};
+    detail::TiffSource source{&small, 0};
     // One strip or tile buffer never needs more than the whole image at 16 bits x 4 samples.
     const auto maxAlloc = static_cast<std::int64_t>(
         std::min<std::uint64_t>(limits.maxPixels * 8 + (1u << 20), std::uint64_t{1} << 31));
@@ -338,7 +371,7 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
     if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0) {
         attachIccProfile(image.value(), {static_cast<const std::uint8_t*>(icc), iccSize});
     }
-    metadata::attachMetadata(image.value(), metadata::tiffFileMetadata(file), orientation != 1);
+    metadata::attachMetadata(image.value(), metadata::tiffFileMetadata(small), orientation != 1);
     return image;
 }
 
