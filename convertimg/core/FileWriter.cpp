@@ -22,7 +22,13 @@ FileWriter::FileWriter(const std::string& path) : buffer_(kBufferBytes) {
     // Emptied only when it is not: ext4 writes out a file truncated on open
     // when it is closed. Our writes are started as the file grows and at
     // finish() instead, the same on every file system.
-    fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    // A file that exists already (the run's temporary file) is opened without
+    // O_CREAT: with it, the kernel locks the folder for each open, and the
+    // workers creating their own files in it wait on one another.
+    fd_.reset(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd_ && errno == ENOENT) {
+        fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    }
     struct stat st {};
     if (!fd_ || ::fstat(fd_.get(), &st) != 0 ||
         (st.st_size != 0 && ::ftruncate(fd_.get(), 0) != 0)) {

@@ -4,6 +4,7 @@
 // smooth images.
 #include <algorithm>
 #include <array>
+#include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t
 #include <optional>
 #include <string>
@@ -62,10 +63,15 @@ void attachDestination(j_compress_ptr cinfo, FileDestination& d, FileWriter& out
     cinfo->dest = &d.pub;
 }
 
-// Where the sample's encoding goes: nowhere, a piece at a time.
+// Where the sample's encoding goes: nowhere, a piece at a time. Once the
+// sample's statistics are gathered, libjpeg makes the tables, then would code
+// the sample again with them only to have it thrown away: its first byte of
+// that pass ends the encoding instead (`tablesMade`).
 struct NullDestination {
     jpeg_destination_mgr pub{};
     std::array<JOCTET, 4096> piece{};
+    std::jmp_buf* done = nullptr;  // set once every row is in
+    bool tablesMade = false;
 };
 
 void restartNull(j_compress_ptr cinfo) {
@@ -75,8 +81,22 @@ void restartNull(j_compress_ptr cinfo) {
 }
 
 boolean emptyNull(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<NullDestination*>(cinfo->dest);
+    if (d->done) {
+        d->tablesMade = true;
+        std::longjmp(*d->done, 1);
+    }
     restartNull(cinfo);
     return TRUE;
+}
+
+// From here on the first byte libjpeg writes calls emptyNull: libjpeg stores
+// a byte, then calls it when no room is left.
+void endAtNextByte(j_compress_ptr cinfo, std::jmp_buf& done) {
+    auto* d = reinterpret_cast<NullDestination*>(cinfo->dest);
+    d->pub.next_output_byte = d->piece.data();
+    d->pub.free_in_buffer = 1;
+    d->done = &done;
 }
 
 void endNull(j_compress_ptr) {}
@@ -196,9 +216,10 @@ Result<SampledTables> sampledTables(const Image& image, const std::vector<detail
                 jpeg_write_scanlines(cinfo, &row, 1);
             }
         }
+        endAtNextByte(cinfo, c.bridge.jump);
         jpeg_finish_compress(cinfo);
     });
-    if (!ok) {
+    if (!ok && !nowhere.tablesMade) {
         return jpegError(c.bridge, ErrorCode::WriteFailed, "codage JPEG impossible");
     }
     if (stopped) {

@@ -2,8 +2,10 @@
 // standard tables, in a smaller file, close to the best tables libjpeg finds
 // when it keeps the whole image's coefficients.
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -227,6 +229,61 @@ TEST(JpegTablesCode, ACoveringTableKeepsTheSampledLengthsAndAddsTheRest) {
     for (const std::uint8_t s : symbols) {
         if (s != 0x00 && s != 0x01 && s != 0x11) {
             EXPECT_GE(length[s], length[0x11]) << int{s};
+        }
+    }
+}
+
+// The Huffman tables a JPEG file defines, keyed by class (0 DC, 1 AC) and slot.
+std::map<std::pair<int, int>, JHUFF_TBL> definedTables(const std::vector<std::uint8_t>& jpeg) {
+    std::map<std::pair<int, int>, JHUFF_TBL> tables;
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+        const std::size_t end = std::min(jpeg.size(), at + 2 + length);
+        for (std::size_t p = at + 4; jpeg[at + 1] == 0xC4 && p + 17 <= end;) {
+            JHUFF_TBL t{};
+            int count = 0;
+            for (int bits = 1; bits <= 16; ++bits) {
+                t.bits[bits] = jpeg[p + static_cast<std::size_t>(bits)];
+                count += t.bits[bits];
+            }
+            std::copy_n(jpeg.begin() + static_cast<std::ptrdiff_t>(p + 17), count, t.huffval);
+            tables[{jpeg[p] >> 4, jpeg[p] & 0x0F}] = t;
+            p += 17 + static_cast<std::size_t>(count);
+        }
+        at += 2 + length;
+    }
+    return tables;
+}
+
+// The file's tables are libjpeg's best for the sample alone, each given codes
+// for the symbols the sample never met: the sample's statistics are all it is
+// encoded for.
+TEST(JpegTablesSample, TablesAreTheBestOnesOfTheSampleCovered) {
+    for (const PixelFormat format : {PixelFormat::RGB8, PixelFormat::Gray8}) {
+        const int width = 700, height = 520;
+        const std::vector<detail::RowSpan> sample = detail::huffmanSample(width, height);
+        ASSERT_LT(detail::rowsOf(sample), height);
+        const Image image = photo(width, height, format);
+        Image sampled = blankImage(width, detail::rowsOf(sample), format);
+        int y = 0;
+        for (const detail::RowSpan& span : sample) {
+            for (int k = 0; k < span.count; ++k) {
+                std::copy_n(image.row(span.first + k), image.stride, sampled.row(y++));
+            }
+        }
+        const auto best = definedTables(byLibjpeg(sampled, 80, true));
+        const auto written = definedTables(ours(image, 80));
+        ASSERT_EQ(written.size(), best.size());
+        ASSERT_EQ(written.size(), format == PixelFormat::Gray8 ? 2u : 4u);
+        for (const auto& [key, table] : best) {
+            SCOPED_TRACE("class " + std::to_string(key.first) + ", slot " +
+                         std::to_string(key.second));
+            const detail::HuffmanTable covered =
+                detail::coveringTable(table, detail::symbolsOf(key.first == 0));
+            const JHUFF_TBL& got = written.at(key);
+            EXPECT_TRUE(std::equal(covered.bits.begin() + 1, covered.bits.end(), got.bits + 1));
+            EXPECT_TRUE(std::equal(covered.values.begin(), covered.values.end(), got.huffval));
         }
     }
 }
