@@ -161,9 +161,9 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
     if (const Status folder = makeResultFolder(line.resultFolder); !folder) {
         return refuseRun(message(folder.error()));
     }
-    removeStaleTemporaries(line.resultFolder, runStart);
-    const std::vector<PlannedFile> plan =
-        planResults(sources.value(), line.resultFolder, line.format->extension, line.replace);
+    const bool mayHoldResults = removeStaleTemporaries(line.resultFolder, runStart);
+    const std::vector<PlannedFile> plan = planResults(
+        sources.value(), line.resultFolder, line.format->extension, line.replace, mayHoldResults);
     resultFileMode();  // reads the umask before any thread could race on it
 
     sink.started(static_cast<int>(plan.size()), line.resultFolder);

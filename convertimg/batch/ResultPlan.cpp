@@ -12,7 +12,7 @@ namespace convertimg {
 
 std::vector<PlannedFile> planResults(const std::vector<std::string>& sources,
                                      const std::string& resultFolder, std::string_view extension,
-                                     bool replace) {
+                                     bool replace, bool mayHoldResults) {
     // Each source looked at once: its identity, and its size for the order of work.
     std::set<std::pair<dev_t, ino_t>> sourceFiles;
     std::vector<std::uint64_t> sizes(sources.size(), 0);
@@ -45,7 +45,7 @@ std::vector<PlannedFile> planResults(const std::vector<std::string>& sources,
         struct stat st {};
         if (!fresh) {
             file.refusal = "même nom de résultat que " + it->second;
-        } else if (replace && ::stat(file.result.c_str(), &st) == 0 &&
+        } else if (replace && mayHoldResults && ::stat(file.result.c_str(), &st) == 0 &&
                    sourceFiles.contains({st.st_dev, st.st_ino})) {
             file.refusal = "le résultat remplacerait un fichier source";
         }

@@ -17,9 +17,10 @@ struct PlannedFile {
 // The result of each source: folder / base name + extension. Refused before any
 // work: a second source whose result name is taken already (names compared
 // without regard to case), and, with replace, a result that is one of the
-// sources themselves, so that no original is ever written.
+// sources themselves, so that no original is ever written. A folder that
+// holds nothing (`mayHoldResults` false) is not asked about each result.
 std::vector<PlannedFile> planResults(const std::vector<std::string>& sources,
                                      const std::string& resultFolder, std::string_view extension,
-                                     bool replace);
+                                     bool replace, bool mayHoldResults = true);
 
 }  // namespace convertimg

@@ -1,6 +1,7 @@
 #include "convertimg/batch/StaleTemporaries.h"
 
 #include <memory>
+#include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,14 +22,20 @@ bool before(const std::timespec& a, const std::timespec& b) {
 
 }  // namespace
 
-void removeStaleTemporaries(const std::string& folder, std::timespec runStart) {
+bool removeStaleTemporaries(const std::string& folder, std::timespec runStart) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
     if (!dir) {
-        return;  // the run reports an unusable folder itself
+        return true;  // the run reports an unusable folder itself
     }
     const int dirFd = ::dirfd(dir.get());
+    bool others = false;
     while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
         if (!isTemporaryName(entry->d_name)) {
+            others = true;
             continue;
         }
         struct stat st {};
@@ -43,6 +50,7 @@ void removeStaleTemporaries(const std::string& folder, std::timespec runStart) {
             ::unlinkat(dirFd, entry->d_name, 0);
         }
     }
+    return others;
 }
 
 }  // namespace convertimg

@@ -9,6 +9,8 @@ namespace convertimg {
 // when it was killed outright (SIGKILL, a crash, a power cut): only names of
 // our own form, only regular files older than runStart, and only those that
 // no writer holds locked any more. Says nothing: nothing of the user's is lost.
-void removeStaleTemporaries(const std::string& folder, std::timespec runStart);
+// Whether the folder holds anything but temporary files (true when it cannot
+// be listed): in an empty folder no result can name a source.
+bool removeStaleTemporaries(const std::string& folder, std::timespec runStart);
 
 }  // namespace convertimg

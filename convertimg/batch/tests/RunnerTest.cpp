@@ -1,10 +1,12 @@
 // The batch runner called directly: the sink's calls, cancellation, the pool.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include <gtest/gtest.h>
 
 #include "convertimg/batch/BatchRunner.h"
+#include "convertimg/batch/TemporaryName.h"
 #include "convertimg/batch/Wildcard.h"
 #include "convertimg/batch/tests/BatchTestSupport.h"
 #include "convertimg/core/PixelRows.h"
@@ -81,6 +83,47 @@ TEST_F(Runner, ReportsEveryFileOnceFromAPoolOfWorkers) {
     EXPECT_TRUE(sink.ended);
     EXPECT_FALSE(sink.overlapped);
     EXPECT_EQ(namesIn(out).size(), 24u);
+}
+
+// With /R, a result that is a source is refused before any work, the source
+// untouched: the sources' own folder, or a link to a source under the
+// result's name, alone in the folder or beside a temporary file a killed run
+// left behind (removed first; the folder is then empty but for the link).
+TEST_F(Runner, AResultThatIsASourceIsRefusedAndTheSourceKept) {
+    writeBmp(in / "a.bmp", 40, 30, 1);
+    const std::vector<std::uint8_t> original = readFile(in / "a.bmp");
+    struct Case {
+        const char* name;
+        bool intoSources;
+        bool link;
+        bool staleTemporary;
+    };
+    for (const Case& c :
+         {Case{"sources_folder", true, false, false}, Case{"link_alone", false, true, false},
+          Case{"link_and_stale_temporary", false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        if (c.link) {
+            fs::create_symlink(in / "a.bmp", out / "a.bmp");
+        }
+        if (c.staleTemporary) {
+            const fs::path left = drawTemporaryName((out / "a.bmp").string());
+            writeFile(left, {1, 2, 3});
+            fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+        CommandLine l = line("bmp");
+        l.resultFolder = (c.intoSources ? in : out).string();
+        RecordingSink sink;
+        EXPECT_EQ(runBatch(l, sink, RunnerOptions{}), 1);
+        ASSERT_EQ(sink.reports.size(), 1u);
+        EXPECT_EQ(sink.reports[0].outcome, Outcome::Failed);
+        EXPECT_EQ(sink.reports[0].reason, "le résultat remplacerait un fichier source");
+        EXPECT_TRUE(readFile(in / "a.bmp") == original);
+        if (!c.intoSources) {
+            EXPECT_EQ(namesIn(out), std::vector<std::string>{"a.bmp"});
+        }
+    }
 }
 
 // Largest first, so that no large file starts last; equal sizes keep name order.
