@@ -9,6 +9,7 @@
 
 #include <gif_lib.h>
 
+#include "convertimg/codecs/LibraryReasons.h"
 #include "convertimg/core/StopRequest.h"
 
 namespace convertimg::detail {
@@ -125,11 +126,14 @@ Status GifWriter::finish() {
 
 Error GifWriter::failure(int code) {
     Status written = file_->status();
+    // giflib's words for the code, in French; its number when we have none.
+    const std::string reason = gifReason(code);
     Error error = !written ? written.error()
                   : code == E_GIF_ERR_NOT_ENOUGH_MEM
                       ? fail(ErrorCode::OutOfMemory)
                       : fail(ErrorCode::WriteFailed,
-                             "codage GIF impossible (code " + std::to_string(code) + ")");
+                             withReason("codage GIF impossible",
+                                        reason.empty() ? "code " + std::to_string(code) : reason));
     gif_.reset();
     file_.reset();
     return error;
