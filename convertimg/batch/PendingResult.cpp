@@ -51,20 +51,21 @@ Result<PendingResult> PendingResult::create(const std::string& finalPath, mode_t
         return fail(ErrorCode::WriteFailed,
                     "dossier de résultat " + folderOf(finalPath) + " : " + systemReason(err));
     }
-    PendingResult pending(std::move(path), std::move(final), fd, slot);
+    PendingResult pending(std::move(path), std::move(final), UniqueFd(fd), slot);
     // A stop asked meanwhile: the file goes at once, not after its first rows.
     if (stopRequested()) {
         return stoppedError();
     }
     // A lock that no other writer can hold yet; the mode the result will have.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, mode) != 0) {
+    if (::flock(pending.descriptor(), LOCK_EX | LOCK_NB) != 0 ||
+        ::fchmod(pending.descriptor(), mode) != 0) {
         return fail(ErrorCode::WriteFailed, systemReason(errno));
     }
     return pending;
 }
 
-PendingResult::PendingResult(std::string temp, std::string final, int fd, int slot)
-    : temp_(std::move(temp)), final_(std::move(final)), fd_(fd), slot_(slot) {
+PendingResult::PendingResult(std::string temp, std::string final, UniqueFd fd, int slot)
+    : temp_(std::move(temp)), final_(std::move(final)), fd_(std::move(fd)), slot_(slot) {
     static std::atomic<unsigned long> opened{0};
     opened_ = ++opened;
 }
@@ -72,7 +73,7 @@ PendingResult::PendingResult(std::string temp, std::string final, int fd, int sl
 PendingResult::PendingResult(PendingResult&& other) noexcept
     : temp_(std::move(other.temp_)),
       final_(std::move(other.final_)),
-      fd_(std::exchange(other.fd_, -1)),
+      fd_(std::move(other.fd_)),
       slot_(std::exchange(other.slot_, -1)),
       placed_(std::exchange(other.placed_, true)),
       opened_(other.opened_) {}  // the moved-from object owns no file
@@ -86,9 +87,7 @@ PendingResult::~PendingResult() {
 
 void PendingResult::release() {
     forgetTemporaryFile(std::exchange(slot_, -1));
-    if (fd_ >= 0) {
-        ::close(std::exchange(fd_, -1));  // the lock goes with the last descriptor
-    }
+    fd_.reset();  // the lock goes with the last descriptor
 }
 
 namespace {
@@ -115,7 +114,7 @@ void removeEarlier(const std::string& path) {
 }  // namespace
 
 Status PendingResult::flush() const {
-    if (::fdatasync(fd_) != 0) {
+    if (::fdatasync(fd_.get()) != 0) {
         return fail(ErrorCode::WriteFailed, systemReason(errno));
     }
     return Ok{};

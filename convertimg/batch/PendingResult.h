@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include "convertimg/core/Error.h"
+#include "convertimg/core/UniqueFd.h"
 
 namespace convertimg {
 
@@ -40,18 +41,18 @@ class PendingResult {
     Result<bool> commit(bool replace);
     // The open file, for a flush of several results at once, and when it
     // was opened: results opened earlier have lower numbers.
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd_.get(); }
     unsigned long openedAs() const { return opened_; }
 
   private:
-    PendingResult(std::string temp, std::string final, int fd, int slot);
+    PendingResult(std::string temp, std::string final, UniqueFd fd, int slot);
     Result<bool> replaceEarlier();
     bool placed();
     void release();
 
     std::string temp_;
     std::string final_;
-    int fd_ = -1;    // holds the lock
+    UniqueFd fd_;    // holds the lock
     int slot_ = -1;  // in the signal handler's table
     bool placed_ = false;
     unsigned long opened_ = 0;
