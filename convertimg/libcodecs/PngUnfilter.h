@@ -10,7 +10,10 @@ namespace convertimg::detail {
 // in place: row y ends up at y x rowBytes, so the buffer becomes the image's
 // rows without a second copy. Rows before `first` must be undone already.
 // `bpp` is 1 to 4 bytes a pixel. Stops at the first unknown filter type;
-// returns the rows undone. Rows depend on the row above: serial.
-int unfilterPngRows(std::uint8_t* data, std::size_t rowBytes, int first, int rows, int bpp);
+// returns the rows undone. Rows depend on the row above: serial, but with
+// `spareRow` (rowBytes, or null) two Paeth rows of 3 or 4 bytes a pixel are
+// undone together.
+int unfilterPngRows(std::uint8_t* data, std::size_t rowBytes, int first, int rows, int bpp,
+                    std::uint8_t* spareRow);
 
 }  // namespace convertimg::detail
