@@ -208,7 +208,7 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
         if (image.pixels[(rowBytes + 1) * y] > kLastFilter) return std::nullopt;
     // Upright, the metadata is attached before the rows are undone, and an
     // encoder may have the image meanwhile; otherwise the rows are turned at the end.
-    std::vector<std::uint8_t> spareRow(rowBytes);  // before the image is given
+    std::vector<std::uint8_t> spareRows(rowBytes * kPngSpareRows);  // before the image is given
     Metadata found = metadata.take();
     const bool upright = attachIfUpright(image, found);
     Image& target = fillEarly(limits.early, image, upright);
@@ -216,7 +216,7 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
     for (int y = 0; y < target.height; y += kRowsPerStep) {
         if (stopRequested()) return stoppedError();
         const int rows = std::min(kRowsPerStep, target.height - y);
-        if (unfilterPngRows(target.pixels.data(), rowBytes, y, rows, channels, spareRow.data()) !=
+        if (unfilterPngRows(target.pixels.data(), rowBytes, y, rows, channels, spareRows.data()) !=
             rows)
             return fail(ErrorCode::Corrupt, "filtre PNG inconnu");
         if (early && y + rows < target.height) early->publish(y + rows);

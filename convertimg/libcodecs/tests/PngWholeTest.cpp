@@ -234,9 +234,10 @@ const Variant kVariants[] = {
      .filters = {2},
      .idatBytes = 1 << 20,
      .readWhole = true},
-    // Paeth rows go two at a time: pairs across the steps of 32 rows, a
-    // row left alone, the narrowest width paired and one below it, 3 and 4
-    // bytes a pixel, and pairs shifted by a row of another filter.
+    // Runs of Paeth rows are undone up to four rows at once, each a pixel
+    // behind the one above: runs of 4 across the steps of 32 rows, of 3, 2
+    // and 1 between rows of other filters, at 3 and 4 bytes a pixel, and
+    // rows of 1 to 3 pixels, shorter than the rows' lag.
     {.name = "rgb_paeth_rows",
      .width = 3,
      .height = 70,
@@ -258,7 +259,14 @@ const Variant kVariants[] = {
      .filters = {4},
      .idatBytes = 1 << 20,
      .readWhole = true},
-    {.name = "rgb_paeth_pairs_shifted",
+    {.name = "rgba_paeth_runs",
+     .width = 45,
+     .height = 50,
+     .colourType = 6,
+     .filters = {4, 4, 4, 2, 4, 4, 1, 4, 3},
+     .idatBytes = 1 << 20,
+     .readWhole = true},
+    {.name = "rgb_paeth_runs",
      .width = 131,
      .height = 41,
      .colourType = 2,
