@@ -115,15 +115,13 @@ class PaethRows {
         store<All>(row + 1, k, _mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
     }
 
-    // The fourth byte of a 3-byte pixel lands where the next pixel is
-    // written at the next step.
+    // Where every row goes on, the fourth byte of a 3-byte pixel lands where
+    // the next pixel is written at the next step.
     template <bool All>
     void store(int row, std::ptrdiff_t k, std::int32_t bytes) const {
-        if (row >= Rows) return;
-        if (All)
-            std::memcpy(out_[static_cast<std::size_t>(row)] + (k - row) * Bpp, &bytes, 4);
-        else if (active(row, k))
-            std::memcpy(out_[static_cast<std::size_t>(row)] + (k - row) * Bpp, &bytes, Bpp);
+        if (row >= Rows || !(All || active(row, k))) return;
+        constexpr auto kBytes = static_cast<std::size_t>(std::max(Bpp, int{All} * 4));
+        std::memcpy(out_[static_cast<std::size_t>(row)] + (k - row) * Bpp, &bytes, kBytes);
     }
 
     std::array<const std::uint8_t*, kPaethRowsAtOnce> in_{};  // beyond Rows unused
