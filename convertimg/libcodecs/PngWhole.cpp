@@ -206,9 +206,10 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
     // An unknown filter is for libspng to judge, before any row is given.
     for (std::size_t y = 0; y < height; ++y)
         if (image.pixels[(rowBytes + 1) * y] > kLastFilter) return std::nullopt;
+    // Taken before the image is given: nothing after that may fail for memory.
+    std::vector<std::uint8_t> spareRows(rowBytes * kPngSpareRows);
     // Upright, the metadata is attached before the rows are undone, and an
     // encoder may have the image meanwhile; otherwise the rows are turned at the end.
-    std::vector<std::uint8_t> spareRows(rowBytes * kPngSpareRows);  // before the image is given
     Metadata found = metadata.take();
     const bool upright = attachIfUpright(image, found);
     Image& target = fillEarly(limits.early, image, upright);
