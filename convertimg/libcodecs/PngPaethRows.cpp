@@ -55,8 +55,11 @@ class PaethRows {
     }
 
     void run() const {
-        // Each vector's rows' last results (0 before their first pixel), and
-        // the last step's `b`: locals, so that they stay in registers.
+        // Each vector's rows' last results, and the last step's `b`: locals,
+        // so that they stay in registers. Before a row's first pixel its
+        // lanes stay 0 (no input, and the predictor of zeros is 0), as the
+        // left and upper-left neighbours of a first pixel are; after its
+        // last they are never read.
         Lanes first{}, second{};
         // Steps where some row has not started or is at or past its last
         // pixel, and those where all go on.
@@ -104,10 +107,7 @@ class PaethRows {
     void advance(int row, std::ptrdiff_t k, Lanes& lanes, __m128i b) const {
         const __m128i x = _mm_unpacklo_epi64(input<All>(row, k), input<All>(row + 1, k));
         // Lanes hold bytes: adding them as bytes wraps as the filter does.
-        __m128i result = _mm_add_epi8(x, predicted(lanes.a, b, lanes.c));
-        if (!All)
-            result = _mm_and_si128(
-                result, _mm_set_epi64x(active(row + 1, k) ? -1 : 0, active(row, k) ? -1 : 0));
+        const __m128i result = _mm_add_epi8(x, predicted(lanes.a, b, lanes.c));
         lanes.a = result;
         lanes.c = b;
         const __m128i packed = _mm_packus_epi16(result, result);

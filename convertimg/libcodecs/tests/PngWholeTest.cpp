@@ -385,5 +385,38 @@ const Variant kVariants[] = {
 INSTANTIATE_TEST_SUITE_P(Files, PngWhole, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Paeth rows undone several at once, against the rows as they were made: every
+// width from 1 to 12 pixels (below, at and past the rows' lag), RGB and RGBA,
+// runs of every length broken by rows of other filters at random.
+TEST(PngWholePaethRuns, EveryWidthAndRunGivesTheRowsBack) {
+    std::mt19937 random(11);
+    for (const int colourType : {2, 6}) {
+        for (int width = 1; width <= 12; ++width) {
+            std::vector<int> filters;
+            for (int y = 0; y < 40; ++y) filters.push_back(random() % 4 == 0 ? 1 + y % 3 : 4);
+            const Variant v{.name = "paeth_runs",
+                            .width = width,
+                            .height = 40,
+                            .colourType = colourType,
+                            .filters = filters,
+                            .idatBytes = 1 << 20,
+                            .readWhole = true};
+            const Made made = makePng(v);
+            const MemoryFile file(made.file);
+            auto whole = detail::decodePlainPng(file, DecodeLimits{});
+            ASSERT_TRUE(whole.has_value() && whole->ok()) << "width " << width;
+            const Image& image = whole->value();
+            const std::size_t rowBytes =
+                static_cast<std::size_t>(width) * static_cast<std::size_t>(channelsFor(colourType));
+            for (int y = 0; y < v.height; ++y)
+                ASSERT_EQ(std::memcmp(image.row(y),
+                                      made.pixels.data() + rowBytes * static_cast<std::size_t>(y),
+                                      rowBytes),
+                          0)
+                    << "colour type " << colourType << ", width " << width << ", row " << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace convertimg
