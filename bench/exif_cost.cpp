@@ -8,18 +8,19 @@
 //   /tmp/exif_cost time PHOTO.jpg...        # per block: ours and exiv2's decode, edit, encode
 //   /tmp/exif_cost hostile FILE...          # blocks (such as a fuzzing corpus): exceptions,
 //   crashes
-#include "convertimg/metadata/Exif.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <exiv2/exiv2.hpp>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <exiv2/exiv2.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "convertimg/metadata/Exif.h"
 
 namespace {
 
@@ -56,7 +57,9 @@ Bytes exiv2Edit(const Bytes& block, int width, int height) {
 template <typename F>
 double microseconds(F f, int rounds) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) f();
+    for (int i = 0; i < rounds; ++i) {
+        f();
+    }
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                .count() /
            rounds;
@@ -65,13 +68,17 @@ double microseconds(F f, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return 2;
+    if (argc < 3) {
+        return 2;
+    }
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     const std::string mode = argv[1];
     if (mode == "time") {
         for (int i = 2; i < argc; ++i) {
             const Bytes block = jpegExif(readAll(argv[i]));
-            if (block.empty()) continue;
+            if (block.empty()) {
+                continue;
+            }
             constexpr int kRounds = 2000;
             std::size_t sink = 0;
             const double ours = microseconds(
@@ -87,10 +94,11 @@ int main(int argc, char** argv) {
     int kept = 0, dropped = 0, thrown = 0, crashed = 0;
     for (int i = 2; i < argc; ++i) {
         const Bytes block = readAll(argv[i]);
-        if (convertimg::metadata::exifForPixels(block, 640, 480, false).empty())
+        if (convertimg::metadata::exifForPixels(block, 640, 480, false).empty()) {
             ++dropped;
-        else
+        } else {
             ++kept;
+        }
         const pid_t child = fork();
         if (child == 0) {
             try {
@@ -102,10 +110,11 @@ int main(int argc, char** argv) {
         }
         int status = 0;
         waitpid(child, &status, 0);
-        if (WIFSIGNALED(status))
+        if (WIFSIGNALED(status)) {
             ++crashed;
-        else if (WEXITSTATUS(status) == 1)
+        } else if (WEXITSTATUS(status) == 1) {
             ++thrown;
+        }
     }
     std::printf("%d blocks: ours kept %d, dropped %d; exiv2 threw on %d, crashed on %d\n", argc - 2,
                 kept, dropped, thrown, crashed);

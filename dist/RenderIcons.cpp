@@ -3,13 +3,12 @@
 //   render-icons FOLDER NAME SIZE...
 // writes FOLDER/SIZExSIZE/apps/NAME.png for each size, each file whole or not
 // at all.
-#include "viewkit/ProgramIcon.h"
-
 #include <QDir>
 #include <QSaveFile>
 #include <QString>
-
 #include <cstdio>
+
+#include "viewkit/view/ProgramIcon.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {

@@ -83,7 +83,9 @@ std::optional<int> positive(const char* text) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string_view(argv[1]) == "--printed") {
         const std::string_view window = argv[2];
-        if (window != "Form2" && window != "Form3") return 2;
+        if (window != "Form2" && window != "Form3") {
+            return 2;
+        }
         const QStringList lines =
             window == "Form2" ? infowindows::aboutText() : infowindows::helpText();
         std::fputs(lines.join(QLatin1Char('\n')).toStdString().c_str(), stdout);

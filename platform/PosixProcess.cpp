@@ -1,12 +1,13 @@
 #include "platform/PosixProcess.h"
 
-#include <poll.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <QFile>
 #include <QProcess>
 #include <cerrno>
 #include <csignal>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {

@@ -38,8 +38,9 @@ void removeTree(const fs::path& root) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec)) {
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
     }
     fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(root, ec);
@@ -67,7 +68,9 @@ class ScratchHome {
     }
     ~ScratchHome() {
         // A forked child (a death test) that exits leaves its parent's folder alone.
-        if (::getpid() == owner_) removeTree(root_);
+        if (::getpid() == owner_) {
+            removeTree(root_);
+        }
     }
     ScratchHome(const ScratchHome&) = delete;
     ScratchHome& operator=(const ScratchHome&) = delete;

@@ -6,6 +6,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
     const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
-    if (status == 0 && run.skipped_test_count() > 0) return CONVIMG_TEST_SKIPPED_EXIT_CODE;
+    if (status == 0 && run.skipped_test_count() > 0) {
+        return CONVIMG_TEST_SKIPPED_EXIT_CODE;
+    }
     return status;
 }

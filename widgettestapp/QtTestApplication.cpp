@@ -1,8 +1,8 @@
 #include "widgettestapp/QtTestApplication.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
+
+#include <gtest/gtest.h>
 
 namespace widgettestapp {
 namespace {
@@ -21,7 +21,9 @@ class QtTestApplication : public testing::Environment {
         static char name[] = "qt-test";
         static char* argv[] = {name, nullptr};
         app_ = new QApplication(argc, argv);
-        if (setUpStep()) setUpStep()(*app_);
+        if (setUpStep()) {
+            setUpStep()(*app_);
+        }
     }
     void TearDown() override {
         delete app_;

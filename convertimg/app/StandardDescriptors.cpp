@@ -1,20 +1,24 @@
 #include "convertimg/app/StandardDescriptors.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace convertimg {
 
 void openClosedStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
         // Those below fd are open, so open() gives fd itself. Without
         // /dev/null (a bare chroot), a descriptor of the root folder still
         // holds the place: writes to it fail, and no file can take it.
         int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened < 0) opened = ::open("/", O_PATH);
+        if (opened < 0) {
+            opened = ::open("/", O_PATH);
+        }
         if (opened >= 0 && opened != fd) {
             ::dup2(opened, fd);
             ::close(opened);

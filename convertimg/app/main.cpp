@@ -1,6 +1,12 @@
 // ConvertImg: parse the command line, run the batch with the right display,
 // exit with its status (2 for a command line it does not understand). The
 // usage and the version asked for go to standard output, with status 0.
+#include <cstdio>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "convertimg/app/StandardDescriptors.h"
 #include "convertimg/batch/BatchRunner.h"
 #include "convertimg/batch/CommandLine.h"
@@ -9,18 +15,14 @@
 #include "convertimg/core/WorkerCount.h"
 #include "convertimg/progress/run/RunWithProgress.h"
 
-#include <cstdio>
-#include <new>
-#include <string>
-#include <string_view>
-#include <vector>
-
 namespace {
 
 // The usage or the version asked for, on standard output; a write that fails
 // (a full disk) is said on standard error.
 int printInfo(const std::string& text) {
-    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) {
+        return 0;
+    }
     std::fputs("ConvertImg : impossible d'écrire sur la sortie standard\n", stderr);
     return 1;
 }
@@ -48,8 +50,9 @@ int main(int argc, char** argv) try {
         return 2;
     }
     const WorkerChoice workers = systemWorkerCount();
-    if (!workers.ignored.empty())
+    if (!workers.ignored.empty()) {
         std::fprintf(stderr, "ConvertImg : %s\n", workers.ignored.c_str());
+    }
     stopOnSignals();
     PlainSink plain(stderr);
     return runWithProgress(plain, [&](ProgressSink& sink) {

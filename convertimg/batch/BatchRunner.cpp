@@ -1,5 +1,17 @@
 #include "convertimg/batch/BatchRunner.h"
 
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "convertimg/batch/ConvertFile.h"
 #include "convertimg/batch/PendingResult.h"
 #include "convertimg/batch/ResultFolder.h"
@@ -16,18 +28,6 @@
 #include "convertimg/core/StopRequest.h"
 #include "convertimg/core/WorkerCount.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <ctime>
-#include <mutex>
-#include <new>
-#include <thread>
-#include <utility>
-#include <vector>
-
 namespace convertimg {
 
 namespace {
@@ -41,7 +41,9 @@ class Reporter {
     // The next file to convert, or -1 once the list is done or a stop was asked.
     std::ptrdiff_t take(const std::vector<PlannedFile>& plan) {
         std::lock_guard lock(mutex_);
-        if (next_ >= order_.size()) return -1;  // a stop after the last file stops nothing
+        if (next_ >= order_.size()) {
+            return -1;  // a stop after the last file stops nothing
+        }
         if (stopped_ || sink_.cancelRequested() || stopRequested()) {
             stopped_ = true;
             return -1;
@@ -63,8 +65,12 @@ class Reporter {
             }
         } catch (const std::bad_alloc&) {  // told now, not tried again
         }
-        if (report.outcome == Outcome::Failed) anyFailed_ = true;
-        if (report.outcome == Outcome::Cancelled) stopped_ = true;
+        if (report.outcome == Outcome::Failed) {
+            anyFailed_ = true;
+        }
+        if (report.outcome == Outcome::Cancelled) {
+            stopped_ = true;
+        }
         try {
             sink_.fileFinished(report);
         } catch (const std::bad_alloc&) {
@@ -129,7 +135,9 @@ void retryAlone(Reporter& reporter, const CommandLine& line, const RunnerOptions
 // that what the summary counts survives a power cut.
 void syncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        return;
+    }
     ::fsync(fd);
     ::close(fd);
 }
@@ -147,11 +155,13 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
         return 1;
     };
     auto sources = expandSource(line.source);
-    if (!sources || sources.value().empty())
+    if (!sources || sources.value().empty()) {
         return refuseRun(sources ? "aucun fichier ne correspond à ce motif"
                                  : message(sources.error()));
-    if (const Status folder = makeResultFolder(line.resultFolder); !folder)
+    }
+    if (const Status folder = makeResultFolder(line.resultFolder); !folder) {
         return refuseRun(message(folder.error()));
+    }
     removeStaleTemporaries(line.resultFolder, runStart);
     const std::vector<PlannedFile> plan =
         planResults(sources.value(), line.resultFolder, line.format->extension, line.replace);
@@ -197,10 +207,11 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
         }
     };
     auto help = [&] {
-        if (--converting == 0)
+        if (--converting == 0) {
             scheduler.close();
-        else
+        } else {
             scheduler.help();
+        }
     };
     auto work = [&] {
         convertFiles();
@@ -230,7 +241,9 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
     retryAlone(reporter, line, options);
     syncFolder(line.resultFolder);
     sink.finished();
-    if (reporter.stopped()) return stopSignal() != 0 ? 128 + stopSignal() : 1;
+    if (reporter.stopped()) {
+        return stopSignal() != 0 ? 128 + stopSignal() : 1;
+    }
     return reporter.anyFailed() ? 1 : 0;
 }
 

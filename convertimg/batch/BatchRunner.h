@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include "convertimg/batch/CommandLine.h"
 #include "convertimg/batch/Progress.h"
 #include "convertimg/core/Codec.h"
-
-#include <cstdint>
 
 namespace convertimg {
 

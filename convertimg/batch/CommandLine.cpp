@@ -1,8 +1,8 @@
 #include "convertimg/batch/CommandLine.h"
 
-#include "convertimg/batch/PathNames.h"
-
 #include <charconv>
+
+#include "convertimg/batch/PathNames.h"
 
 namespace convertimg {
 
@@ -13,12 +13,19 @@ Error bad(std::string detail) {
 }
 
 bool parseQuality(std::string_view text, int& quality) {
-    if (text.empty() || text.size() > 3) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
+    if (text.empty() || text.size() > 3) {
+        return false;
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
-    if (value > 100) return false;
+    if (value > 100) {
+        return false;
+    }
     quality = value;
     return true;
 }
@@ -43,14 +50,18 @@ const SwitchName* findSwitch(std::string_view name) {
     const std::string folded = foldCase(name);
     for (const SwitchName& s : kSwitches) {
         const std::string switchName = foldCase(s.name);
-        if (s.valued ? folded.starts_with(switchName) : folded == switchName) return &s;
+        if (s.valued ? folded.starts_with(switchName) : folded == switchName) {
+            return &s;
+        }
     }
     return nullptr;
 }
 
 // One of our options, by its form alone ("/Fact=" whatever its value).
 bool isOption(std::string_view arg) {
-    if (arg.size() < 2 || arg[0] != '/') return false;
+    if (arg.size() < 2 || arg[0] != '/') {
+        return false;
+    }
     const std::string_view name = arg.substr(1);
     return findWriteFormat(name) || findSwitch(name);
 }
@@ -59,14 +70,18 @@ bool isOption(std::string_view arg) {
 // "--aide" among others): a single component after the slash, as no source or
 // folder would be given next to two other positional arguments.
 bool looksLikeOption(std::string_view arg) {
-    if (arg.starts_with("--")) return true;
+    if (arg.starts_with("--")) {
+        return true;
+    }
     return arg.size() >= 2 && arg[0] == '/' && arg.find('/', 1) == std::string_view::npos;
 }
 
 Status applyOption(std::string_view arg, CommandLine& line, bool& qualityGiven) {
     const std::string_view name = arg.substr(1);
     if (const WriteFormat* format = findWriteFormat(name)) {
-        if (line.format) return bad("format d'écriture donné deux fois : " + std::string(arg));
+        if (line.format) {
+            return bad("format d'écriture donné deux fois : " + std::string(arg));
+        }
         line.format = format;
         return Ok{};
     }
@@ -81,9 +96,12 @@ Status applyOption(std::string_view arg, CommandLine& line, bool& qualityGiven) 
             line.encode.dither = true;
             break;
         case Switch::Quality:
-            if (qualityGiven) return bad("qualité donnée deux fois : " + std::string(arg));
-            if (!parseQuality(name.substr(given.name.size()), line.encode.jpegQuality))
+            if (qualityGiven) {
+                return bad("qualité donnée deux fois : " + std::string(arg));
+            }
+            if (!parseQuality(name.substr(given.name.size()), line.encode.jpegQuality)) {
                 return bad("qualité hors de 0 à 100 : " + std::string(arg));
+            }
             qualityGiven = true;
             break;
     }
@@ -96,34 +114,47 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> arguments
     CommandLine line;
     bool qualityGiven = false;
     std::size_t first = 0;  // the first positional argument
-    for (; first < arguments.size() && isOption(arguments[first]); ++first)
-        if (auto applied = applyOption(arguments[first], line, qualityGiven); !applied)
+    for (; first < arguments.size() && isOption(arguments[first]); ++first) {
+        if (auto applied = applyOption(arguments[first], line, qualityGiven); !applied) {
             return applied.error();
+        }
+    }
     const auto positional = arguments.subspan(first);
     // "--aide", "-v": no source or folder is given so.
     if (!positional.empty() && positional[0].size() >= 2 && positional[0][0] == '-' &&
-        (positional[0][1] == '-' || positional[0].size() == 2))
+        (positional[0][1] == '-' || positional[0].size() == 2)) {
         return bad("option inconnue : " + std::string(positional[0]));
+    }
     if (positional.size() > 2) {
-        if (looksLikeOption(positional[0]))
+        if (looksLikeOption(positional[0])) {
             return bad("option inconnue : " + std::string(positional[0]));
+        }
         return bad("argument inattendu : " + std::string(positional[2]));
     }
-    if (!line.format) return bad("format d'écriture manquant");
-    if (positional.size() < 2)
+    if (!line.format) {
+        return bad("format d'écriture manquant");
+    }
+    if (positional.size() < 2) {
         return bad("il faut une source et un dossier de résultat après les options");
+    }
     line.source = std::string(positional[0]);
     line.resultFolder = std::string(positional[1]);
-    if (line.source.empty() || line.resultFolder.empty())
+    if (line.source.empty() || line.resultFolder.empty()) {
         return bad("source ou dossier de résultat vide");
+    }
     return line;
 }
 
 InfoRequest infoRequest(std::span<const std::string_view> arguments) {
-    if (arguments.size() != 1) return InfoRequest::None;
-    if (arguments[0] == "-h" || arguments[0] == "--help" || arguments[0] == "/?")
+    if (arguments.size() != 1) {
+        return InfoRequest::None;
+    }
+    if (arguments[0] == "-h" || arguments[0] == "--help" || arguments[0] == "/?") {
         return InfoRequest::Usage;
-    if (arguments[0] == "--version") return InfoRequest::Version;
+    }
+    if (arguments[0] == "--version") {
+        return InfoRequest::Version;
+    }
     return InfoRequest::None;
 }
 
@@ -133,7 +164,9 @@ template <typename Formats, typename Name>
 std::string namesOf(const Formats& formats, Name name) {
     std::string names;
     for (const auto& format : formats) {
-        if (!names.empty()) names += ' ';
+        if (!names.empty()) {
+            names += ' ';
+        }
         names += name(format);
     }
     return names;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "convertimg/batch/FormatRegistry.h"
-#include "convertimg/core/Codec.h"
-
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "convertimg/batch/FormatRegistry.h"
+#include "convertimg/core/Codec.h"
 
 namespace convertimg {
 

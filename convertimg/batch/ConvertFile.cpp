@@ -1,5 +1,11 @@
 #include "convertimg/batch/ConvertFile.h"
 
+#include <cerrno>
+#include <new>
+#include <optional>
+
+#include <sys/stat.h>
+
 #include "convertimg/batch/DecodeFile.h"
 #include "convertimg/batch/OpenedFile.h"
 #include "convertimg/batch/PendingResult.h"
@@ -7,12 +13,6 @@
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelBuffer.h"
 #include "convertimg/core/StopRequest.h"
-
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <new>
-#include <optional>
 
 namespace convertimg {
 
@@ -26,17 +26,21 @@ FileReport failed(FileReport report, const Error& error) {
 
 // Write errors name the result, never the temporary file it is written under.
 Error aboutResult(const std::string& result, Error error) {
-    if (error.code == ErrorCode::WriteFailed)
+    if (error.code == ErrorCode::WriteFailed) {
         error.detail = error.detail.empty() ? result : result + " : " + error.detail;
+    }
     return error;
 }
 
 Status encodeInto(const FileJob& job, const Image& image, std::optional<PendingResult>& pending) {
     auto created = PendingResult::create(job.result, resultFileMode());
-    if (!created) return created.error();
+    if (!created) {
+        return created.error();
+    }
     pending.emplace(std::move(created.value()));
-    if (auto written = job.format->encode(image, job.encode, pending->temporaryPath()); !written)
+    if (auto written = job.format->encode(image, job.encode, pending->temporaryPath()); !written) {
         return aboutResult(job.result, written.error());
+    }
     return Ok{};
 }
 
@@ -60,7 +64,9 @@ class EarlyEncoder {
   public:
     explicit EarlyEncoder(const FileJob& job)
         : job_(job), image_([this] {
-              if (job_.limits.pieces) started_ = job_.limits.pieces->start(1, task_);
+              if (job_.limits.pieces) {
+                  started_ = job_.limits.pieces->start(1, task_);
+              }
           }) {}
     EarlyEncoder(const EarlyEncoder&) = delete;
     EarlyEncoder& operator=(const EarlyEncoder&) = delete;
@@ -69,10 +75,14 @@ class EarlyEncoder {
     EarlyImage* image() { return &image_; }
     // Once the decode returned: the encoder done, or skipped after a failure.
     void finish(bool decodedWell) {
-        if (finished_) return;
+        if (finished_) {
+            return;
+        }
         finished_ = true;
         image_.end(decodedWell);
-        if (started_) job_.limits.pieces->finish(started_);
+        if (started_) {
+            job_.limits.pieces->finish(started_);
+        }
     }
     Image* given() { return image_.given(); }
 
@@ -81,7 +91,9 @@ class EarlyEncoder {
 
   private:
     void encode() {
-        if (image_.failed()) return;
+        if (image_.failed()) {
+            return;
+        }
         const NoGate ungated;
         try {  // nothing may escape a task
             encoded = encodeInto(job_, *image_.given(), pending);
@@ -105,7 +117,9 @@ WrittenFile writeResult(const FileJob& job) {
     // Opened first: a source that is missing or unreadable fails even where
     // its result exists and would be kept.
     auto opened = OpenedFile::open(job.source);
-    if (!opened) return {failed(report, opened.error()), std::nullopt};
+    if (!opened) {
+        return {failed(report, opened.error()), std::nullopt};
+    }
     struct stat existing {};
     if (!job.replace && ::lstat(job.result.c_str(), &existing) == 0) {
         report.outcome = Outcome::Skipped;
@@ -118,13 +132,19 @@ WrittenFile writeResult(const FileJob& job) {
         Result<Image> decoded = decodeOpenedFile(*opened.value(), job.source, limits);
         opened.value().reset();  // closed before the encoding
         early.finish(decoded.ok());
-        if (!decoded) return {failed(report, decoded.error()), std::nullopt};
-        if (stopRequested()) return {failed(report, stoppedError()), std::nullopt};
+        if (!decoded) {
+            return {failed(report, decoded.error()), std::nullopt};
+        }
+        if (stopRequested()) {
+            return {failed(report, stoppedError()), std::nullopt};
+        }
         if (!early.encoded) {
             const Image* given = early.given();
             early.encoded = encodeInto(job, given ? *given : decoded.value(), early.pending);
         }
-        if (!*early.encoded) return {failed(report, early.encoded->error()), std::nullopt};
+        if (!*early.encoded) {
+            return {failed(report, early.encoded->error()), std::nullopt};
+        }
         written.result.emplace(std::move(*early.pending));
         return written;
     } catch (const std::bad_alloc&) {
@@ -134,16 +154,24 @@ WrittenFile writeResult(const FileJob& job) {
 
 FileReport placeResult(WrittenFile written, bool replace) {
     Status flushed = Ok{};
-    if (written.result) flushed = written.result->flush();
+    if (written.result) {
+        flushed = written.result->flush();
+    }
     return placeFlushed(std::move(written), replace, flushed);
 }
 
 FileReport placeFlushed(WrittenFile written, bool replace, const Status& flushed) {
     FileReport& report = written.report;
-    if (!written.result) return std::move(report);
-    if (!flushed) return failed(report, aboutResult(report.result, flushed.error()));
+    if (!written.result) {
+        return std::move(report);
+    }
+    if (!flushed) {
+        return failed(report, aboutResult(report.result, flushed.error()));
+    }
     auto placed = written.result->place(replace);
-    if (!placed) return failed(report, aboutResult(report.result, placed.error()));
+    if (!placed) {
+        return failed(report, aboutResult(report.result, placed.error()));
+    }
     report.outcome = placed.value() ? Outcome::Converted : Outcome::Skipped;
     return std::move(report);  // nothing that could fail once the result is placed
 }

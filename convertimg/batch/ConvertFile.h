@@ -1,12 +1,12 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "convertimg/batch/FormatRegistry.h"
 #include "convertimg/batch/PendingResult.h"
 #include "convertimg/batch/Progress.h"
 #include "convertimg/core/Codec.h"
-
-#include <optional>
-#include <string>
 
 namespace convertimg {
 

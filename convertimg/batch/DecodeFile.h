@@ -1,8 +1,8 @@
 #pragma once
 
-#include "convertimg/core/Codec.h"
-
 #include <string>
+
+#include "convertimg/core/Codec.h"
 
 namespace convertimg {
 

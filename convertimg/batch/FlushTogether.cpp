@@ -1,10 +1,10 @@
 #include "convertimg/batch/FlushTogether.h"
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 namespace convertimg {
 
@@ -13,10 +13,14 @@ namespace {
 bool syncfsTellsErrors() {
     static const bool tells = [] {
         utsname name{};
-        if (::uname(&name) != 0) return false;
+        if (::uname(&name) != 0) {
+            return false;
+        }
         int major = 0;
         int minor = 0;
-        if (std::sscanf(name.release, "%d.%d", &major, &minor) != 2) return false;
+        if (std::sscanf(name.release, "%d.%d", &major, &minor) != 2) {
+            return false;
+        }
         return major > 5 || (major == 5 && minor >= 8);
     }();
     return tells;
@@ -37,14 +41,22 @@ bool syncfsTellsErrors() {
 // Then each result is flushed on its own, so that its own flush tells
 // whether it is whole. Older kernels tell of no error: never used there.
 bool syncedTogether(const std::vector<const PendingResult*>& results) {
-    if (results.size() < 2 || !syncfsTellsErrors()) return false;  // a lone one: its own flush
+    if (results.size() < 2 || !syncfsTellsErrors()) {
+        return false;  // a lone one: its own flush
+    }
     struct stat first {};
     const PendingResult* oldest = results.front();
-    if (::fstat(oldest->descriptor(), &first) != 0) return false;
+    if (::fstat(oldest->descriptor(), &first) != 0) {
+        return false;
+    }
     for (const PendingResult* result : results) {
         struct stat st {};
-        if (::fstat(result->descriptor(), &st) != 0 || st.st_dev != first.st_dev) return false;
-        if (result->openedAs() < oldest->openedAs()) oldest = result;
+        if (::fstat(result->descriptor(), &st) != 0 || st.st_dev != first.st_dev) {
+            return false;
+        }
+        if (result->openedAs() < oldest->openedAs()) {
+            oldest = result;
+        }
     }
     return ::syncfs(oldest->descriptor()) == 0;
 }
@@ -53,8 +65,12 @@ bool syncedTogether(const std::vector<const PendingResult*>& results) {
 
 std::vector<Status> flushTogether(const std::vector<const PendingResult*>& results) {
     std::vector<Status> flushed(results.size(), Status(Ok{}));
-    if (syncedTogether(results)) return flushed;
-    for (std::size_t i = 0; i < results.size(); ++i) flushed[i] = results[i]->flush();
+    if (syncedTogether(results)) {
+        return flushed;
+    }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        flushed[i] = results[i]->flush();
+    }
     return flushed;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "convertimg/batch/PendingResult.h"
 #include "convertimg/core/Error.h"
-
-#include <vector>
 
 namespace convertimg {
 

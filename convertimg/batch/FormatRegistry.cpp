@@ -1,11 +1,10 @@
 #include "convertimg/batch/FormatRegistry.h"
 
-#include "convertimg/batch/PathNames.h"
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
-
 #include <array>
 #include <cstring>
+
+#include "convertimg/batch/PathNames.h"
+#include "convertimg/codecs/Codecs.h"
 
 namespace convertimg {
 
@@ -51,7 +50,9 @@ bool isTga(std::span<const std::uint8_t>, std::string_view extension) {
 // A single 0x0A byte is a weak signature (a TGA may start with it): the version
 // and encoding bytes must also be plausible.
 bool isPcx(std::span<const std::uint8_t> f, std::string_view) {
-    if (f.size() < 3 || f[0] != 0x0A) return false;
+    if (f.size() < 3 || f[0] != 0x0A) {
+        return false;
+    }
     const std::uint8_t version = f[1];
     return (version == 0 || (version >= 2 && version <= 5)) && f[2] <= 1;
 }
@@ -78,15 +79,21 @@ std::span<const ReadFormat> readFormats() {
 
 const WriteFormat* findWriteFormat(std::string_view token) {
     const std::string folded = foldCase(token);
-    for (const WriteFormat& format : kWriteFormats)
-        if (foldCase(format.token) == folded) return &format;
+    for (const WriteFormat& format : kWriteFormats) {
+        if (foldCase(format.token) == folded) {
+            return &format;
+        }
+    }
     return nullptr;
 }
 
 const ReadFormat* findReadFormat(std::span<const std::uint8_t> file, std::string_view path) {
     const std::string extension = foldCase(extensionOf(path));
-    for (const ReadFormat& format : kReadFormats)
-        if (format.recognises(file, extension)) return &format;
+    for (const ReadFormat& format : kReadFormats) {
+        if (format.recognises(file, extension)) {
+            return &format;
+        }
+    }
     return nullptr;
 }
 

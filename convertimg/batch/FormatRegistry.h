@@ -1,9 +1,9 @@
 #pragma once
 
-#include "convertimg/core/Codec.h"
-
 #include <span>
 #include <string_view>
+
+#include "convertimg/core/Codec.h"
 
 namespace convertimg {
 

@@ -1,17 +1,19 @@
 #include "convertimg/batch/OpenedFile.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace convertimg {
 
 Result<std::unique_ptr<OpenedFile>> OpenedFile::open(const std::string& path) {
     // Non-blocking: a named pipe given as a source must not hang the run.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(ErrorCode::ReadFailed, systemReason(errno));
+    if (fd < 0) {
+        return fail(ErrorCode::ReadFailed, systemReason(errno));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int e = errno;
@@ -42,12 +44,16 @@ std::size_t OpenedFile::readAt(std::uint64_t offset, std::span<std::uint8_t> int
         const ssize_t n =
             ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             int none = 0;
             errno_.compare_exchange_strong(none, errno);
             break;
         }
-        if (n == 0) break;  // shrank while we read
+        if (n == 0) {
+            break;  // shrank while we read
+        }
         done += static_cast<std::size_t>(n);
     }
     return done;
@@ -55,7 +61,9 @@ std::size_t OpenedFile::readAt(std::uint64_t offset, std::span<std::uint8_t> int
 
 std::optional<Error> OpenedFile::readError() const {
     const int e = errno_.load();
-    if (e == 0) return std::nullopt;
+    if (e == 0) {
+        return std::nullopt;
+    }
     return fail(ErrorCode::ReadFailed, systemReason(e));
 }
 

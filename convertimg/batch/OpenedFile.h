@@ -1,13 +1,13 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
-#include "convertimg/core/InputFile.h"
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "convertimg/core/Error.h"
+#include "convertimg/core/InputFile.h"
 
 namespace convertimg {
 

@@ -1,9 +1,9 @@
 #include "convertimg/batch/PendingResult.h"
 
-#include "convertimg/batch/PathNames.h"
-#include "convertimg/batch/TemporaryFiles.h"
-#include "convertimg/batch/TemporaryName.h"
-#include "convertimg/core/StopRequest.h"
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdlib>
-#include <utility>
+#include "convertimg/batch/PathNames.h"
+#include "convertimg/batch/TemporaryFiles.h"
+#include "convertimg/batch/TemporaryName.h"
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 
@@ -45,16 +45,21 @@ Result<PendingResult> PendingResult::create(const std::string& finalPath, mode_t
         err = errno;
     }
     if (fd < 0) {
-        if (stopRequested()) return stoppedError();  // refused as the program ends
+        if (stopRequested()) {
+            return stoppedError();  // refused as the program ends
+        }
         return fail(ErrorCode::WriteFailed,
                     "dossier de résultat " + folderOf(finalPath) + " : " + systemReason(err));
     }
     PendingResult pending(std::move(path), std::move(final), fd, slot);
     // A stop asked meanwhile: the file goes at once, not after its first rows.
-    if (stopRequested()) return stoppedError();
+    if (stopRequested()) {
+        return stoppedError();
+    }
     // A lock that no other writer can hold yet; the mode the result will have.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, mode) != 0)
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, mode) != 0) {
         return fail(ErrorCode::WriteFailed, systemReason(errno));
+    }
     return pending;
 }
 
@@ -73,13 +78,17 @@ PendingResult::PendingResult(PendingResult&& other) noexcept
       opened_(other.opened_) {}  // the moved-from object owns no file
 
 PendingResult::~PendingResult() {
-    if (!placed_) ::unlink(temp_.c_str());
+    if (!placed_) {
+        ::unlink(temp_.c_str());
+    }
     release();
 }
 
 void PendingResult::release() {
     forgetTemporaryFile(std::exchange(slot_, -1));
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // the lock goes with the last descriptor
+    if (fd_ >= 0) {
+        ::close(std::exchange(fd_, -1));  // the lock goes with the last descriptor
+    }
 }
 
 namespace {
@@ -88,7 +97,9 @@ namespace {
 // there is refused as rename(2) would refuse it, never moved aside.
 int notAFile(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (::lstat(path.c_str(), &st) != 0) {
+        return errno == ENOENT ? 0 : errno;
+    }
     return S_ISDIR(st.st_mode) ? EISDIR : 0;
 }
 
@@ -96,34 +107,48 @@ int notAFile(const std::string& path) {
 // A failure is tried once more; what stays is removed by the next run into
 // the folder, as it bears a temporary name, and the new result is in place.
 void removeEarlier(const std::string& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) ::unlink(path.c_str());
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        ::unlink(path.c_str());
+    }
 }
 
 }  // namespace
 
 Status PendingResult::flush() const {
-    if (::fdatasync(fd_) != 0) return fail(ErrorCode::WriteFailed, systemReason(errno));
+    if (::fdatasync(fd_) != 0) {
+        return fail(ErrorCode::WriteFailed, systemReason(errno));
+    }
     return Ok{};
 }
 
 Result<bool> PendingResult::commit(bool replace) {
     // Complete on the disk before any name points at it: a power cut leaves
     // the result whole, the earlier one, or none, never a short file.
-    if (const Status flushed = flush(); !flushed) return flushed.error();
+    if (const Status flushed = flush(); !flushed) {
+        return flushed.error();
+    }
     return place(replace);
 }
 
 Result<bool> PendingResult::place(bool replace) {
-    if (replace) return replaceEarlier();
+    if (replace) {
+        return replaceEarlier();
+    }
     // Never over a file that appeared since we looked.
-    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0) {
         return placed();
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS)
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
         return fail(ErrorCode::WriteFailed, systemReason(errno));
+    }
     // File systems without RENAME_NOREPLACE: a hard link fails on an existing name too.
     if (::link(temp_.c_str(), final_.c_str()) != 0) {
-        if (errno == EEXIST) return false;
+        if (errno == EEXIST) {
+            return false;
+        }
         return fail(ErrorCode::WriteFailed, systemReason(errno));
     }
     removeEarlier(temp_);  // the same file as the result: only a name goes
@@ -137,30 +162,43 @@ Result<bool> PendingResult::place(bool replace) {
 // any unlocked temporary one: it never holds the only copy of a result.
 Result<bool> PendingResult::replaceEarlier() {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        if (const int err = notAFile(final_); err != 0)
+        if (const int err = notAFile(final_); err != 0) {
             return fail(ErrorCode::WriteFailed, systemReason(err));
+        }
         if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_EXCHANGE) == 0) {
             placed_ = true;
             if (notAFile(temp_) == EISDIR) {  // a folder came there meanwhile: it goes back
                 placed_ = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(),
                                       RENAME_EXCHANGE) != 0;
-                if (!placed_) return fail(ErrorCode::WriteFailed, systemReason(EISDIR));
+                if (!placed_) {
+                    return fail(ErrorCode::WriteFailed, systemReason(EISDIR));
+                }
             }
             removeEarlier(temp_);
             release();
             return true;
         }
-        if (errno == EINVAL || errno == ENOSYS) break;  // no exchange on this file system
-        if (errno != ENOENT) return fail(ErrorCode::WriteFailed, systemReason(errno));
+        if (errno == EINVAL || errno == ENOSYS) {
+            break;  // no exchange on this file system
+        }
+        if (errno != ENOENT) {
+            return fail(ErrorCode::WriteFailed, systemReason(errno));
+        }
         // No earlier result: placed as without /R, again should one appear meanwhile.
-        if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0) {
             return placed();
-        if (errno == EINVAL || errno == ENOSYS) break;
-        if (errno != EEXIST) return fail(ErrorCode::WriteFailed, systemReason(errno));
+        }
+        if (errno == EINVAL || errno == ENOSYS) {
+            break;
+        }
+        if (errno != EEXIST) {
+            return fail(ErrorCode::WriteFailed, systemReason(errno));
+        }
     }
     // Renaming over the earlier result is one step too.
-    if (::rename(temp_.c_str(), final_.c_str()) != 0)
+    if (::rename(temp_.c_str(), final_.c_str()) != 0) {
         return fail(ErrorCode::WriteFailed, systemReason(errno));
+    }
     return placed();
 }
 

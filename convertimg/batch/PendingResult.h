@@ -1,10 +1,10 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
+#include <string>
 
 #include <sys/types.h>
 
-#include <string>
+#include "convertimg/core/Error.h"
 
 namespace convertimg {
 

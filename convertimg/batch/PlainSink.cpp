@@ -1,9 +1,9 @@
 #include "convertimg/batch/PlainSink.h"
 
+#include <new>
+
 #include "convertimg/core/PrintableName.h"
 #include "convertimg/core/StopRequest.h"
-
-#include <new>
 
 namespace convertimg {
 
@@ -13,7 +13,9 @@ std::string failureLine(const FileReport& report) {
 }
 
 void PlainSink::fileFinished(const FileReport& report) {
-    if (report.outcome != Outcome::Failed) return;
+    if (report.outcome != Outcome::Failed) {
+        return;
+    }
     try {
         std::fprintf(out_, "%s\n", failureLine(report).c_str());
     } catch (const std::bad_alloc&) {  // the line as it is, rather than none

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "convertimg/batch/Progress.h"
-
 #include <cstdio>
+
+#include "convertimg/batch/Progress.h"
 
 namespace convertimg {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
-
 #include <string>
+
+#include "convertimg/core/Error.h"
 
 namespace convertimg {
 

@@ -1,12 +1,12 @@
 #include "convertimg/batch/ResultPlacer.h"
 
-#include "convertimg/batch/FlushTogether.h"
-#include "convertimg/batch/StartThread.h"
+#include <new>
+#include <utility>
 
 #include <pthread.h>
 
-#include <new>
-#include <utility>
+#include "convertimg/batch/FlushTogether.h"
+#include "convertimg/batch/StartThread.h"
 
 namespace convertimg {
 
@@ -20,7 +20,9 @@ FileReport ResultPlacer::placeOne(WrittenFile written, const Status* flushed) {
         report = flushed ? placeFlushed(std::move(written), replace_, *flushed)
                          : placeResult(std::move(written), replace_);
     } catch (const std::bad_alloc&) {
-        if (report.source.empty()) report = std::move(written.report);  // the copy failed
+        if (report.source.empty()) {
+            report = std::move(written.report);  // the copy failed
+        }
         report.outcome = Outcome::Failed;  // the result was removed with its temporary name
         report.reason = message(fail(ErrorCode::OutOfMemory));
     }
@@ -36,10 +38,14 @@ void ResultPlacer::placeBatch(std::vector<WrittenFile>& batch) {
     std::vector<Status> flushed;
     try {
         results.reserve(batch.size());
-        for (const WrittenFile& written : batch) results.push_back(&*written.result);
+        for (const WrittenFile& written : batch) {
+            results.push_back(&*written.result);
+        }
         flushed = flushTogether(results);
     } catch (const std::bad_alloc&) {  // nothing placed yet: one at a time, as they came
-        for (WrittenFile& written : batch) tell(std::move(written));
+        for (WrittenFile& written : batch) {
+            tell(std::move(written));
+        }
         return;
     }
     // In the order they came. Their names reach the disk with the next
@@ -47,8 +53,9 @@ void ResultPlacer::placeBatch(std::vector<WrittenFile>& batch) {
     // folder's flush at the end of the run: a name lost to a power cut before
     // that leaves the earlier result whole, or none, and a hidden file that
     // the next run removes, never a result short of its data.
-    for (std::size_t i = 0; i < batch.size(); ++i)
+    for (std::size_t i = 0; i < batch.size(); ++i) {
         finished_(placeOne(std::move(batch[i]), &flushed[i]));
+    }
 }
 
 void ResultPlacer::place(WrittenFile written) {
@@ -94,7 +101,9 @@ void ResultPlacer::placeNext() {
         ++idle_;
         changed_.wait(lock, [this] { return ending_ || !queue_.empty(); });
         --idle_;
-        if (queue_.empty()) return;  // ending, nothing left
+        if (queue_.empty()) {
+            return;  // ending, nothing left
+        }
         std::vector<WrittenFile> batch;
         try {
             batch.reserve(queue_.size());
@@ -113,8 +122,9 @@ void ResultPlacer::placeNext() {
         }
         // Every result ready now, and none waited for.
         for (const std::size_t ready = batch.capacity(); batch.size() < ready && !queue_.empty();
-             queue_.pop_front())
+             queue_.pop_front()) {
             batch.push_back(std::move(queue_.front()));
+        }
         const std::size_t taken = batch.size();
         taken_ += taken;
         lock.unlock();
@@ -131,8 +141,11 @@ void ResultPlacer::finish() {
         ending_ = true;
     }
     changed_.notify_all();
-    for (std::thread& t : threads_)
-        if (t.joinable()) t.join();
+    for (std::thread& t : threads_) {
+        if (t.joinable()) {
+            t.join();
+        }
+    }
     threads_.clear();
 }
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "convertimg/batch/ConvertFile.h"
-#include "convertimg/batch/Progress.h"
-
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -10,6 +7,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "convertimg/batch/ConvertFile.h"
+#include "convertimg/batch/Progress.h"
 
 namespace convertimg {
 

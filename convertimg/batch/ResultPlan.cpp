@@ -1,12 +1,12 @@
 #include "convertimg/batch/ResultPlan.h"
 
-#include "convertimg/batch/PathNames.h"
-
-#include <sys/stat.h>
-
 #include <map>
 #include <set>
 #include <utility>
+
+#include <sys/stat.h>
+
+#include "convertimg/batch/PathNames.h"
 
 namespace convertimg {
 
@@ -16,11 +16,17 @@ std::vector<PlannedFile> planResults(const std::vector<std::string>& sources,
     std::set<std::pair<dev_t, ino_t>> sourceFiles;
     for (const std::string& source : sources) {
         struct stat st {};
-        if (::stat(source.c_str(), &st) == 0) sourceFiles.insert({st.st_dev, st.st_ino});
+        if (::stat(source.c_str(), &st) == 0) {
+            sourceFiles.insert({st.st_dev, st.st_ino});
+        }
     }
     std::string folder = resultFolder;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (folder != "/") folder += '/';
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    if (folder != "/") {
+        folder += '/';
+    }
 
     std::map<std::string, std::string> taken;  // folded result name -> its source
     std::vector<PlannedFile> plan;

@@ -1,6 +1,6 @@
 #include "convertimg/batch/StaleTemporaries.h"
 
-#include "convertimg/batch/TemporaryName.h"
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
+#include "convertimg/batch/TemporaryName.h"
 
 namespace convertimg {
 
@@ -22,19 +22,28 @@ bool before(const std::timespec& a, const std::timespec& b) {
 
 void removeStaleTemporaries(const std::string& folder, std::timespec runStart) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
-    if (!dir) return;  // the run reports an unusable folder itself
+    if (!dir) {
+        return;  // the run reports an unusable folder itself
+    }
     const int dirFd = ::dirfd(dir.get());
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (!isTemporaryName(entry->d_name)) continue;
+        if (!isTemporaryName(entry->d_name)) {
+            continue;
+        }
         struct stat st {};
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || !before(st.st_mtim, runStart))
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || !before(st.st_mtim, runStart)) {
             continue;
+        }
         const int fd =
             ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            continue;
+        }
         // A live writer holds its lock until the file is renamed or removed.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dirFd, entry->d_name, 0);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(dirFd, entry->d_name, 0);
+        }
         ::close(fd);
     }
 }

@@ -1,5 +1,11 @@
 #include "convertimg/batch/TemporaryFiles.h"
 
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
@@ -7,12 +13,6 @@
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <array>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <utility>
 
 namespace convertimg {
 
@@ -44,10 +44,14 @@ constexpr long kLongestWaitNs = 1'000'000'000;
 
 int remember(const char* path) noexcept {
     const std::size_t length = std::strlen(path);
-    if (length >= PATH_MAX) return -1;
+    if (length >= PATH_MAX) {
+        return -1;
+    }
     for (int i = 0; i < kSlots; ++i) {
         int expected = kFree;
-        if (!gSlots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+        if (!gSlots[i].state.compare_exchange_strong(expected, kFilling)) {
+            continue;
+        }
         std::memcpy(gSlots[i].path, path, length + 1);
         gSlots[i].state.store(kInUse);  // the handler reads the path only from now on
         return i;
@@ -64,7 +68,9 @@ long nanosecondsSince(const timespec& start) noexcept {
 void waitForCreationsUnderWay() noexcept {
     timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
-    while (gCreating.load() > 0 && nanosecondsSince(start) < kLongestWaitNs) ::sched_yield();
+    while (gCreating.load() > 0 && nanosecondsSince(start) < kLongestWaitNs) {
+        ::sched_yield();
+    }
 }
 
 }  // namespace
@@ -85,7 +91,9 @@ int createTemporaryFile(const char* path, int& slot) noexcept {
         slot = remember(path);
         fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         err = errno;
-        if (fd < 0) forgetTemporaryFile(std::exchange(slot, -1));
+        if (fd < 0) {
+            forgetTemporaryFile(std::exchange(slot, -1));
+        }
     }
     gCreating.fetch_sub(1);
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -94,14 +102,19 @@ int createTemporaryFile(const char* path, int& slot) noexcept {
 }
 
 void forgetTemporaryFile(int slot) noexcept {
-    if (slot >= 0 && slot < kSlots) gSlots[slot].state.store(kFree);
+    if (slot >= 0 && slot < kSlots) {
+        gSlots[slot].state.store(kFree);
+    }
 }
 
 void removeTemporaryFiles() noexcept {
     gRemoving.store(true);
     waitForCreationsUnderWay();
-    for (Slot& slot : gSlots)
-        if (slot.state.load() == kInUse) ::unlink(slot.path);
+    for (Slot& slot : gSlots) {
+        if (slot.state.load() == kInUse) {
+            ::unlink(slot.path);
+        }
+    }
 }
 
 }  // namespace convertimg

@@ -1,9 +1,9 @@
 #include "convertimg/batch/TemporaryName.h"
 
+#include <random>
+
 #include "convertimg/batch/FormatRegistry.h"
 #include "convertimg/batch/PathNames.h"
-
-#include <random>
 
 namespace convertimg {
 
@@ -22,7 +22,9 @@ bool isRandomPart(std::string_view text) {
 std::string randomPart() {
     thread_local std::mt19937_64 random{std::random_device{}()};
     std::string part(kRandom, ' ');
-    for (char& c : part) c = kAlphabet[random() % kAlphabet.size()];
+    for (char& c : part) {
+        c = kAlphabet[random() % kAlphabet.size()];
+    }
     return part;
 }
 }  // namespace
@@ -30,7 +32,9 @@ std::string randomPart() {
 std::string drawTemporaryName(const std::string& resultPath) {
     const std::string folder = folderOf(resultPath);
     std::string_view name = fileNameOf(resultPath);
-    if (name.size() > kMaxNameInTemp) name.remove_prefix(name.size() - kMaxNameInTemp);
+    if (name.size() > kMaxNameInTemp) {
+        name.remove_prefix(name.size() - kMaxNameInTemp);
+    }
     return (folder == "/" ? "/" : folder + "/") + "." + std::string(name) + "." + randomPart() +
            std::string(kSuffix);
 }
@@ -38,16 +42,24 @@ std::string drawTemporaryName(const std::string& resultPath) {
 bool isTemporaryName(std::string_view name) {
     // "." NAME.EXT "." random ".tmp", with at least one character before EXT.
     if (name.size() < 1 + 2 + 1 + kRandom + kSuffix.size() || name[0] != '.' ||
-        !name.ends_with(kSuffix))
+        !name.ends_with(kSuffix)) {
         return false;
+    }
     name.remove_suffix(kSuffix.size());
-    if (!isRandomPart(name.substr(name.size() - kRandom))) return false;
+    if (!isRandomPart(name.substr(name.size() - kRandom))) {
+        return false;
+    }
     name.remove_suffix(kRandom);
-    if (name.back() != '.') return false;
+    if (name.back() != '.') {
+        return false;
+    }
     name.remove_suffix(1);
     name.remove_prefix(1);
-    for (const WriteFormat& format : writeFormats())
-        if (name.size() > format.extension.size() && name.ends_with(format.extension)) return true;
+    for (const WriteFormat& format : writeFormats()) {
+        if (name.size() > format.extension.size() && name.ends_with(format.extension)) {
+            return true;
+        }
+    }
     return false;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "convertimg/core/Error.h"
 
 namespace convertimg {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "convertimg/batch/ResultPlan.h"
-
 #include <cstddef>
 #include <vector>
+
+#include "convertimg/batch/ResultPlan.h"
 
 namespace convertimg {
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstddef>
+
 #include "convertimg/core/PagesAhead.h"
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelBuffer.h"
-
-#include <cstddef>
 
 namespace convertimg {
 

@@ -14,17 +14,23 @@ class ByteReader {
         : data_(data), pos_(offset) {}
 
     std::uint8_t u8() {
-        if (!need(1)) return 0;
+        if (!need(1)) {
+            return 0;
+        }
         return data_[pos_++];
     }
     std::uint16_t u16() {
-        if (!need(2)) return 0;
+        if (!need(2)) {
+            return 0;
+        }
         const auto v = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
         pos_ += 2;
         return v;
     }
     std::uint32_t u32() {
-        if (!need(4)) return 0;
+        if (!need(4)) {
+            return 0;
+        }
         const std::uint32_t v = std::uint32_t{data_[pos_]} | (std::uint32_t{data_[pos_ + 1]} << 8) |
                                 (std::uint32_t{data_[pos_ + 2]} << 16) |
                                 (std::uint32_t{data_[pos_ + 3]} << 24);
@@ -33,7 +39,9 @@ class ByteReader {
     }
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
     void skip(std::size_t n) {
-        if (need(n)) pos_ += n;
+        if (need(n)) {
+            pos_ += n;
+        }
     }
 
     std::size_t position() const { return pos_; }

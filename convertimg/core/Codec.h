@@ -1,14 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <string>
+
 #include "convertimg/core/Error.h"
 #include "convertimg/core/Image.h"
 #include "convertimg/core/InputFile.h"
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StopRequest.h"
-
-#include <cstdint>
-#include <span>
-#include <string>
 
 namespace convertimg {
 

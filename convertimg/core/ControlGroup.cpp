@@ -25,11 +25,15 @@ std::optional<Mount> unifiedMount(std::string_view mountinfo) {
     for (std::string line; std::getline(lines, line);) {
         // "id parent dev root point options [tags] - type source options"
         const auto dash = line.find(" - ");
-        if (dash == std::string::npos || line.compare(dash + 3, 8, "cgroup2 ") != 0) continue;
+        if (dash == std::string::npos || line.compare(dash + 3, 8, "cgroup2 ") != 0) {
+            continue;
+        }
         std::istringstream fields(line.substr(0, dash));
         std::string id, parent, dev;
         Mount mount;
-        if (fields >> id >> parent >> dev >> mount.root >> mount.point) return mount;
+        if (fields >> id >> parent >> dev >> mount.root >> mount.point) {
+            return mount;
+        }
     }
     return std::nullopt;
 }
@@ -38,15 +42,24 @@ std::optional<Mount> unifiedMount(std::string_view mountinfo) {
 
 std::vector<std::string> controlGroupFolders(std::string_view mountinfo, std::string_view cgroup) {
     const std::optional<Mount> mount = unifiedMount(mountinfo);
-    if (!mount) return {};
+    if (!mount) {
+        return {};
+    }
     std::istringstream lines{std::string(cgroup)};
     std::string path;
     // The unified hierarchy's line is "0::/path"; v1 lines name a controller.
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with("0::/")) path = line.substr(3);
-    if (path.empty()) return {};
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("0::/")) {
+            path = line.substr(3);
+        }
+    }
+    if (path.empty()) {
+        return {};
+    }
     if (mount->root != "/") {  // a mount of part of the tree: paths are below its root
-        if (path != mount->root && !path.starts_with(mount->root + "/")) return {};
+        if (path != mount->root && !path.starts_with(mount->root + "/")) {
+            return {};
+        }
         path.erase(0, mount->root.size());
     }
     std::vector<std::string> folders;
@@ -65,7 +78,9 @@ std::vector<std::string> controlGroupFolders() {
 std::optional<std::string> firstLineOf(const std::string& path) {
     std::ifstream in(path);
     std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
+    if (!std::getline(in, line)) {
+        return std::nullopt;
+    }
     return line;
 }
 

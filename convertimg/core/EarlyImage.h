@@ -1,10 +1,10 @@
 #pragma once
 
-#include "convertimg/core/Image.h"
-#include "convertimg/core/RowsReady.h"
-
 #include <functional>
 #include <utility>
+
+#include "convertimg/core/Image.h"
+#include "convertimg/core/RowsReady.h"
 
 namespace convertimg {
 

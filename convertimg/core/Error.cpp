@@ -111,8 +111,11 @@ constexpr SystemText kSystemTexts[] = {
 }  // namespace
 
 std::string systemReason(int errnoValue) {
-    for (const SystemText& entry : kSystemTexts)
-        if (entry.errnoValue == errnoValue) return entry.text;
+    for (const SystemText& entry : kSystemTexts) {
+        if (entry.errnoValue == errnoValue) {
+            return entry.text;
+        }
+    }
     return "erreur du système numéro " + std::to_string(errnoValue);
 }
 

@@ -30,9 +30,9 @@ const char* describe(ErrorCode code);
 // French line: describe(code), then ": " and the detail when there is one.
 std::string message(const Error& error);
 
-// A value or an Error.
+// A value or an Error; dropping one unread does not compile quietly.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
   public:
     Result(T value) : v_(std::move(value)) {}
     Result(Error error) : v_(std::move(error)) {}
@@ -53,7 +53,7 @@ using Status = Result<Ok>;
 // own gets a French sentence with its number.
 std::string systemReason(int errnoValue);
 
-inline Error fail(ErrorCode code, std::string detail = {}) {
+[[nodiscard]] inline Error fail(ErrorCode code, std::string detail = {}) {
     return Error{code, std::move(detail)};
 }
 

@@ -1,13 +1,13 @@
 #include "convertimg/core/FileWriter.h"
 
-#include "convertimg/core/StopRequest.h"
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 
@@ -23,20 +23,27 @@ FileWriter::FileWriter(const std::string& path) : buffer_(kBufferBytes) {
     // finish() instead, the same on every file system.
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd_, 0) != 0))
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd_, 0) != 0)) {
         errno_ = errno;
+    }
 }
 
 FileWriter::~FileWriter() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
 }
 
 void FileWriter::writeAll(const std::uint8_t* data, std::size_t size) {
-    if (stopRequested()) stopped_ = true;
+    if (stopRequested()) {
+        stopped_ = true;
+    }
     while (size > 0 && errno_ == 0 && !stopped_ && fd_ >= 0) {
         const ssize_t n = ::write(fd_, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             errno_ = errno;
             return;
         }
@@ -59,32 +66,48 @@ void FileWriter::bytes(const void* data, std::size_t size) {
         writeAll(p, size);
         return;
     }
-    if (used_ + size > buffer_.size()) flush();
+    if (used_ + size > buffer_.size()) {
+        flush();
+    }
     std::memcpy(buffer_.data() + used_, p, size);
     used_ += size;
 }
 
 std::uint8_t* FileWriter::reserve(std::size_t size) {
-    if (used_ + size > buffer_.size()) flush();
-    if (size > buffer_.size()) buffer_.resize(size);
+    if (used_ + size > buffer_.size()) {
+        flush();
+    }
+    if (size > buffer_.size()) {
+        buffer_.resize(size);
+    }
     return buffer_.data() + used_;
 }
 
 void FileWriter::zeros(std::size_t n) {
-    for (; n > 0; --n) u8(0);
+    for (; n > 0; --n) {
+        u8(0);
+    }
 }
 
 Status FileWriter::status() const {
-    if (errno_ != 0) return fail(ErrorCode::WriteFailed, systemReason(errno_));
-    if (stopped_) return stoppedError();
+    if (errno_ != 0) {
+        return fail(ErrorCode::WriteFailed, systemReason(errno_));
+    }
+    if (stopped_) {
+        return stoppedError();
+    }
     return Ok{};
 }
 
 Status FileWriter::finish() {
     flush();
     if (fd_ >= 0) {
-        if (errno_ == 0 && !stopped_) writeback_.finished(fd_);
-        if (::close(fd_) != 0 && errno_ == 0) errno_ = errno;
+        if (errno_ == 0 && !stopped_) {
+            writeback_.finished(fd_);
+        }
+        if (::close(fd_) != 0 && errno_ == 0) {
+            errno_ = errno;
+        }
         fd_ = -1;
     }
     return status();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
-#include "convertimg/core/WritebackStarter.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "convertimg/core/Error.h"
+#include "convertimg/core/WritebackStarter.h"
 
 namespace convertimg {
 
@@ -22,7 +22,9 @@ class FileWriter {
 
     void bytes(const void* data, std::size_t size);
     void u8(std::uint8_t v) {
-        if (used_ == buffer_.size()) flush();
+        if (used_ == buffer_.size()) {
+            flush();
+        }
         buffer_[used_++] = v;
     }
     void u16(std::uint16_t v) {

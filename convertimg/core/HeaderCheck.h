@@ -1,9 +1,9 @@
 #pragma once
 
-#include "convertimg/core/Codec.h"
-
 #include <cstddef>
 #include <cstdint>
+
+#include "convertimg/core/Codec.h"
 
 namespace convertimg {
 

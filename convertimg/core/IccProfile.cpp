@@ -17,7 +17,9 @@ bool colourSpaceIs(std::span<const std::uint8_t> profile, const char (&tag)[5]) 
 
 void attachIccProfile(Image& image, std::span<const std::uint8_t> profile) {
     image.icc.clear();
-    if (profile.size() < kHeaderBytes) return;
+    if (profile.size() < kHeaderBytes) {
+        return;
+    }
     const bool gray = image.format == PixelFormat::Gray8 || image.format == PixelFormat::GrayAlpha8;
     if (colourSpaceIs(profile, gray ? "GRAY" : "RGB ")) {
         image.icc.assign(profile.begin(), profile.end());

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "convertimg/core/Image.h"
-
 #include <cstdint>
 #include <span>
+
+#include "convertimg/core/Image.h"
 
 namespace convertimg {
 

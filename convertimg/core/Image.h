@@ -1,12 +1,12 @@
 #pragma once
 
-#include "convertimg/core/Metadata.h"
-#include "convertimg/core/PixelBuffer.h"
-#include "convertimg/core/RowsReady.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "convertimg/core/Metadata.h"
+#include "convertimg/core/PixelBuffer.h"
+#include "convertimg/core/RowsReady.h"
 
 namespace convertimg {
 
@@ -58,7 +58,9 @@ struct Image {
 
     int channels() const { return channelsOf(format); }
     const std::uint8_t* row(int y) const {
-        if (rowsReady) rowsReady->waitFor(y);
+        if (rowsReady) {
+            rowsReady->waitFor(y);
+        }
         return pixels.data() + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
     }
     // The decode of an image still being decoded failed: its encoder may
@@ -66,7 +68,9 @@ struct Image {
     bool abandoned() const { return rowsReady && rowsReady->abandoned(); }
     // The stored bytes whole, every row final, for an encoder that writes them as they are.
     const PixelBuffer& allPixels() const {
-        if (rowsReady) rowsReady->waitFor(height - 1);
+        if (rowsReady) {
+            rowsReady->waitFor(height - 1);
+        }
         return pixels;
     }
     std::uint8_t* row(int y) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "convertimg/core/Error.h"
 
 namespace convertimg {
 

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
-#include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/StopRequest.h"
-
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -11,6 +7,10 @@
 #include <new>
 #include <optional>
 #include <vector>
+
+#include "convertimg/core/Error.h"
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 
@@ -33,8 +33,12 @@ Status makeInOrder(PieceScheduler* scheduler, std::size_t count,
     if (!scheduler) {
         for (std::size_t k = 0; k < count; ++k) {
             Piece piece{};
-            if (Status made = make(k, piece); !made) return made;
-            if (Status put = write(k, piece); !put) return put;
+            if (Status made = make(k, piece); !made) {
+                return made;
+            }
+            if (Status put = write(k, piece); !put) {
+                return put;
+            }
         }
         return Ok{};
     }
@@ -49,12 +53,16 @@ Status makeInOrder(PieceScheduler* scheduler, std::size_t count,
             std::unique_lock lock(mutex);
             // Pieces are claimed in order: the one to write next is being made.
             progressed.wait(lock, [&] { return error || k < written + kPiecesAhead; });
-            if (error) return;
+            if (error) {
+                return;
+            }
             lock.unlock();
             Piece piece{};
             Status made = make(k, piece);
             lock.lock();
-            if (error) return;
+            if (error) {
+                return;
+            }
             if (!made) {
                 error = made.error();
                 progressed.notify_all();
@@ -63,7 +71,9 @@ Status makeInOrder(PieceScheduler* scheduler, std::size_t count,
             ready[k].emplace(std::move(piece));
             // The thread writing goes on to this piece in its turn; meanwhile the
             // others make theirs instead of waiting for the lock.
-            if (writing) return;
+            if (writing) {
+                return;
+            }
             writing = true;
             const std::size_t before = written;
             while (!error && written < count && ready[written]) {
@@ -73,25 +83,37 @@ Status makeInOrder(PieceScheduler* scheduler, std::size_t count,
                 Status put = write(written, next);
                 lock.lock();
                 if (!put) {
-                    if (!error) error = put.error();
+                    if (!error) {
+                        error = put.error();
+                    }
                     break;
                 }
                 // Makers waiting for room are woken a few at a time, not at
                 // every piece: a wake-up of them all costs the writer more
                 // than writing a piece.
-                if (++written % (kPiecesAhead / 4) == 0) progressed.notify_all();
+                if (++written % (kPiecesAhead / 4) == 0) {
+                    progressed.notify_all();
+                }
             }
             writing = false;
-            if (written != before || error) progressed.notify_all();
+            if (written != before || error) {
+                progressed.notify_all();
+            }
         } catch (const std::bad_alloc&) {
             std::lock_guard lock(mutex);
-            if (!error) error = fail(ErrorCode::OutOfMemory);
+            if (!error) {
+                error = fail(ErrorCode::OutOfMemory);
+            }
             progressed.notify_all();
         }
     };
     const bool complete = scheduler->run(count, task);
-    if (error) return *error;
-    if (!complete) return stoppedError();
+    if (error) {
+        return *error;
+    }
+    if (!complete) {
+        return stoppedError();
+    }
     return Ok{};
 }
 

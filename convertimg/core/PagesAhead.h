@@ -1,11 +1,11 @@
 #pragma once
 
-#include "convertimg/core/PieceScheduler.h"
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+
+#include "convertimg/core/PieceScheduler.h"
 
 namespace convertimg {
 

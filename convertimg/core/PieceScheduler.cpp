@@ -1,8 +1,8 @@
 #include "convertimg/core/PieceScheduler.h"
 
-#include "convertimg/core/StopRequest.h"
-
 #include <utility>
+
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 
@@ -18,26 +18,35 @@ void PieceScheduler::runOne(Job& job, std::unique_lock<std::mutex>& lock) {
         lock.lock();
         ++job.done;
     }
-    if (job.done == job.count) changed_.notify_all();
+    if (job.done == job.count) {
+        changed_.notify_all();
+    }
 }
 
 void PieceScheduler::waitIdle(std::unique_lock<std::mutex>& lock) {
     ++idle_;
-    if (awaitingIdle_ > 0) moreIdle_.notify_all();
+    if (awaitingIdle_ > 0) {
+        moreIdle_.notify_all();
+    }
     changed_.wait(lock);
     --idle_;
 }
 
 PieceScheduler::Job* PieceScheduler::openJob() {
-    for (Job& j : jobs_)
-        if (j.next < j.count) return &j;
+    for (Job& j : jobs_) {
+        if (j.next < j.count) {
+            return &j;
+        }
+    }
     return nullptr;
 }
 
 std::list<PieceScheduler::Job>::iterator PieceScheduler::push(
     std::size_t count, const std::function<void(std::size_t)>& task) {
     jobs_.push_back(Job{&task, count});
-    if (idle_ > 0) changed_.notify_all();
+    if (idle_ > 0) {
+        changed_.notify_all();
+    }
     return std::prev(jobs_.end());
 }
 
@@ -60,7 +69,9 @@ bool PieceScheduler::complete(std::list<Job>::iterator mine, std::unique_lock<st
 }
 
 bool PieceScheduler::run(std::size_t count, const std::function<void(std::size_t)>& task) {
-    if (count == 0) return true;
+    if (count == 0) {
+        return true;
+    }
     std::unique_lock lock(mutex_);
     // The caller claims the first task before any worker can.
     return complete(push(count, task), lock);
@@ -69,7 +80,9 @@ bool PieceScheduler::run(std::size_t count, const std::function<void(std::size_t
 PieceScheduler::Started PieceScheduler::start(std::size_t count,
                                               const std::function<void(std::size_t)>& task) {
     Started started;
-    if (count == 0) return started;
+    if (count == 0) {
+        return started;
+    }
     std::lock_guard lock(mutex_);
     started.job_ = push(count, task);
     started.started_ = true;
@@ -77,7 +90,9 @@ PieceScheduler::Started PieceScheduler::start(std::size_t count,
 }
 
 bool PieceScheduler::finish(Started& started) {
-    if (!started) return true;
+    if (!started) {
+        return true;
+    }
     started.started_ = false;
     std::unique_lock lock(mutex_);
     return complete(started.job_, lock);
@@ -102,7 +117,9 @@ void PieceScheduler::help() {
             runOne(*job, lock);
             continue;
         }
-        if (closed_) return;
+        if (closed_) {
+            return;
+        }
         waitIdle(lock);
     }
 }
@@ -121,7 +138,9 @@ PieceScheduler::Admission PieceScheduler::admit(std::uint64_t bytes,
     bool told = !beforeWaiting;
     for (;;) {
         const bool fits = held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_);
-        if (ticket == serving_ && fits) break;
+        if (ticket == serving_ && fits) {
+            break;
+        }
         if (!told) {
             told = true;
             lock.unlock();
@@ -129,10 +148,11 @@ PieceScheduler::Admission PieceScheduler::admit(std::uint64_t bytes,
             lock.lock();
             continue;
         }
-        if (Job* job = openJob())
+        if (Job* job = openJob()) {
             runOne(*job, lock);
-        else
+        } else {
             waitIdle(lock);
+        }
     }
     held_ += bytes;
     ++serving_;
@@ -153,9 +173,13 @@ void PieceScheduler::give(std::uint64_t bytes) {
 
 bool runPieces(PieceScheduler* scheduler, std::size_t count,
                const std::function<void(std::size_t)>& task) {
-    if (scheduler) return scheduler->run(count, task);
+    if (scheduler) {
+        return scheduler->run(count, task);
+    }
     for (std::size_t k = 0; k < count; ++k) {
-        if (stopRequested()) return false;
+        if (stopRequested()) {
+            return false;
+        }
         task(k);
     }
     return true;
@@ -174,14 +198,18 @@ PieceScheduler::Admission& PieceScheduler::Admission::operator=(Admission&& othe
 }
 
 void PieceScheduler::Admission::add(std::uint64_t bytes) {
-    if (!owner_) return;
+    if (!owner_) {
+        return;
+    }
     std::lock_guard lock(owner_->mutex_);
     owner_->held_ += bytes;
     bytes_ += bytes;
 }
 
 void PieceScheduler::Admission::release() {
-    if (owner_) owner_->give(bytes_);
+    if (owner_) {
+        owner_->give(bytes_);
+    }
     owner_ = nullptr;
     bytes_ = 0;
 }

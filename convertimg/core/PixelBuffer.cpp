@@ -1,17 +1,17 @@
 #include "convertimg/core/PixelBuffer.h"
 
-#include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/WholePages.h"
-
-#include <pthread.h>
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/WholePages.h"
 
 namespace convertimg {
 
@@ -50,11 +50,15 @@ thread_local bool writtenInBands = false;
 
 Block allocateBlock(std::size_t size) {
     if (size >= kReusedBytes) {
-        if (spare.capacity >= size) return std::exchange(spare, {});
+        if (spare.capacity >= size) {
+            return std::exchange(spare, {});
+        }
         freeBlock(spare);  // too small: not kept beside the new block
     }
     void* p = std::malloc(size == 0 ? 1 : size);
-    if (!p) throw std::bad_alloc();
+    if (!p) {
+        throw std::bad_alloc();
+    }
     return {static_cast<std::uint8_t*>(p), size};
 }
 
@@ -74,7 +78,9 @@ void keepOrFree(Block block) {
 
 PixelBuffer::PixelBuffer(const PixelBuffer& other) {
     resize(other.size_);
-    if (size_ != 0) std::memcpy(data_, other.data_, size_);
+    if (size_ != 0) {
+        std::memcpy(data_, other.data_, size_);
+    }
 }
 
 PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
@@ -96,21 +102,29 @@ void PixelBuffer::resize(std::size_t size) {
     struct Restore {
         Gate* g;
         ~Restore() {
-            if (g) gate = g;
+            if (g) {
+                gate = g;
+            }
         }
     } restore{told};
-    if (told) told->beforeLargeBlock(size);
+    if (told) {
+        told->beforeLargeBlock(size);
+    }
     const bool fresh = told && spare.capacity < size;
     const Block block = allocateBlock(size);
     data_ = block.data;
     capacity_ = block.capacity;
     size_ = size;
-    if (fresh && !writtenInBands) told->freshLargeBlock(data_, size_);
+    if (fresh && !writtenInBands) {
+        told->freshLargeBlock(data_, size_);
+    }
 }
 
 void PixelBuffer::assign(std::size_t size, std::uint8_t value) {
     resize(size);
-    if (size != 0) std::memset(data_, value, size);
+    if (size != 0) {
+        std::memset(data_, value, size);
+    }
 }
 
 void PixelBuffer::releaseThreadSpare(PieceScheduler* scheduler) {
@@ -139,7 +153,9 @@ PixelBuffer::WrittenInBands::~WrittenInBands() {
 }
 
 void PixelBuffer::release() {
-    if (data_) keepOrFree(Block{data_, capacity_});
+    if (data_) {
+        keepOrFree(Block{data_, capacity_});
+    }
     data_ = nullptr;
     size_ = capacity_ = 0;
 }

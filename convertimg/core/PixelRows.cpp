@@ -1,11 +1,11 @@
 #include "convertimg/core/PixelRows.h"
 
-#include "convertimg/core/PieceScheduler.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
+
+#include "convertimg/core/PieceScheduler.h"
 
 namespace convertimg {
 
@@ -17,12 +17,24 @@ struct Rgba {
 
 template <PixelFormat F>
 inline Rgba load(const std::uint8_t* p) {
-    if constexpr (F == PixelFormat::Gray8) return {p[0], p[0], p[0], 255};
-    if constexpr (F == PixelFormat::GrayAlpha8) return {p[0], p[0], p[0], p[1]};
-    if constexpr (F == PixelFormat::RGB8) return {p[0], p[1], p[2], 255};
-    if constexpr (F == PixelFormat::BGR8) return {p[2], p[1], p[0], 255};
-    if constexpr (F == PixelFormat::RGBA8) return {p[0], p[1], p[2], p[3]};
-    if constexpr (F == PixelFormat::BGRA8) return {p[2], p[1], p[0], p[3]};
+    if constexpr (F == PixelFormat::Gray8) {
+        return {p[0], p[0], p[0], 255};
+    }
+    if constexpr (F == PixelFormat::GrayAlpha8) {
+        return {p[0], p[0], p[0], p[1]};
+    }
+    if constexpr (F == PixelFormat::RGB8) {
+        return {p[0], p[1], p[2], 255};
+    }
+    if constexpr (F == PixelFormat::BGR8) {
+        return {p[2], p[1], p[0], 255};
+    }
+    if constexpr (F == PixelFormat::RGBA8) {
+        return {p[0], p[1], p[2], p[3]};
+    }
+    if constexpr (F == PixelFormat::BGRA8) {
+        return {p[2], p[1], p[0], p[3]};
+    }
 }
 
 // c over white with coverage a, rounded: (c*a + 255*(255-a)) / 255.
@@ -44,7 +56,9 @@ inline void store(std::uint8_t* p, Rgba c) {
             c.b = overWhite(c.b, c.a);
         }
     }
-    if constexpr (F == PixelFormat::Gray8) p[0] = luma(c);
+    if constexpr (F == PixelFormat::Gray8) {
+        p[0] = luma(c);
+    }
     if constexpr (F == PixelFormat::GrayAlpha8) {
         p[0] = luma(c);
         p[1] = c.a;
@@ -80,8 +94,9 @@ void convertPixels(const std::uint8_t* source, std::uint8_t* target, int width) 
     } else {
         constexpr int inStep = channelsOf(From);
         constexpr int outStep = channelsOf(To);
-        for (int x = 0; x < width; ++x, source += inStep, target += outStep)
+        for (int x = 0; x < width; ++x, source += inStep, target += outStep) {
             store<To>(target, load<From>(source));
+        }
     }
 }
 
@@ -116,8 +131,9 @@ std::vector<std::uint8_t> packedPixels(const Image& image, PixelFormat to) {
         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channelsOf(to));
     std::vector<std::uint8_t> out(rowBytes * static_cast<std::size_t>(image.height));
     const RowConvertFn convert = rowConverter(image.format, to);
-    for (int y = 0; y < image.height; ++y)
+    for (int y = 0; y < image.height; ++y) {
         convert(image.row(y), out.data() + rowBytes * static_cast<std::size_t>(y), image.width);
+    }
     return out;
 }
 
@@ -150,7 +166,9 @@ RowReader::RowReader(const Image& image, PixelFormat wanted)
     : image_(image),
       wanted_(wanted),
       convert_(image.format == wanted ? nullptr : rowConverter(image.format, wanted)) {
-    if (convert_) scratch_.resize(rowBytes());
+    if (convert_) {
+        scratch_.resize(rowBytes());
+    }
 }
 
 std::size_t RowReader::rowBytes() const {
@@ -158,7 +176,9 @@ std::size_t RowReader::rowBytes() const {
 }
 
 const std::uint8_t* RowReader::row(int y) {
-    if (!convert_) return image_.row(y);
+    if (!convert_) {
+        return image_.row(y);
+    }
     convert_(image_.row(y), scratch_.data(), image_.width);
     return scratch_.data();
 }

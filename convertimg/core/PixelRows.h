@@ -1,10 +1,10 @@
 #pragma once
 
-#include "convertimg/core/Image.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "convertimg/core/Image.h"
 
 namespace convertimg {
 

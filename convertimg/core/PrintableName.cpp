@@ -34,14 +34,22 @@ std::size_t sequenceLength(std::string_view text, std::size_t i, std::uint32_t& 
     } else {
         return 0;
     }
-    if (text.size() - i < length) return 0;
+    if (text.size() - i < length) {
+        return 0;
+    }
     for (std::size_t k = 1; k < length; ++k) {
         const auto c = static_cast<unsigned char>(text[i + k]);
-        if (!isContinuation(c)) return 0;
+        if (!isContinuation(c)) {
+            return 0;
+        }
         codePoint = codePoint << 6 | (c & 0x3F);
     }
-    if (codePoint < lowest || codePoint > 0x10FFFF) return 0;
-    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return 0;
+    if (codePoint < lowest || codePoint > 0x10FFFF) {
+        return 0;
+    }
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
+        return 0;
+    }
     return length;
 }
 

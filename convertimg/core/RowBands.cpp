@@ -1,13 +1,13 @@
 #include "convertimg/core/RowBands.h"
 
-#include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/StopRequest.h"
-
 #include <algorithm>
 #include <atomic>
 #include <new>
 #include <optional>
 #include <vector>
+
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 
@@ -28,18 +28,26 @@ Status forEachBand(PieceScheduler* scheduler, const RowBands& bands,
                    const std::function<Status(std::size_t band, int first, int last)>& band) {
     if (!scheduler || bands.count() < 2) {
         for (std::size_t k = 0; k < bands.count(); ++k) {
-            if (stopRequested()) return stoppedError();
-            if (Status done = band(k, bands.first(k), bands.last(k)); !done) return done;
+            if (stopRequested()) {
+                return stoppedError();
+            }
+            if (Status done = band(k, bands.first(k), bands.last(k)); !done) {
+                return done;
+            }
         }
         return Ok{};
     }
     std::vector<std::optional<Error>> errors(bands.count());
     std::atomic<std::size_t> firstFailed = bands.count();
     const auto task = [&](std::size_t k) {
-        if (k > firstFailed.load(std::memory_order_relaxed)) return;  // its error would not count
+        if (k > firstFailed.load(std::memory_order_relaxed)) {
+            return;  // its error would not count
+        }
         try {  // on any worker's thread, where nothing may escape
             Status done = band(k, bands.first(k), bands.last(k));
-            if (done) return;
+            if (done) {
+                return;
+            }
             errors[k] = done.error();
         } catch (const std::bad_alloc&) {
             errors[k] = fail(ErrorCode::OutOfMemory);
@@ -49,9 +57,14 @@ Status forEachBand(PieceScheduler* scheduler, const RowBands& bands,
         }
     };
     const bool complete = scheduler->run(bands.count(), task);
-    if (!complete) return stoppedError();
-    for (const std::optional<Error>& error : errors)
-        if (error) return *error;
+    if (!complete) {
+        return stoppedError();
+    }
+    for (const std::optional<Error>& error : errors) {
+        if (error) {
+            return *error;
+        }
+    }
     return Ok{};
 }
 

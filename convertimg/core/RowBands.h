@@ -1,9 +1,9 @@
 #pragma once
 
-#include "convertimg/core/Error.h"
-
 #include <cstddef>
 #include <functional>
+
+#include "convertimg/core/Error.h"
 
 namespace convertimg {
 

@@ -24,8 +24,9 @@ class RowsReady {
     bool abandoned() const noexcept { return abandoned_.load(std::memory_order_relaxed); }
     // Waits until row y is final, or no more rows will come.
     void waitFor(int y) const noexcept {
-        for (int seen; (seen = ready_.load(std::memory_order_acquire)) <= y;)
+        for (int seen; (seen = ready_.load(std::memory_order_acquire)) <= y;) {
             ready_.wait(seen, std::memory_order_acquire);
+        }
     }
 
   private:

@@ -24,7 +24,9 @@ class ScratchPool {
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         ~Lease() {
-            if (state_) pool_.giveBack(std::move(state_));
+            if (state_) {
+                pool_.giveBack(std::move(state_));
+            }
         }
         // Null when making the state failed.
         T* get() const { return state_.get(); }

@@ -18,7 +18,9 @@ std::span<const std::uint8_t> StreamReader::peek(std::size_t n) {
             static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left()));
         if (buffer_.size() < capacity) {
             std::vector<std::uint8_t> bigger(capacity);
-            if (buffered != 0) std::memcpy(bigger.data(), buffer_.data() + head_, buffered);
+            if (buffered != 0) {
+                std::memcpy(bigger.data(), buffer_.data() + head_, buffered);
+            }
             buffer_.swap(bigger);
         } else if (buffered != 0) {
             std::memmove(buffer_.data(), buffer_.data() + head_, buffered);
@@ -30,7 +32,9 @@ std::span<const std::uint8_t> StreamReader::peek(std::size_t n) {
         const std::size_t got = file_.readAt(next_, {buffer_.data() + tail_, room});
         tail_ += got;
         next_ += got;
-        if (got < room) end_ = next_;  // the file ended early, or failed
+        if (got < room) {
+            end_ = next_;  // the file ended early, or failed
+        }
         buffered = tail_;
     }
     return {buffer_.data() + head_, buffered};
@@ -38,21 +42,29 @@ std::span<const std::uint8_t> StreamReader::peek(std::size_t n) {
 
 std::size_t StreamReader::read(std::uint8_t* into, std::size_t n) {
     std::size_t done = std::min(n, tail_ - head_);
-    if (done != 0) std::memcpy(into, buffer_.data() + head_, done);
+    if (done != 0) {
+        std::memcpy(into, buffer_.data() + head_, done);
+    }
     head_ += done;
-    if (done == n) return done;
+    if (done == n) {
+        return done;
+    }
     if (n - done >= kBufferBytes) {
         // Large reads go straight into the caller's memory.
         const std::size_t room =
             static_cast<std::size_t>(std::min<std::uint64_t>(n - done, end_ - next_));
         const std::size_t got = file_.readAt(next_, {into + done, room});
         next_ += got;
-        if (got < room) end_ = next_;
+        if (got < room) {
+            end_ = next_;
+        }
         return done + got;
     }
     const auto more = peek(n - done);
     const std::size_t take = std::min(more.size(), n - done);
-    if (take != 0) std::memcpy(into + done, more.data(), take);
+    if (take != 0) {
+        std::memcpy(into + done, more.data(), take);
+    }
     head_ += take;
     return done + take;
 }

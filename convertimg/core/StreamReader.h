@@ -1,11 +1,11 @@
 #pragma once
 
-#include "convertimg/core/InputFile.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "convertimg/core/InputFile.h"
 
 namespace convertimg {
 

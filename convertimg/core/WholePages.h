@@ -1,9 +1,9 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
+
+#include <unistd.h>
 
 namespace convertimg {
 
@@ -27,7 +27,9 @@ inline WholePages wholePagesOf(std::uint8_t* data, std::size_t bytes,
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const std::size_t head = static_cast<std::size_t>(-start & (pageBytes - 1));
     const std::size_t tail = static_cast<std::size_t>((start + bytes) & (pageBytes - 1));
-    if (bytes < head + tail + pageBytes) return {data, data};
+    if (bytes < head + tail + pageBytes) {
+        return {data, data};
+    }
     return {data + head, data + bytes - tail};
 }
 

@@ -11,7 +11,9 @@ constexpr std::size_t kStartEveryBytes = std::size_t{8} << 20;
 
 void WritebackStarter::wrote(int fd, std::size_t bytes) {
     pending_ += bytes;
-    if (pending_ >= kStartEveryBytes) start(fd);
+    if (pending_ >= kStartEveryBytes) {
+        start(fd);
+    }
 }
 
 void WritebackStarter::finished(int fd) {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "convertimg/core/Codec.h"
-#include "convertimg/core/PieceScheduler.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "convertimg/core/Codec.h"
+#include "convertimg/core/PieceScheduler.h"
 
 // One libFuzzer entry per decoder: decode under a small pixel limit, so that the
 // fuzzer explores the parsers rather than the allocator.
@@ -21,7 +21,9 @@ inline DecodeLimits fuzzLimits() {
 
 // Touches the last row, so that a short buffer shows up under AddressSanitizer.
 inline void touchLastRow(const Result<Image>& image) {
-    if (!image) return;
+    if (!image) {
+        return;
+    }
     const Image& img = image.value();
     if (img.height > 0 && img.width > 0) {
         volatile std::uint8_t last = img.row(img.height - 1)[img.width * img.channels() - 1];
@@ -42,11 +44,15 @@ inline PieceScheduler& helpers() {
         PieceScheduler scheduler;
         std::vector<std::thread> threads;
         Pool() {
-            for (int i = 0; i < 3; ++i) threads.emplace_back([this] { scheduler.help(); });
+            for (int i = 0; i < 3; ++i) {
+                threads.emplace_back([this] { scheduler.help(); });
+            }
         }
         ~Pool() {
             scheduler.close();
-            for (std::thread& t : threads) t.join();
+            for (std::thread& t : threads) {
+                t.join();
+            }
         }
     };
     static Pool pool;
@@ -54,14 +60,23 @@ inline PieceScheduler& helpers() {
 }
 
 inline bool sameOutcome(const Result<Image>& a, const Result<Image>& b) {
-    if (a.ok() != b.ok()) return false;
-    if (!a) return message(a.error()) == message(b.error());
+    if (a.ok() != b.ok()) {
+        return false;
+    }
+    if (!a) {
+        return message(a.error()) == message(b.error());
+    }
     const Image& x = a.value();
     const Image& y = b.value();
-    if (x.width != y.width || x.height != y.height || x.format != y.format) return false;
+    if (x.width != y.width || x.height != y.height || x.format != y.format) {
+        return false;
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(x.width) * x.channels();
-    for (int row = 0; row < x.height; ++row)
-        if (std::memcmp(x.row(row), y.row(row), rowBytes) != 0) return false;
+    for (int row = 0; row < x.height; ++row) {
+        if (std::memcmp(x.row(row), y.row(row), rowBytes) != 0) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -84,7 +99,9 @@ inline bool sameAloneAndShared(DecodeFn decode, const std::uint8_t* data, std::s
 // A difference stops the fuzzer as a crash would.
 inline int decodeAloneAndShared(DecodeFn decode, const std::uint8_t* data, std::size_t size,
                                 const DecodeLimits& limits = fuzzLimits()) {
-    if (!sameAloneAndShared(decode, data, size, limits)) __builtin_trap();
+    if (!sameAloneAndShared(decode, data, size, limits)) {
+        __builtin_trap();
+    }
     return 0;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "convertimg/fuzz/FuzzDecoder.h"
-#include "convertimg/libcodecs/GifDecode.h"
-#include "convertimg/libcodecs/LibCodecs.h"
-
 #include <cstddef>
 #include <cstdint>
+
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/gif/GifDecode.h"
+#include "convertimg/fuzz/FuzzDecoder.h"
 
 namespace convertimg::fuzz {
 

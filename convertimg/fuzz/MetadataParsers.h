@@ -1,15 +1,15 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
 #include "convertimg/core/InputFile.h"
 #include "convertimg/metadata/Blocks.h"
 #include "convertimg/metadata/Exif.h"
 #include "convertimg/metadata/ExtendedXmp.h"
 #include "convertimg/metadata/XmpText.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <string_view>
 
 namespace convertimg::fuzz {
 
@@ -23,14 +23,17 @@ inline void parseAsMetadata(const std::uint8_t* data, std::size_t size) {
     (void)exifOrientation(bytes);
     const auto exif = exifForPixels(bytes, 640, 480, size % 2 == 1);
     (void)exifForPixels(exif, 480, 640, true);
-    if (const auto parts = exifDirectories(bytes))
+    if (const auto parts = exifDirectories(bytes)) {
         (void)exifForPixels(exifBlock(*parts), 8, 8, false);
+    }
     const convertimg::MemoryFile file(bytes);
     (void)tiffFileMetadata(file);
     (void)rawProfileBytes({reinterpret_cast<const char*>(data), size}, std::size_t{1} << 16);
     (void)iptcFromPhotoshop(bytes);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (const TextSpan& d : topDescriptions(text)) (void)movableDescription(text, d);
+    for (const TextSpan& d : topDescriptions(text)) {
+        (void)movableDescription(text, d);
+    }
     XmpExtensionPieces pieces(std::size_t{1} << 16);
     pieces.add(bytes);
     pieces.add(bytes.subspan(size / 2));

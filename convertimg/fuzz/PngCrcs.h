@@ -19,7 +19,9 @@ inline void mendCrcs(std::vector<std::uint8_t>& png) {
     std::size_t at = 8;  // after the signature
     while (at + 12 <= png.size()) {
         const std::uint32_t length = bigEndian32(&png[at]);
-        if (length > png.size() - at - 12) return;
+        if (length > png.size() - at - 12) {
+            return;
+        }
         const std::uint32_t crc =
             static_cast<std::uint32_t>(crc32(0, &png[at + 4], static_cast<uInt>(length) + 4));
         std::uint8_t* out = &png[at + 8 + length];

@@ -1,5 +1,5 @@
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/fuzz/FuzzDecoder.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return convertimg::fuzz::decodeAloneAndShared(&convertimg::decodeBmp, data, size);

@@ -1,8 +1,8 @@
+#include <vector>
+
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/fuzz/FuzzDecoder.h"
 #include "convertimg/fuzz/PngCrcs.h"
-#include "convertimg/libcodecs/LibCodecs.h"
-
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> png(data, data + size);

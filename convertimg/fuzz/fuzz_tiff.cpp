@@ -1,6 +1,6 @@
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/tiff/TiffHandle.h"
 #include "convertimg/fuzz/FuzzDecoder.h"
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/libcodecs/TiffHandle.h"
 
 namespace {
 
@@ -23,12 +23,15 @@ bool withinCaps(const std::uint8_t* data, std::size_t size) {
     detail::TiffMessages messages;
     detail::TiffSource source{&file, 0};
     const detail::TiffPtr tif = detail::openTiffForRead(source, messages, kMaxPieceBytes);
-    if (!tif) return true;
+    if (!tif) {
+        return true;
+    }
     std::uint32_t width = 0, height = 0;
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-    if (width > kMaxSide || height > kMaxSide || std::uint64_t{width} * height > kMaxPixels)
+    if (width > kMaxSide || height > kMaxSide || std::uint64_t{width} * height > kMaxPixels) {
         return false;
+    }
     const std::uint64_t piece =
         TIFFIsTiled(tif.get()) ? TIFFTileSize64(tif.get()) : TIFFStripSize64(tif.get());
     return TIFFNumberOfStrips(tif.get()) <= kMaxStrips &&
@@ -39,7 +42,9 @@ bool withinCaps(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // -1 keeps an input over the caps out of the corpus.
-    if (!withinCaps(data, size)) return -1;
+    if (!withinCaps(data, size)) {
+        return -1;
+    }
     DecodeLimits limits = fuzz::fuzzLimits();
     limits.maxPixels = kMaxPixels;
     return fuzz::decodeAloneAndShared(&decodeTiff, data, size, limits);

@@ -11,14 +11,22 @@ constexpr std::uint16_t kIptcResource = 0x0404;
 
 std::uint32_t bigEndian(const std::uint8_t* p, int bytes) {
     std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+    for (int i = 0; i < bytes; ++i) {
+        v = v << 8 | p[i];
+    }
     return v;
 }
 
 int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
     return -1;
 }
 
@@ -36,35 +44,46 @@ std::size_t iptcLength(std::span<const std::uint8_t> iptc) {
         std::size_t head = 5;
         if (length & 0x8000) {  // extended: the next (length & 0x7FFF) bytes give the length
             const auto fieldBytes = static_cast<std::size_t>(length & 0x7FFF);
-            if (fieldBytes == 0 || fieldBytes > 4 || iptc.size() - at - 5 < fieldBytes) break;
+            if (fieldBytes == 0 || fieldBytes > 4 || iptc.size() - at - 5 < fieldBytes) {
+                break;
+            }
             length = bigEndian(&iptc[at + 5], static_cast<int>(fieldBytes));
             head += fieldBytes;
         }
-        if (length > iptc.size() - at - head) break;
+        if (length > iptc.size() - at - head) {
+            break;
+        }
         at += head + static_cast<std::size_t>(length);
     }
     return at;
 }
 
 std::vector<std::uint8_t> iptcFromPhotoshop(std::span<const std::uint8_t> resources) {
-    if (startsWith(resources, kPhotoshopPrefix))
+    if (startsWith(resources, kPhotoshopPrefix)) {
         resources = resources.subspan(kPhotoshopPrefix.size());
+    }
     std::size_t at = 0;
     // "8BIM", id, a Pascal name padded to even length, size, data padded to even.
     while (resources.size() - at >= 12 && startsWith(resources.subspan(at), "8BIM")) {
         const auto id = static_cast<std::uint16_t>(bigEndian(&resources[at + 4], 2));
         const std::size_t nameBytes = (std::size_t{resources[at + 6]} + 2) & ~std::size_t{1};
         const std::size_t sizeAt = at + 6 + nameBytes;
-        if (resources.size() < sizeAt + 4) return {};
+        if (resources.size() < sizeAt + 4) {
+            return {};
+        }
         const std::size_t size = bigEndian(&resources[sizeAt], 4);
         const std::size_t dataAt = sizeAt + 4;
-        if (size > resources.size() - dataAt) return {};
+        if (size > resources.size() - dataAt) {
+            return {};
+        }
         if (id == kIptcResource) {
             const auto data = resources.subspan(dataAt, size);
             return {data.begin(), data.begin() + static_cast<std::ptrdiff_t>(iptcLength(data))};
         }
         at = dataAt + size + (size & 1);
-        if (at > resources.size()) return {};
+        if (at > resources.size()) {
+            return {};
+        }
     }
     return {};
 }
@@ -87,7 +106,9 @@ std::vector<std::uint8_t> photoshopWithIptc(std::span<const std::uint8_t> iptc) 
     std::vector<std::uint8_t> out(at + iptc.size() + (size & 1), 0);  // data padded to even
     std::memcpy(out.data(), kPhotoshopPrefix.data(), kPhotoshopPrefix.size());
     std::memcpy(out.data() + kPhotoshopPrefix.size(), head, sizeof head);
-    if (!iptc.empty()) std::memcpy(out.data() + at, iptc.data(), iptc.size());
+    if (!iptc.empty()) {
+        std::memcpy(out.data() + at, iptc.data(), iptc.size());
+    }
     return out;
 }
 
@@ -112,30 +133,44 @@ void xmpForPixels(std::vector<std::uint8_t>& xmp, int width, int height) {
             // `="6"`, `='6'` or `>6<`, with blanks around the equals sign.
             std::size_t p = at + f.name.size();
             while (p < text.size() && (text[p] == ' ' || text[p] == '=' || text[p] == '"' ||
-                                       text[p] == '\'' || text[p] == '>'))
+                                       text[p] == '\'' || text[p] == '>')) {
                 ++p;
+            }
             std::size_t end = p;
-            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+                ++end;
+            }
             if (end == p || end == text.size() ||
-                (text[end] != '"' && text[end] != '\'' && text[end] != '<'))
+                (text[end] != '"' && text[end] != '\'' && text[end] != '<')) {
                 continue;
-            if (f.orientation && !(end == p + 1 && text[p] >= '1' && text[p] <= '8')) continue;
+            }
+            if (f.orientation && !(end == p + 1 && text[p] >= '1' && text[p] <= '8')) {
+                continue;
+            }
             text.replace(p, end - p, f.value);
             changed = true;
         }
     }
-    if (changed) xmp.assign(text.begin(), text.end());
+    if (changed) {
+        xmp.assign(text.begin(), text.end());
+    }
 }
 
 std::optional<std::vector<std::uint8_t>> rawProfileBytes(std::string_view text,
                                                          std::size_t maxBytes) {
     // "\nname\n   count\nhex..." (blanks and line ends anywhere in the hex).
     const std::size_t nameStart = text.find_first_not_of('\n');
-    if (nameStart == std::string_view::npos) return std::nullopt;
+    if (nameStart == std::string_view::npos) {
+        return std::nullopt;
+    }
     const std::size_t nameEnd = text.find('\n', nameStart);
-    if (nameEnd == std::string_view::npos) return std::nullopt;
+    if (nameEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
     const std::size_t countStart = text.find_first_not_of(' ', nameEnd + 1);
-    if (countStart == std::string_view::npos) return std::nullopt;
+    if (countStart == std::string_view::npos) {
+        return std::nullopt;
+    }
     std::size_t count = 0;
     const char* end = text.data() + text.size();
     const auto [after, ec] = std::from_chars(text.data() + countStart, end, count);
@@ -147,9 +182,13 @@ std::optional<std::vector<std::uint8_t>> rawProfileBytes(std::string_view text,
     bytes.reserve(count);
     int high = -1;
     for (const char* p = after; p != end && bytes.size() < count; ++p) {
-        if (*p == '\n' || *p == ' ' || *p == '\r' || *p == '\t') continue;
+        if (*p == '\n' || *p == ' ' || *p == '\r' || *p == '\t') {
+            continue;
+        }
         const int d = hexDigit(*p);
-        if (d < 0) return std::nullopt;
+        if (d < 0) {
+            return std::nullopt;
+        }
         if (high < 0) {
             high = d;
         } else {
@@ -157,7 +196,9 @@ std::optional<std::vector<std::uint8_t>> rawProfileBytes(std::string_view text,
             high = -1;
         }
     }
-    if (bytes.size() != count) return std::nullopt;
+    if (bytes.size() != count) {
+        return std::nullopt;
+    }
     return bytes;
 }
 
@@ -176,7 +217,9 @@ std::string rawProfileText(std::string_view name, std::span<const std::uint8_t> 
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         out += kHex[bytes[i] >> 4];
         out += kHex[bytes[i] & 15];
-        if (i % kBytesPerLine == kBytesPerLine - 1 || i + 1 == bytes.size()) out += '\n';
+        if (i % kBytesPerLine == kBytesPerLine - 1 || i + 1 == bytes.size()) {
+            out += '\n';
+        }
     }
     return out;
 }

@@ -1,9 +1,9 @@
 #include "convertimg/metadata/Exif.h"
 
-#include "convertimg/metadata/Blocks.h"
-
 #include <algorithm>
 #include <array>
+
+#include "convertimg/metadata/Blocks.h"
 
 namespace convertimg::metadata {
 namespace {
@@ -35,10 +35,14 @@ struct Linked {
 Linked linked(const TiffView& view, const TiffDirectory& parent, std::uint16_t tag,
               std::size_t& budget, bool (*keep)(std::uint16_t) = nullptr) {
     Linked out;
-    if (!parent.find(tag)) return out;
+    if (!parent.find(tag)) {
+        return out;
+    }
     out.present = true;
     const auto at = parent.number(tag, view.order());
-    if (at && *at != parent.at) out.dir = view.directory(*at, budget, keep);
+    if (at && *at != parent.at) {
+        out.dir = view.directory(*at, budget, keep);
+    }
     return out;
 }
 
@@ -48,17 +52,21 @@ void setNumber(std::vector<std::uint8_t>& block, const TiffEntry& e, std::uint32
     put16(p + 2, value <= 0xFFFF ? kTypeShort : kTypeLong, order);
     put32(p + 4, 1, order);
     put32(p + 8, 0, order);
-    if (value <= 0xFFFF)
+    if (value <= 0xFFFF) {
         put16(p + 8, static_cast<std::uint16_t>(value), order);
-    else
+    } else {
         put32(p + 8, value, order);
+    }
 }
 
 // Links of a directory rewritten for a new layout.
 TiffDirectory withoutLinks(const TiffDirectory& dir) {
     TiffDirectory out;
-    for (const TiffEntry& e : dir.entries)
-        if (!isLink(e.tag)) out.entries.push_back(e);
+    for (const TiffEntry& e : dir.entries) {
+        if (!isLink(e.tag)) {
+            out.entries.push_back(e);
+        }
+    }
     return out;
 }
 
@@ -71,12 +79,18 @@ bool describesPicture(std::uint16_t tag) {
 int exifOrientation(std::span<const std::uint8_t> exif) {
     const MemoryFile file(exif);
     const auto view = TiffView::open(file);
-    if (!view) return 1;
+    if (!view) {
+        return 1;
+    }
     std::size_t budget = 4;
     const auto ifd0 = view->directory(view->firstDirectory(), budget, onlyOrientation);
-    if (!ifd0) return 1;
+    if (!ifd0) {
+        return 1;
+    }
     const TiffEntry* e = ifd0->find(kTagOrientation);
-    if (!e || e->type != kTypeShort || e->count != 1) return 1;
+    if (!e || e->type != kTypeShort || e->count != 1) {
+        return 1;
+    }
     const int value = get16(e->value.data(), view->order());
     return value >= 1 && value <= 8 ? value : 1;
 }
@@ -93,15 +107,25 @@ struct Structure {
 
 std::optional<Structure> readStructure(const MemoryFile& file, std::size_t& budget) {
     const auto view = TiffView::open(file);
-    if (!view) return std::nullopt;
+    if (!view) {
+        return std::nullopt;
+    }
     auto ifd0 = view->directory(view->firstDirectory(), budget);
-    if (!ifd0) return std::nullopt;
+    if (!ifd0) {
+        return std::nullopt;
+    }
     Structure s{*view, std::move(*ifd0), {}, {}, {}};
     s.exif = linked(s.view, s.ifd0, kTagExifIfd, budget);
     s.gps = linked(s.view, s.ifd0, kTagGpsIfd, budget);
-    if ((s.exif.present && !s.exif.dir) || (s.gps.present && !s.gps.dir)) return std::nullopt;
-    if (s.exif.dir) s.interop = linked(s.view, *s.exif.dir, kTagInteropIfd, budget);
-    if (s.interop.present && !s.interop.dir) return std::nullopt;
+    if ((s.exif.present && !s.exif.dir) || (s.gps.present && !s.gps.dir)) {
+        return std::nullopt;
+    }
+    if (s.exif.dir) {
+        s.interop = linked(s.view, *s.exif.dir, kTagInteropIfd, budget);
+    }
+    if (s.interop.present && !s.interop.dir) {
+        return std::nullopt;
+    }
     return s;
 }
 
@@ -109,11 +133,15 @@ std::optional<Structure> readStructure(const MemoryFile& file, std::size_t& budg
 
 std::vector<std::uint8_t> exifForPixels(std::span<const std::uint8_t> exif, int width, int height,
                                         bool turned) {
-    if (exif.size() > kMaxBlockBytes) return {};
+    if (exif.size() > kMaxBlockBytes) {
+        return {};
+    }
     const MemoryFile file(exif);
     std::size_t budget = exif.size();
     const auto structure = readStructure(file, budget);
-    if (!structure) return {};
+    if (!structure) {
+        return {};
+    }
     const TiffView* view = &structure->view;
     const TiffDirectory* ifd0 = &structure->ifd0;
     const Linked& exifDir = structure->exif;
@@ -123,22 +151,29 @@ std::vector<std::uint8_t> exifForPixels(std::span<const std::uint8_t> exif, int 
     // A thumbnail directory that is broken, or whose picture lies outside the
     // block, is dropped like one that no longer matches.
     std::optional<TiffDirectory> ifd1;
-    if (ifd0->next != 0 && ifd0->next != ifd0->at) ifd1 = view->directory(ifd0->next, budget);
+    if (ifd0->next != 0 && ifd0->next != ifd0->at) {
+        ifd1 = view->directory(ifd0->next, budget);
+    }
     if (ifd1) {
         const auto at = ifd1->number(kTagThumbnailOffset, view->order());
         const auto bytes = ifd1->number(kTagThumbnailBytes, view->order());
-        if (at && bytes && (*at > exif.size() || *bytes > exif.size() - *at)) ifd1.reset();
+        if (at && bytes && (*at > exif.size() || *bytes > exif.size() - *at)) {
+            ifd1.reset();
+        }
     }
 
     std::vector<std::uint8_t> out(exif.begin(), exif.end());
     const ByteOrder order = view->order();
-    if (const TiffEntry* e = ifd0->find(kTagOrientation); e && e->type == kTypeShort)
+    if (const TiffEntry* e = ifd0->find(kTagOrientation); e && e->type == kTypeShort) {
         setNumber(out, *e, 1, order);
+    }
     if (exifDir.dir) {
-        if (const TiffEntry* e = exifDir.dir->find(kTagPixelWidth))
+        if (const TiffEntry* e = exifDir.dir->find(kTagPixelWidth)) {
             setNumber(out, *e, static_cast<std::uint32_t>(width), order);
-        if (const TiffEntry* e = exifDir.dir->find(kTagPixelHeight))
+        }
+        if (const TiffEntry* e = exifDir.dir->find(kTagPixelHeight)) {
             setNumber(out, *e, static_cast<std::uint32_t>(height), order);
+        }
     }
     if (ifd0->next != 0 && (turned || !ifd1)) {
         const std::size_t link = ifd0->at + 2 + std::size_t{12} * get16(&exif[ifd0->at], order);
@@ -147,30 +182,42 @@ std::vector<std::uint8_t> exifForPixels(std::span<const std::uint8_t> exif, int 
         std::uint32_t used = ifd0->end;
         bool known = ifd0->fullyKnown;
         for (const Linked* l : std::array<const Linked*, 3>{&exifDir, &gps, &interop}) {
-            if (!l->dir) continue;
+            if (!l->dir) {
+                continue;
+            }
             used = std::max(used, l->dir->end);
             known = known && l->dir->fullyKnown;
         }
         if (known && ifd0->next >= used) {
             const auto at = ifd1 ? ifd1->number(kTagThumbnailOffset, order) : std::nullopt;
-            if (!ifd1 || !at || *at >= used) out.resize(used);
+            if (!ifd1 || !at || *at >= used) {
+                out.resize(used);
+            }
         }
     }
     // Directories that overlap can be spoilt by each other's patches: what is
     // kept must read again.
     const MemoryFile patched(out);
     std::size_t again = out.size();
-    if (!readStructure(patched, again)) return {};
+    if (!readStructure(patched, again)) {
+        return {};
+    }
     return out;
 }
 
 void attachMetadata(Image& image, Metadata found, bool turned) {
     image.metadata = std::move(found);
     Metadata& m = image.metadata;
-    if (!m.exif.empty()) m.exif = exifForPixels(m.exif, image.width, image.height, turned);
-    if (m.xmp.size() > kMaxBlockBytes) m.xmp.clear();
+    if (!m.exif.empty()) {
+        m.exif = exifForPixels(m.exif, image.width, image.height, turned);
+    }
+    if (m.xmp.size() > kMaxBlockBytes) {
+        m.xmp.clear();
+    }
     xmpForPixels(m.xmp, image.width, image.height);
-    if (m.iptc.size() > kMaxBlockBytes) m.iptc.clear();
+    if (m.iptc.size() > kMaxBlockBytes) {
+        m.iptc.clear();
+    }
 }
 
 namespace {
@@ -180,13 +227,18 @@ namespace {
 ExifDirectories gather(const TiffView& view, const TiffDirectory& ifd0, std::size_t& budget) {
     ExifDirectories parts;
     parts.order = view.order();
-    for (const TiffEntry& e : ifd0.entries)
-        if (describesPicture(e.tag)) parts.image.entries.push_back(e);
+    for (const TiffEntry& e : ifd0.entries) {
+        if (describesPicture(e.tag)) {
+            parts.image.entries.push_back(e);
+        }
+    }
     if (const auto exif = linked(view, ifd0, kTagExifIfd, budget).dir) {
         parts.interop = linked(view, *exif, kTagInteropIfd, budget).dir;
         parts.exif = withoutLinks(*exif);
     }
-    if (const auto gps = linked(view, ifd0, kTagGpsIfd, budget).dir) parts.gps = withoutLinks(*gps);
+    if (const auto gps = linked(view, ifd0, kTagGpsIfd, budget).dir) {
+        parts.gps = withoutLinks(*gps);
+    }
     return parts;
 }
 
@@ -195,15 +247,21 @@ ExifDirectories gather(const TiffView& view, const TiffDirectory& ifd0, std::siz
 std::optional<ExifDirectories> exifDirectories(std::span<const std::uint8_t> exif) {
     const MemoryFile file(exif);
     const auto view = TiffView::open(file);
-    if (!view) return std::nullopt;
+    if (!view) {
+        return std::nullopt;
+    }
     std::size_t budget = exif.size();
     const auto ifd0 = view->directory(view->firstDirectory(), budget);
-    if (!ifd0) return std::nullopt;
+    if (!ifd0) {
+        return std::nullopt;
+    }
     return gather(*view, *ifd0, budget);
 }
 
 std::vector<std::uint8_t> exifBlock(const ExifDirectories& parts) {
-    if (parts.image.entries.empty() && !parts.exif && !parts.gps) return {};
+    if (parts.image.entries.empty() && !parts.exif && !parts.gps) {
+        return {};
+    }
     TiffWriter w(parts.order, 0);
     w.header();
     TiffDirectory image = parts.image;
@@ -211,20 +269,28 @@ std::vector<std::uint8_t> exifBlock(const ExifDirectories& parts) {
         TiffDirectory exif = *parts.exif;
         if (parts.interop) {
             const auto at = w.add(*parts.interop, parts.order);
-            if (!at) return {};
+            if (!at) {
+                return {};
+            }
             exif.entries.push_back(linkEntry(kTagInteropIfd, *at, parts.order));
         }
         const auto at = w.add(exif, parts.order);
-        if (!at) return {};
+        if (!at) {
+            return {};
+        }
         image.entries.push_back(linkEntry(kTagExifIfd, *at, parts.order));
     }
     if (parts.gps) {
         const auto at = w.add(*parts.gps, parts.order);
-        if (!at) return {};
+        if (!at) {
+            return {};
+        }
         image.entries.push_back(linkEntry(kTagGpsIfd, *at, parts.order));
     }
     const auto first = w.add(image, parts.order);
-    if (!first) return {};
+    if (!first) {
+        return {};
+    }
     w.setFirst(*first);
     return w.bytes();
 }
@@ -248,20 +314,28 @@ TiffEntry orientationEntry(ByteOrder order) {
 Metadata tiffFileMetadata(const InputFile& file) {
     Metadata m;
     const auto view = TiffView::open(file);
-    if (!view) return m;
+    if (!view) {
+        return m;
+    }
     std::size_t budget = kMaxBlockBytes * 3;
     const auto ifd0 = view->directory(view->firstDirectory(), budget, keptFromTiff);
-    if (!ifd0) return m;
+    if (!ifd0) {
+        return m;
+    }
     for (auto [tag, block] : {std::pair{kTagXmp, &m.xmp}, std::pair{kTagIptc, &m.iptc}}) {
         const TiffEntry* e = ifd0->find(tag);
-        if (e && e->value.size() <= kMaxBlockBytes) *block = e->value;
+        if (e && e->value.size() <= kMaxBlockBytes) {
+            *block = e->value;
+        }
     }
     // IPTC stored as LONGs ends in up to three bytes of padding.
     m.iptc.resize(iptcLength(m.iptc));
     std::size_t exifBudget = kMaxBlockBytes;
     ExifDirectories parts = gather(*view, *ifd0, exifBudget);
     // The pixels are decoded as the file's own orientation says.
-    if (ifd0->find(kTagOrientation)) parts.image.entries.push_back(orientationEntry(parts.order));
+    if (ifd0->find(kTagOrientation)) {
+        parts.image.entries.push_back(orientationEntry(parts.order));
+    }
     m.exif = exifBlock(parts);
     return m;
 }

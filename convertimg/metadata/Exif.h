@@ -1,14 +1,14 @@
 #pragma once
 
-#include "convertimg/core/Image.h"
-#include "convertimg/core/InputFile.h"
-#include "convertimg/core/Metadata.h"
-#include "convertimg/metadata/TiffStructure.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "convertimg/core/Image.h"
+#include "convertimg/core/InputFile.h"
+#include "convertimg/core/Metadata.h"
+#include "convertimg/metadata/TiffStructure.h"
 
 namespace convertimg::metadata {
 

@@ -1,13 +1,13 @@
 #include "convertimg/metadata/ExtendedXmp.h"
 
-#include "convertimg/metadata/Blocks.h"
-#include "convertimg/metadata/XmpText.h"
-
 #include <algorithm>
 #include <numeric>
 #include <optional>
 
 #include <nettle/md5.h>
+
+#include "convertimg/metadata/Blocks.h"
+#include "convertimg/metadata/XmpText.h"
 
 namespace convertimg::metadata {
 namespace {
@@ -21,8 +21,9 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
 }
 
 void appendBigEndian32(std::vector<std::uint8_t>& out, std::size_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
+    for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
 }
 
 std::string md5Guid(std::string_view text) {
@@ -33,7 +34,9 @@ std::string md5Guid(std::string_view text) {
     md5_digest(&ctx, sizeof digest, digest);
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
-    for (const std::uint8_t b : digest) (out += kHex[b >> 4]) += kHex[b & 15];
+    for (const std::uint8_t b : digest) {
+        (out += kHex[b >> 4]) += kHex[b & 15];
+    }
     return out;
 }
 
@@ -41,9 +44,13 @@ std::string md5Guid(std::string_view text) {
 std::optional<std::string> merged(std::string into, std::string_view extension) {
     const std::size_t at = rdfEnd(into);
     const auto descriptions = topDescriptions(extension);
-    if (at == std::string::npos || descriptions.empty()) return std::nullopt;
+    if (at == std::string::npos || descriptions.empty()) {
+        return std::nullopt;
+    }
     std::string added;
-    for (const TextSpan& d : descriptions) added += movableDescription(extension, d);
+    for (const TextSpan& d : descriptions) {
+        added += movableDescription(extension, d);
+    }
     into.insert(at, added);
     return into;
 }
@@ -57,7 +64,9 @@ std::vector<std::uint8_t> payload(std::string_view prefix, std::string_view text
 }  // namespace
 
 void XmpExtensionPieces::add(std::span<const std::uint8_t> piece) {
-    if (piece.size() < kPieceHead || piece.size() - kPieceHead > budget_) return;
+    if (piece.size() < kPieceHead || piece.size() - kPieceHead > budget_) {
+        return;
+    }
     budget_ -= piece.size() - kPieceHead;
     const std::string guid(piece.begin(), piece.begin() + kGuidChars);
     pieces_[guid].push_back({bigEndian32(&piece[kGuidChars]),
@@ -69,42 +78,61 @@ std::vector<std::uint8_t> XmpExtensionPieces::joined(std::vector<std::uint8_t> m
                                                      std::size_t maxBytes) const {
     std::string text(main.begin(), main.end());
     const auto ref = extensionReference(text);
-    if (!ref) return main;
+    if (!ref) {
+        return main;
+    }
     text.erase(ref->property.begin, ref->property.size());
     const auto found = pieces_.find(ref->guid);
     const auto withoutReference = [&] {
         return std::vector<std::uint8_t>(text.begin(), text.end());
     };
-    if (found == pieces_.end()) return withoutReference();
+    if (found == pieces_.end()) {
+        return withoutReference();
+    }
 
     // In any order, but together exactly the whole, each piece once.
     std::vector<const Piece*> pieces;
-    for (const Piece& p : found->second) pieces.push_back(&p);
+    for (const Piece& p : found->second) {
+        pieces.push_back(&p);
+    }
     std::sort(pieces.begin(), pieces.end(),
               [](const Piece* a, const Piece* b) { return a->offset < b->offset; });
     const std::uint32_t length = pieces.front()->fullLength;
-    if (length > maxBytes || text.size() > maxBytes - length) return withoutReference();
+    if (length > maxBytes || text.size() > maxBytes - length) {
+        return withoutReference();
+    }
     std::string extension;
     for (const Piece* p : pieces) {
         if (p->fullLength != length || p->offset != extension.size() ||
-            p->bytes.size() > length - extension.size())
+            p->bytes.size() > length - extension.size()) {
             return withoutReference();
+        }
         extension.append(p->bytes.begin(), p->bytes.end());
     }
-    if (extension.size() != length) return withoutReference();
+    if (extension.size() != length) {
+        return withoutReference();
+    }
     const auto whole = merged(text, extension);
-    if (!whole || whole->size() > maxBytes) return withoutReference();
+    if (!whole || whole->size() > maxBytes) {
+        return withoutReference();
+    }
     return {whole->begin(), whole->end()};
 }
 
 std::vector<std::vector<std::uint8_t>> jpegXmpPayloads(std::span<const std::uint8_t> packet) {
-    if (packet.empty()) return {};
+    if (packet.empty()) {
+        return {};
+    }
     const std::string_view text(reinterpret_cast<const char*>(packet.data()), packet.size());
-    if (packet.size() <= kMaxMainXmpBytes) return {payload(kJpegXmpPrefix, text)};
+    if (packet.size() <= kMaxMainXmpBytes) {
+        return {payload(kJpegXmpPrefix, text)};
+    }
 
     const auto descriptions = topDescriptions(text);
     const std::size_t close = rdfEnd(text);
-    if (descriptions.empty() || close == std::string_view::npos) return {};
+    if (descriptions.empty() || close == std::string_view::npos) {
+        return {};
+    }
     const auto reference = [](std::string_view guid) {
         return "<rdf:Description rdf:about='' xmlns:xmpNote='http://ns.adobe.com/xmp/note/' "
                "xmpNote:HasExtendedXMP='" +
@@ -119,11 +147,15 @@ std::vector<std::vector<std::uint8_t>> jpegXmpPayloads(std::span<const std::uint
     std::vector<bool> moved(descriptions.size(), false);
     std::size_t mainBytes = text.size() + reference(std::string(kGuidChars, '0')).size();
     for (const std::size_t i : bySize) {
-        if (mainBytes <= kMaxMainXmpBytes) break;
+        if (mainBytes <= kMaxMainXmpBytes) {
+            break;
+        }
         moved[i] = true;
         mainBytes -= descriptions[i].size();
     }
-    if (mainBytes > kMaxMainXmpBytes) return {};
+    if (mainBytes > kMaxMainXmpBytes) {
+        return {};
+    }
 
     std::string extension =
         "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
@@ -131,7 +163,9 @@ std::vector<std::vector<std::uint8_t>> jpegXmpPayloads(std::span<const std::uint
     std::string main;
     std::size_t from = 0;
     for (std::size_t i = 0; i < descriptions.size(); ++i) {
-        if (!moved[i]) continue;
+        if (!moved[i]) {
+            continue;
+        }
         extension += movableDescription(text, descriptions[i]);
         main += text.substr(from, descriptions[i].begin - from);
         from = descriptions[i].end;

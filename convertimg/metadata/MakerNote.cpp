@@ -30,51 +30,75 @@ constexpr std::size_t kEntryBytes = 12;
 std::optional<std::vector<std::size_t>> offsetFields(std::span<const std::uint8_t> note,
                                                      std::size_t start, std::uint32_t from,
                                                      ByteOrder order) {
-    if (note.size() < start + 2) return std::nullopt;
+    if (note.size() < start + 2) {
+        return std::nullopt;
+    }
     const std::size_t count = get16(&note[start], order);
-    if (count == 0 || (note.size() - start - 2) / kEntryBytes < count) return std::nullopt;
+    if (count == 0 || (note.size() - start - 2) / kEntryBytes < count) {
+        return std::nullopt;
+    }
     std::vector<std::size_t> fields;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = &note[start + 2 + i * kEntryBytes];
         const std::size_t size = typeSize(get16(p + 2, order));
-        if (size == 0) return std::nullopt;
-        const std::uint64_t bytes = std::uint64_t{get32(p + 4, order)} * size;
-        if (bytes <= 4) continue;
-        const std::uint32_t at = get32(p + 8, order);
-        if (at < from || at - from > note.size() || bytes > note.size() - (at - from))
+        if (size == 0) {
             return std::nullopt;
+        }
+        const std::uint64_t bytes = std::uint64_t{get32(p + 4, order)} * size;
+        if (bytes <= 4) {
+            continue;
+        }
+        const std::uint32_t at = get32(p + 8, order);
+        if (at < from || at - from > note.size() || bytes > note.size() - (at - from)) {
+            return std::nullopt;
+        }
         fields.push_back(start + 2 + i * kEntryBytes + 8);
     }
-    if (fields.empty()) return std::nullopt;
+    if (fields.empty()) {
+        return std::nullopt;
+    }
     return fields;
 }
 
 // Canon's footer: a TIFF byte-order mark and the note's own offset.
 void moveFooter(std::span<std::uint8_t> note, std::uint32_t from, std::uint32_t to) {
-    if (note.size() < 8) return;
+    if (note.size() < 8) {
+        return;
+    }
     std::uint8_t* footer = note.data() + note.size() - 8;
     const bool little = std::memcmp(footer, "II\x2a\0", 4) == 0;
-    if (!little && std::memcmp(footer, "MM\0\x2a", 4) != 0) return;
+    if (!little && std::memcmp(footer, "MM\0\x2a", 4) != 0) {
+        return;
+    }
     const ByteOrder order = little ? ByteOrder::Little : ByteOrder::Big;
-    if (get32(footer + 4, order) == from) put32(footer + 4, to, order);
+    if (get32(footer + 4, order) == from) {
+        put32(footer + 4, to, order);
+    }
 }
 
 }  // namespace
 
 void moveMakerNote(std::span<std::uint8_t> note, std::uint32_t from, std::uint32_t to,
                    ByteOrder order) {
-    if (from == to) return;
+    if (from == to) {
+        return;
+    }
     const ByteOrder other = order == ByteOrder::Little ? ByteOrder::Big : ByteOrder::Little;
     for (const HeaderAddressed& kind : kHeaderAddressed) {
         const std::string_view start(reinterpret_cast<const char*>(note.data()),
                                      std::min(note.size(), kind.signature.size()));
-        if (start != kind.signature) continue;
+        if (start != kind.signature) {
+            continue;
+        }
         // Nearly always in the EXIF block's order, but some cameras write their own.
         for (const ByteOrder noteOrder : {order, other}) {
             const auto fields = offsetFields(note, kind.directory, from, noteOrder);
-            if (!fields) continue;
-            for (const std::size_t f : *fields)
+            if (!fields) {
+                continue;
+            }
+            for (const std::size_t f : *fields) {
                 put32(&note[f], get32(&note[f], noteOrder) - from + to, noteOrder);
+            }
             moveFooter(note, from, to);
             return;
         }

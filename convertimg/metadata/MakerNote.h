@@ -1,9 +1,9 @@
 #pragma once
 
-#include "convertimg/metadata/TiffStructure.h"
-
 #include <cstdint>
 #include <span>
+
+#include "convertimg/metadata/TiffStructure.h"
 
 // A camera maker's own block inside the EXIF directory. Most (Canon's among
 // them) are a directory whose values are addressed from the TIFF header, so

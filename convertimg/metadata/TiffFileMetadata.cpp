@@ -1,12 +1,13 @@
 #include "convertimg/metadata/TiffFileMetadata.h"
 
-#include "convertimg/metadata/Exif.h"
-#include "convertimg/metadata/TiffStructure.h"
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cerrno>
+
+#include "convertimg/metadata/Exif.h"
+#include "convertimg/metadata/TiffStructure.h"
 
 namespace convertimg::metadata {
 namespace {
@@ -20,8 +21,12 @@ class EditedFile final : public InputFile {
         while (done < into.size()) {
             const ssize_t n = ::pread(fd_, into.data() + done, into.size() - done,
                                       static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
             done += static_cast<std::size_t>(n);
         }
         return done;
@@ -34,15 +39,21 @@ class EditedFile final : public InputFile {
 struct Fd {
     int fd;
     ~Fd() {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
 };
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
     while (size > 0) {
         const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
         data += n, size -= static_cast<std::size_t>(n), offset += static_cast<std::uint64_t>(n);
     }
     return true;
@@ -59,23 +70,30 @@ constexpr std::size_t kDirectoryBudget = std::size_t{64} << 20;
 }  // namespace
 
 Status addTiffMetadata(const std::string& path, const Metadata& metadata) {
-    if (metadata.empty()) return Ok{};
+    if (metadata.empty()) {
+        return Ok{};
+    }
     const Fd file{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
     struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
         return writeError("métadonnées TIFF : ouverture impossible", errno);
+    }
     const EditedFile in(file.fd, static_cast<std::uint64_t>(st.st_size));
     const auto view = TiffView::open(in);
     std::size_t budget = kDirectoryBudget;
     const auto own = view ? view->directory(view->firstDirectory(), budget) : std::nullopt;
-    if (!own) return fail(ErrorCode::WriteFailed, "métadonnées TIFF : en-tête relu illisible");
+    if (!own) {
+        return fail(ErrorCode::WriteFailed, "métadonnées TIFF : en-tête relu illisible");
+    }
     const ByteOrder order = view->order();
 
     TiffDirectory first;
     first.entries = own->entries;
     const auto has = [&](std::uint16_t tag) { return first.find(tag) != nullptr; };
     const std::uint64_t base = (static_cast<std::uint64_t>(st.st_size) + 1) & ~std::uint64_t{1};
-    if (base > 0xFFFFFFF0u) return Ok{};
+    if (base > 0xFFFFFFF0u) {
+        return Ok{};
+    }
     TiffWriter w(order, static_cast<std::uint32_t>(base));
     bool laidOut = true;
     // Each directory in its own order, turned to the file's as it is written.
@@ -85,20 +103,26 @@ Status addTiffMetadata(const std::string& path, const Metadata& metadata) {
         return at.value_or(0);
     };
     if (const auto parts = exifDirectories(metadata.exif)) {
-        for (const TiffEntry& e : parts->image.entries)
-            if (!has(e.tag)) first.entries.push_back(inOrder(e, parts->order, order));
+        for (const TiffEntry& e : parts->image.entries) {
+            if (!has(e.tag)) {
+                first.entries.push_back(inOrder(e, parts->order, order));
+            }
+        }
         if (parts->exif) {
             TiffDirectory exif = *parts->exif;
-            if (parts->interop)
+            if (parts->interop) {
                 exif.entries.push_back(
                     linkEntry(kTagInteropIfd, add(*parts->interop, parts->order), parts->order));
+            }
             first.entries.push_back(linkEntry(kTagExifIfd, add(exif, parts->order), order));
         }
-        if (parts->gps)
+        if (parts->gps) {
             first.entries.push_back(linkEntry(kTagGpsIfd, add(*parts->gps, parts->order), order));
+        }
     }
-    if (!metadata.xmp.empty() && !has(kTagXmp))
+    if (!metadata.xmp.empty() && !has(kTagXmp)) {
         first.entries.push_back(bytesEntry(kTagXmp, kTypeByte, metadata.xmp));
+    }
     if (!metadata.iptc.empty() && !has(kTagIptc)) {
         std::vector<std::uint8_t> padded = metadata.iptc;
         padded.resize((padded.size() + 3) & ~std::size_t{3}, 0);
@@ -106,7 +130,9 @@ Status addTiffMetadata(const std::string& path, const Metadata& metadata) {
     }
     // Past what a classic TIFF can address: the picture goes without them.
     const auto at = laidOut ? w.add(first, order) : std::nullopt;
-    if (!at) return Ok{};
+    if (!at) {
+        return Ok{};
+    }
 
     std::uint8_t link0[4];
     put32(link0, *at, order);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "convertimg/core/Error.h"
 #include "convertimg/core/Metadata.h"
-
-#include <string>
 
 namespace convertimg::metadata {
 

@@ -1,10 +1,10 @@
 #include "convertimg/metadata/TiffStructure.h"
 
-#include "convertimg/metadata/MakerNote.h"
-
 #include <algorithm>
 #include <array>
 #include <limits>
+
+#include "convertimg/metadata/MakerNote.h"
 
 namespace convertimg::metadata {
 namespace {
@@ -18,10 +18,13 @@ std::size_t swapUnit(std::uint16_t type) {
 
 void reorder(std::vector<std::uint8_t>& value, std::uint16_t type) {
     const std::size_t unit = swapUnit(type);
-    if (unit < 2) return;
-    for (std::size_t i = 0; i + unit <= value.size(); i += unit)
+    if (unit < 2) {
+        return;
+    }
+    for (std::size_t i = 0; i + unit <= value.size(); i += unit) {
         std::reverse(value.begin() + static_cast<std::ptrdiff_t>(i),
                      value.begin() + static_cast<std::ptrdiff_t>(i + unit));
+    }
 }
 
 }  // namespace
@@ -56,16 +59,25 @@ void put32(std::uint8_t* p, std::uint32_t v, ByteOrder order) {
 }
 
 const TiffEntry* TiffDirectory::find(std::uint16_t tag) const {
-    for (const TiffEntry& e : entries)
-        if (e.tag == tag) return &e;
+    for (const TiffEntry& e : entries) {
+        if (e.tag == tag) {
+            return &e;
+        }
+    }
     return nullptr;
 }
 
 std::optional<std::uint32_t> TiffDirectory::number(std::uint16_t tag, ByteOrder order) const {
     const TiffEntry* e = find(tag);
-    if (!e || e->count != 1) return std::nullopt;
-    if (e->type == kTypeShort) return get16(e->value.data(), order);
-    if (e->type == kTypeLong) return get32(e->value.data(), order);
+    if (!e || e->count != 1) {
+        return std::nullopt;
+    }
+    if (e->type == kTypeShort) {
+        return get16(e->value.data(), order);
+    }
+    if (e->type == kTypeLong) {
+        return get32(e->value.data(), order);
+    }
     return std::nullopt;
 }
 
@@ -74,14 +86,18 @@ TiffView::TiffView(const InputFile& file, std::uint64_t base, ByteOrder order)
 
 std::optional<TiffView> TiffView::open(const InputFile& file, std::uint64_t base) {
     std::uint8_t head[8] = {};
-    if (base > file.size() || !file.readExactly(base, head)) return std::nullopt;
+    if (base > file.size() || !file.readExactly(base, head)) {
+        return std::nullopt;
+    }
     ByteOrder order = ByteOrder::Little;
     if (head[0] == 'M' && head[1] == 'M') {
         order = ByteOrder::Big;
     } else if (!(head[0] == 'I' && head[1] == 'I')) {
         return std::nullopt;
     }
-    if (get16(head + 2, order) != 42) return std::nullopt;
+    if (get16(head + 2, order) != 42) {
+        return std::nullopt;
+    }
     TiffView view(file, base, order);
     view.first_ = get32(head + 4, order);
     return view;
@@ -95,10 +111,14 @@ bool TiffView::read(std::uint64_t offset, std::span<std::uint8_t> into) const {
 std::optional<TiffDirectory> TiffView::directory(std::uint32_t offset, std::size_t& budget,
                                                  bool (*keep)(std::uint16_t)) const {
     std::uint8_t countField[2];
-    if (offset < 8 || !read(offset, countField)) return std::nullopt;
+    if (offset < 8 || !read(offset, countField)) {
+        return std::nullopt;
+    }
     const std::size_t count = get16(countField, order_);
     std::vector<std::uint8_t> raw(count * kEntryBytes + 4);
-    if (!read(std::uint64_t{offset} + 2, raw)) return std::nullopt;
+    if (!read(std::uint64_t{offset} + 2, raw)) {
+        return std::nullopt;
+    }
     TiffDirectory dir;
     dir.at = offset;
     dir.next = get32(raw.data() + count * kEntryBytes, order_);
@@ -115,16 +135,24 @@ std::optional<TiffDirectory> TiffView::directory(std::uint32_t offset, std::size
             dir.fullyKnown = false;
             continue;
         }
-        if (keep && !keep(e.tag)) continue;
+        if (keep && !keep(e.tag)) {
+            continue;
+        }
         const std::uint64_t bytes = std::uint64_t{e.count} * size;
-        if (bytes > budget) return std::nullopt;
+        if (bytes > budget) {
+            return std::nullopt;
+        }
         if (bytes <= 4) {
             e.value.assign(p + 8, p + 8 + bytes);
         } else {
             const std::uint32_t at = get32(p + 8, order_);
-            if (at > size_ || bytes > size_ - at) return std::nullopt;
+            if (at > size_ || bytes > size_ - at) {
+                return std::nullopt;
+            }
             e.value.resize(static_cast<std::size_t>(bytes));
-            if (!read(at, e.value)) return std::nullopt;
+            if (!read(at, e.value)) {
+                return std::nullopt;
+            }
             e.valueAt = at;
             dir.end = std::max<std::uint32_t>(dir.end, static_cast<std::uint32_t>(at + bytes));
         }
@@ -135,7 +163,9 @@ std::optional<TiffDirectory> TiffView::directory(std::uint32_t offset, std::size
 }
 
 void TiffWriter::align() {
-    if ((base_ + bytes_.size()) % 2 != 0) bytes_.push_back(0);
+    if ((base_ + bytes_.size()) % 2 != 0) {
+        bytes_.push_back(0);
+    }
 }
 
 void TiffWriter::header() {
@@ -152,23 +182,31 @@ std::optional<std::uint32_t> TiffWriter::add(const TiffDirectory& dir, ByteOrder
                                              std::uint32_t next) {
     align();
     std::vector<const TiffEntry*> sorted;
-    for (const TiffEntry& e : dir.entries) sorted.push_back(&e);
+    for (const TiffEntry& e : dir.entries) {
+        sorted.push_back(&e);
+    }
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const TiffEntry* a, const TiffEntry* b) { return a->tag < b->tag; });
     const std::size_t start = bytes_.size();
     const std::size_t tableBytes = 2 + sorted.size() * kEntryBytes + 4;
     std::uint64_t total = std::uint64_t{base_} + start + tableBytes;
-    for (const TiffEntry* e : sorted)
-        if (e->value.size() > 4) total += e->value.size() + 1;
-    if (sorted.size() > 0xFFFF || total > std::numeric_limits<std::uint32_t>::max())
+    for (const TiffEntry* e : sorted) {
+        if (e->value.size() > 4) {
+            total += e->value.size() + 1;
+        }
+    }
+    if (sorted.size() > 0xFFFF || total > std::numeric_limits<std::uint32_t>::max()) {
         return std::nullopt;
+    }
 
     bytes_.resize(start + tableBytes);
     put16(bytes_.data() + start, static_cast<std::uint16_t>(sorted.size()), order_);
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const TiffEntry& e = *sorted[i];
         std::vector<std::uint8_t> value = e.value;
-        if (valueOrder != order_) reorder(value, e.type);
+        if (valueOrder != order_) {
+            reorder(value, e.type);
+        }
         const std::size_t at = start + 2 + i * kEntryBytes;
         put16(bytes_.data() + at, e.tag, order_);
         put16(bytes_.data() + at + 2, e.type, order_);
@@ -182,8 +220,9 @@ std::optional<std::uint32_t> TiffWriter::add(const TiffDirectory& dir, ByteOrder
             const auto to = static_cast<std::uint32_t>(base_ + placed);
             put32(bytes_.data() + at + 8, to, order_);
             bytes_.insert(bytes_.end(), value.begin(), value.end());
-            if (e.tag == kTagMakerNote && e.valueAt != 0)
+            if (e.tag == kTagMakerNote && e.valueAt != 0) {
                 moveMakerNote({bytes_.data() + placed, value.size()}, e.valueAt, to, valueOrder);
+            }
         }
     }
     put32(bytes_.data() + start + 2 + sorted.size() * kEntryBytes, next, order_);
@@ -210,7 +249,9 @@ TiffEntry linkEntry(std::uint16_t tag, std::uint32_t offset, ByteOrder order) {
 }
 
 TiffEntry inOrder(TiffEntry entry, ByteOrder from, ByteOrder to) {
-    if (from != to) reorder(entry.value, entry.type);
+    if (from != to) {
+        reorder(entry.value, entry.type);
+    }
     return entry;
 }
 

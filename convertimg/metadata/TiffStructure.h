@@ -1,12 +1,12 @@
 #pragma once
 
-#include "convertimg/core/InputFile.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "convertimg/core/InputFile.h"
 
 // The directories of a TIFF structure: the EXIF block of a JPEG or PNG, or a
 // TIFF file's own. Read with every offset and count checked against the

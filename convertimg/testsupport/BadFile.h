@@ -1,10 +1,10 @@
 #pragma once
 
-#include "convertimg/core/Codec.h"
-#include "convertimg/core/Error.h"
-
 #include <ostream>
 #include <string>
+
+#include "convertimg/core/Codec.h"
+#include "convertimg/core/Error.h"
 
 namespace convertimg {
 

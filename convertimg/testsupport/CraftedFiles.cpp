@@ -25,16 +25,22 @@ Bytes bmpFile(std::uint32_t infoSize, std::int32_t width, std::int32_t height, u
         f.u32(static_cast<std::uint32_t>(palette.size())).u32(0);
         std::size_t written = 40;
         if (infoSize > 40) {
-            for (std::size_t i = 0; i < 4; ++i, written += 4)
+            for (std::size_t i = 0; i < 4; ++i, written += 4) {
                 f.u32(i < masks.size() ? masks[i] : 0);
+            }
         }
         f.zeros(infoSize - written);
-        if (masksAfter)
-            for (std::uint32_t m : masks) f.u32(m);
+        if (masksAfter) {
+            for (std::uint32_t m : masks) {
+                f.u32(m);
+            }
+        }
     }
     for (const Rgba& c : palette) {
         f.raw({c.b, c.g, c.r});
-        if (!core) f.u8(0);
+        if (!core) {
+            f.u8(0);
+        }
     }
     f.data.insert(f.data.end(), data.begin(), data.end());
     return f;

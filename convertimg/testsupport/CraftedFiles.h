@@ -1,9 +1,9 @@
 #pragma once
 
-#include "convertimg/testsupport/TestImages.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "convertimg/testsupport/TestImages.h"
 
 // Small files of the formats the converter reads by itself, written field by
 // field, for variants no other program need have made.

@@ -33,12 +33,14 @@ std::string englishWordIn(const std::string& text) {
         // A word next to an accented letter is French ("été"), not one of these.
         const bool accented = i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80;
         if (!word.empty() && !accented &&
-            std::find(std::begin(kEnglish), std::end(kEnglish), word) != std::end(kEnglish))
+            std::find(std::begin(kEnglish), std::end(kEnglish), word) != std::end(kEnglish)) {
             return word;
+        }
         if (accented) {
             while (i < text.size() && (std::isalpha(static_cast<unsigned char>(text[i])) ||
-                                       static_cast<unsigned char>(text[i]) >= 0x80))
+                                       static_cast<unsigned char>(text[i]) >= 0x80)) {
                 ++i;
+            }
         }
         word.clear();
     }

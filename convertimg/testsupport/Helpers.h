@@ -1,14 +1,14 @@
 #pragma once
 
-#include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/PixelBuffer.h"
-
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/PixelBuffer.h"
 
 namespace convertimg::test {
 
@@ -17,8 +17,12 @@ namespace convertimg::test {
 class SchedulerWithHelpers {
   public:
     explicit SchedulerWithHelpers(int count) {
-        for (int i = 0; i < count; ++i) helpers_.emplace_back([this] { scheduler_.help(); });
-        while (count > 0 && !scheduler_.helpersIdle()) std::this_thread::yield();
+        for (int i = 0; i < count; ++i) {
+            helpers_.emplace_back([this] { scheduler_.help(); });
+        }
+        while (count > 0 && !scheduler_.helpersIdle()) {
+            std::this_thread::yield();
+        }
     }
     ~SchedulerWithHelpers() {
         scheduler_.close();

@@ -60,7 +60,9 @@ std::vector<std::uint8_t> baselineJpeg(int width, int height, const BaselineLayo
         c.restart_in_rows = layout.restartRows;
         c.arith_code = layout.arithmetic ? TRUE : FALSE;
         c.optimize_coding = layout.optimizeCoding ? TRUE : FALSE;
-        if (layout.components == 4) c.write_Adobe_marker = TRUE;
+        if (layout.components == 4) {
+            c.write_Adobe_marker = TRUE;
+        }
     });
 }
 

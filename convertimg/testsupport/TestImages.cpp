@@ -92,8 +92,9 @@ std::vector<Rgba> pixelsOf(const Image& image) {
     const std::vector<std::uint8_t> rgba = toRgba(image);
     std::vector<Rgba> out;
     out.reserve(rgba.size() / 4);
-    for (std::size_t i = 0; i < rgba.size(); i += 4)
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
         out.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+    }
     return out;
 }
 
@@ -110,25 +111,33 @@ std::vector<std::uint8_t> flattenOnWhite(std::vector<std::uint8_t> rgba) {
 }
 
 std::vector<std::uint8_t> thresholdAlpha(std::vector<std::uint8_t> rgba) {
-    for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i + 3] = rgba[i + 3] < 128 ? 0 : 255;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i + 3] = rgba[i + 3] < 128 ? 0 : 255;
+    }
     return hideTransparent(std::move(rgba));
 }
 
 std::vector<std::uint8_t> hideTransparent(std::vector<std::uint8_t> rgba) {
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        if (rgba[i + 3] == 0) rgba[i] = rgba[i + 1] = rgba[i + 2] = 0;
+        if (rgba[i + 3] == 0) {
+            rgba[i] = rgba[i + 1] = rgba[i + 2] = 0;
+        }
     }
     return rgba;
 }
 
 double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    if (a.size() != b.size() || a.empty()) return 0.0;
+    if (a.size() != b.size() || a.empty()) {
+        return 0.0;
+    }
     double sum = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         const double d = double(a[i]) - double(b[i]);
         sum += d * d;
     }
-    if (sum == 0) return std::numeric_limits<double>::infinity();
+    if (sum == 0) {
+        return std::numeric_limits<double>::infinity();
+    }
     return 10.0 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
 }
 
@@ -150,9 +159,13 @@ std::string firstDifference(const std::vector<std::uint8_t>& a,
         for (int k = 0; k < 4; ++k) {
             if (a[i + k] != b[i + k]) {
                 std::string s = "pixel " + std::to_string(i / 4) + ": ";
-                for (int j = 0; j < 4; ++j) s += std::to_string(a[i + j]) + " ";
+                for (int j = 0; j < 4; ++j) {
+                    s += std::to_string(a[i + j]) + " ";
+                }
                 s += "vs ";
-                for (int j = 0; j < 4; ++j) s += std::to_string(b[i + j]) + " ";
+                for (int j = 0; j < 4; ++j) {
+                    s += std::to_string(b[i + j]) + " ";
+                }
                 return s;
             }
         }
@@ -162,8 +175,9 @@ std::string firstDifference(const std::vector<std::uint8_t>& a,
 
 std::vector<std::uint8_t> fakeIccProfile(std::size_t bytes, const char* colourSpace) {
     std::vector<std::uint8_t> profile(std::max<std::size_t>(bytes, 128));
-    for (std::size_t i = 0; i < profile.size(); ++i)
+    for (std::size_t i = 0; i < profile.size(); ++i) {
         profile[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
     std::copy(colourSpace, colourSpace + 4, profile.begin() + 16);
     return profile;
 }

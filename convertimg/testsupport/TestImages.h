@@ -1,14 +1,14 @@
 #pragma once
 
-#include "convertimg/core/Codec.h"
-#include "convertimg/core/Image.h"
-#include "convertimg/core/PixelRows.h"
-
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "convertimg/core/Codec.h"
+#include "convertimg/core/Image.h"
+#include "convertimg/core/PixelRows.h"
 
 // Images made by the tests and their pixels compared.
 namespace convertimg::test {
@@ -23,7 +23,9 @@ struct Bytes {
     Bytes& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8); }
     Bytes& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
     Bytes& raw(std::initializer_list<unsigned> values) {
-        for (unsigned v : values) u8(v);
+        for (unsigned v : values) {
+            u8(v);
+        }
         return *this;
     }
     Bytes& zeros(std::size_t n) {
@@ -31,7 +33,9 @@ struct Bytes {
         return *this;
     }
     Bytes& text(const char* s) {
-        while (*s) u8(static_cast<unsigned char>(*s++));
+        while (*s) {
+            u8(static_cast<unsigned char>(*s++));
+        }
         return *this;
     }
 };

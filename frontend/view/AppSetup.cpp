@@ -7,8 +7,8 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
-#include "viewkit/FocusRingStyle.h"
-#include "viewkit/FontSubstitutes.h"
+#include "viewkit/view/FocusRingStyle.h"
+#include "viewkit/view/FontSubstitutes.h"
 
 namespace frontend::view {
 

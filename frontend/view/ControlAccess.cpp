@@ -6,7 +6,7 @@
 
 #include "frontend/core/ControlAccessTable.h"
 #include "frontend/core/ControlTable.h"
-#include "viewkit/AccessibleControl.h"
+#include "viewkit/view/AccessibleControl.h"
 
 namespace frontend::view {
 namespace {
@@ -30,7 +30,9 @@ void describeControls(QWidget& window, const QHash<QString, QWidget*>& controls)
         const QString name = QString::fromLatin1(access.control);
         QWidget* widget = name == window.objectName() ? &window : controls.value(name, nullptr);
         const ControlRow* row = findControl(access.control);
-        if (widget == nullptr || row == nullptr) continue;
+        if (widget == nullptr || row == nullptr) {
+            continue;
+        }
         widget->setAccessibleName(
             QString::fromUtf8(access.name != nullptr ? access.name : row->caption));
         widget->setAccessibleDescription(QString::fromUtf8(access.description));
@@ -40,7 +42,9 @@ void describeControls(QWidget& window, const QHash<QString, QWidget*>& controls)
         }
         QWidget* group =
             access.group != nullptr ? controls.value(QString::fromLatin1(access.group)) : nullptr;
-        if (group != nullptr) viewkit::setAccessibleGroup(*widget, *group);
+        if (group != nullptr) {
+            viewkit::setAccessibleGroup(*widget, *group);
+        }
         if (group != nullptr || access.groupsOthers) {
             viewkit::setAccessibleRole(*widget, roleOf(*widget, access));
         }

@@ -8,9 +8,9 @@
 
 #include "frontend/view/OptionButton.h"
 #include "frontend/view/QualitySlider.h"
-#include "viewkit/CommandButton.h"
-#include "viewkit/ControlLook.h"
 #include "viewkit/core/Twips.h"
+#include "viewkit/view/CommandButton.h"
+#include "viewkit/view/ControlLook.h"
 
 namespace frontend::view {
 namespace {

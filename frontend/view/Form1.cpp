@@ -12,9 +12,9 @@
 #include "frontend/view/ControlAccess.h"
 #include "frontend/view/ControlFactory.h"
 #include "infowindows/view/InfoWindows.h"
-#include "viewkit/ControlLook.h"
-#include "viewkit/FrameCentring.h"
-#include "viewkit/ProgramIcon.h"
+#include "viewkit/view/ControlLook.h"
+#include "viewkit/view/FrameCentring.h"
+#include "viewkit/view/ProgramIcon.h"
 
 namespace frontend::view {
 namespace {

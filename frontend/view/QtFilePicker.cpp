@@ -27,7 +27,9 @@ bool QtFilePicker::CompletionGuard::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Show && !dialog_.isVisible()) {
         auto* list = static_cast<QWidget*>(watched);
         QTimer::singleShot(0, list, [list, this] {
-            if (!dialog_.isVisible()) list->hide();
+            if (!dialog_.isVisible()) {
+                list->hide();
+            }
         });
     }
     return false;

@@ -12,7 +12,7 @@
 #include "platform/HostProcessStarter.h"
 #include "platform/ProgramFolder.h"
 #include "shortnames/ShortNames.h"
-#include "viewkit/DisplayProbe.h"
+#include "viewkit/view/DisplayProbe.h"
 
 // The program reads no command-line arguments: every start begins from the
 // window's defaults.

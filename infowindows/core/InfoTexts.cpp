@@ -52,7 +52,9 @@ template <std::size_t N>
 QStringList toLines(const std::array<const char*, N>& table) {
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(N));
-    for (const char* line : table) lines.append(QString::fromUtf8(line));
+    for (const char* line : table) {
+        lines.append(QString::fromUtf8(line));
+    }
     return lines;
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "infowindows/core/AboutToggle.h"
 
@@ -24,7 +24,9 @@ class AboutToggleSequence : public testing::TestWithParam<Sequence> {};
 TEST_P(AboutToggleSequence, ActivationsFollowTheToggle) {
     AboutToggle toggle;
     std::vector<Action> got;
-    for (std::size_t i = 0; i < GetParam().expected.size(); ++i) got.push_back(toggle.activate());
+    for (std::size_t i = 0; i < GetParam().expected.size(); ++i) {
+        got.push_back(toggle.activate());
+    }
     EXPECT_EQ(got, GetParam().expected);
     EXPECT_EQ(toggle.aig(), GetParam().aigAfter);
 }

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QPushButton>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "infowindows/core/InfoTexts.h"
 #include "infowindows/tests/WidgetTestSupport.h"
@@ -120,9 +120,10 @@ TEST_F(Form2Sequence, ClosingTheMainWindowLeavesItOpen) {
 TEST(Form2, AboutLinesFitTheWindow) {
     Form2 about;
     const QFontMetrics metrics(about.font());
-    for (const QString& line : aboutText())
+    for (const QString& line : aboutText()) {
         EXPECT_LE(metrics.horizontalAdvance(line), about.clientSize().width())
             << line.toStdString();
+    }
     // Six printed lines end above the button.
     EXPECT_LE(metrics.height() * aboutText().size(), about.command1()->geometry().top());
 }

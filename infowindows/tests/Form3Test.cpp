@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QPushButton>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "infowindows/core/InfoTexts.h"
 #include "infowindows/core/PrintedPage.h"
@@ -92,8 +92,9 @@ TEST_F(Form3Printing, OkClosesAndTheNextShowingStartsAtTheTop) {
 TEST(Form3, HelpLinesFitTheWindowWidth) {
     Form3 help;
     const QFontMetrics metrics(help.font());
-    for (const QString& line : helpText())
+    for (const QString& line : helpText()) {
         EXPECT_LE(metrics.horizontalAdvance(line), help.clientSize().width()) << line.toStdString();
+    }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@ namespace {
 
 qsizetype leadingBlanks(const QString& line) {
     qsizetype n = 0;
-    while (n < line.size() && line[n] == QLatin1Char(' ')) ++n;
+    while (n < line.size() && line[n] == QLatin1Char(' ')) {
+        ++n;
+    }
     return n;
 }
 
@@ -86,7 +88,9 @@ TEST(AboutText, SixLinesWithTheirIndentation) {
         qsizetype index;
         qsizetype blanks;
     };
-    for (qsizetype empty : {0, 2, 4}) EXPECT_TRUE(about[empty].isEmpty()) << "line " << empty;
+    for (qsizetype empty : {0, 2, 4}) {
+        EXPECT_TRUE(about[empty].isEmpty()) << "line " << empty;
+    }
     for (const Line& l : {Line{1, 6}, Line{3, 12}, Line{5, 9}}) {
         EXPECT_EQ(leadingBlanks(about[l.index]), l.blanks) << "line " << l.index;
         EXPECT_GT(about[l.index].size(), l.blanks) << "line " << l.index;

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QFontMetrics>
 #include <QPushButton>
+
+#include <gtest/gtest.h>
 
 #include "infowindows/core/InfoTexts.h"
 #include "infowindows/tests/WidgetTestSupport.h"
@@ -18,7 +18,9 @@ using test::settle;
 QString spoken(const QStringList& lines) {
     QStringList said;
     for (const QString& line : lines) {
-        if (!line.trimmed().isEmpty()) said.append(line.trimmed());
+        if (!line.trimmed().isEmpty()) {
+            said.append(line.trimmed());
+        }
     }
     return said.join(QLatin1Char('\n'));
 }

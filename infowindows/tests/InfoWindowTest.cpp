@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <QFontInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <functional>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "infowindows/tests/WidgetTestSupport.h"
 #include "infowindows/view/Form2.h"
@@ -73,10 +73,11 @@ TEST_P(InfoWindowBuild, CaptionSizeFontsButtonAndIcon) {
     EXPECT_GT(test::darkPixels(icon, icon.rect()), 0) << "drawn, not blank";
 
     const QColor corner = w->grab().toImage().pixelColor(2, 2);
-    if (c.whiteBackground)
+    if (c.whiteBackground) {
         EXPECT_EQ(corner, QColor(Qt::white));
-    else
+    } else {
         EXPECT_EQ(corner, QPalette().color(QPalette::Window));
+    }
 }
 
 TEST_P(InfoWindowBuild, CentresItselfAtLoadOnly) {

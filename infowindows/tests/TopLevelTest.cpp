@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include "infowindows/tests/WidgetTestSupport.h"
 #include "infowindows/view/Form2.h"

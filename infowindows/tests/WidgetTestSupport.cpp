@@ -1,8 +1,9 @@
 #include "infowindows/tests/WidgetTestSupport.h"
 
-#include <QtGui/qrgb.h>
 #include <QApplication>
 #include <QWidget>
+
+#include <QtGui/qrgb.h>
 
 namespace infowindows::test {
 
@@ -21,9 +22,13 @@ void activate(QWidget& window) {
 int darkPixels(const QImage& image, const QRect& area) {
     const QRect clipped = area.intersected(image.rect());
     int dark = 0;
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
-        for (int x = clipped.left(); x <= clipped.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 110) ++dark;
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 110) {
+                ++dark;
+            }
+        }
+    }
     return dark;
 }
 

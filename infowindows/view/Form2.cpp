@@ -4,7 +4,7 @@
 
 #include "infowindows/core/InfoTexts.h"
 #include "infowindows/view/InfoIcons.h"
-#include "viewkit/ProgramActivation.h"
+#include "viewkit/view/ProgramActivation.h"
 
 namespace infowindows {
 

@@ -53,14 +53,18 @@ QIcon notepadIcon() {
     p.drawRect(sheet);
 
     p.setPen(QPen(QColor(0x7F, 0xB2, 0xE5), 1));  // ruled lines
-    for (int y = 12; y <= 28; y += 3) p.drawLine(QPointF(7, y + 0.5), QPointF(26, y + 0.5));
+    for (int y = 12; y <= 28; y += 3) {
+        p.drawLine(QPointF(7, y + 0.5), QPointF(26, y + 0.5));
+    }
     p.setPen(QPen(QColor(0xE0, 0x40, 0x40), 1));  // margin
     p.drawLine(QPointF(10.5, 8), QPointF(10.5, 30));
 
     // The spiral: rings through the top edge of the sheet.
     p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
     p.setBrush(Qt::NoBrush);
-    for (int x = 8; x <= 24; x += 4) p.drawEllipse(QRectF(x, 2, 3, 6));
+    for (int x = 8; x <= 24; x += 4) {
+        p.drawEllipse(QRectF(x, 2, 3, 6));
+    }
     p.end();
     return QIcon(pixmap);
 }

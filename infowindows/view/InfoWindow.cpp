@@ -8,13 +8,13 @@
 #include <QScreen>
 
 #include "infowindows/view/InfoWindowAccessible.h"
-#include "viewkit/AccessibleControl.h"
-#include "viewkit/CommandButton.h"
-#include "viewkit/ControlLook.h"
-#include "viewkit/FontSubstitutes.h"
-#include "viewkit/FrameCentring.h"
-#include "viewkit/ProgramActivation.h"
 #include "viewkit/core/Twips.h"
+#include "viewkit/view/AccessibleControl.h"
+#include "viewkit/view/CommandButton.h"
+#include "viewkit/view/ControlLook.h"
+#include "viewkit/view/FontSubstitutes.h"
+#include "viewkit/view/FrameCentring.h"
+#include "viewkit/view/ProgramActivation.h"
 
 namespace infowindows {
 namespace {
@@ -118,8 +118,12 @@ void InfoWindow::paintEvent(QPaintEvent* event) {
     const QStringList& lines = page_.lines();
     for (qsizetype row = 0; row < lines.size(); ++row) {
         const qint64 top = PrintedPage::lineTop(row, lineHeight);
-        if (top > dirty.bottom()) break;
-        if (top + lineHeight <= dirty.top() || lines[row].isEmpty()) continue;
+        if (top > dirty.bottom()) {
+            break;
+        }
+        if (top + lineHeight <= dirty.top() || lines[row].isEmpty()) {
+            continue;
+        }
         painter.drawText(0, static_cast<int>(top) + metrics.ascent(), lines[row]);
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <span>
 
 #include "infowindows/core/InfoWindowLayout.h"

@@ -17,7 +17,9 @@ QString printedText(const PrintedPage& page) {
 QString spokenText(const PrintedPage& page) {
     QStringList spoken;
     for (const QString& line : page.lines()) {
-        if (!line.trimmed().isEmpty()) spoken.append(line.trimmed());
+        if (!line.trimmed().isEmpty()) {
+            spoken.append(line.trimmed());
+        }
     }
     return spoken.join(QLatin1Char('\n'));
 }
@@ -28,12 +30,16 @@ class InfoWindowAccessible : public QAccessibleWidget, public QAccessibleTextInt
         : QAccessibleWidget(window, QAccessible::Dialog) {}
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Description) return spokenText(info()->page());
+        if (t == QAccessible::Description) {
+            return spokenText(info()->page());
+        }
         return QAccessibleWidget::text(t);
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -82,11 +88,17 @@ class InfoWindowAccessible : public QAccessibleWidget, public QAccessibleTextInt
         const QStringList& lines = info()->page().lines();
         const QFontMetrics metrics(info()->font());
         const QPoint local = info()->mapFromGlobal(point);
-        if (local.y() < 0 || metrics.height() <= 0) return -1;
+        if (local.y() < 0 || metrics.height() <= 0) {
+            return -1;
+        }
         const qsizetype row = local.y() / metrics.height();
-        if (row >= lines.size()) return -1;
+        if (row >= lines.size()) {
+            return -1;
+        }
         int start = 0;
-        for (qsizetype r = 0; r < row; ++r) start += static_cast<int>(lines[r].size()) + 1;
+        for (qsizetype r = 0; r < row; ++r) {
+            start += static_cast<int>(lines[r].size()) + 1;
+        }
         for (qsizetype column = 0; column < lines[row].size(); ++column) {
             if (metrics.horizontalAdvance(lines[row].left(column + 1)) > local.x()) {
                 return start + static_cast<int>(column);
@@ -100,7 +112,9 @@ class InfoWindowAccessible : public QAccessibleWidget, public QAccessibleTextInt
 };
 
 QAccessibleInterface* infoWindowFactory(const QString&, QObject* object) {
-    if (auto* window = qobject_cast<InfoWindow*>(object)) return new InfoWindowAccessible(window);
+    if (auto* window = qobject_cast<InfoWindow*>(object)) {
+        return new InfoWindowAccessible(window);
+    }
     return nullptr;
 }
 

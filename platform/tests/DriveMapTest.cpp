@@ -1,21 +1,19 @@
-#include "platform/DriveMap.h"
-
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <ostream>
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/DriveMap.h"
 #include "platform/tests/TempTree.h"
 
 namespace {
 
 using platform::DriveMap;
-using platform::testing::asWindows;
+using platform::test::asWindows;
 
 const QString kRoot = QStringLiteral("/data/conversion-images/drive_c");
 
@@ -108,10 +106,11 @@ class FreshDataHome {
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.path()));
     }
     ~FreshDataHome() {
-        if (wasSet_)
+        if (wasSet_) {
             qputenv("XDG_DATA_HOME", before_);
-        else
+        } else {
             qunsetenv("XDG_DATA_HOME");
+        }
     }
     FreshDataHome(const FreshDataHome&) = delete;
     FreshDataHome& operator=(const FreshDataHome&) = delete;

@@ -1,21 +1,19 @@
-#include "platform/HostFileSystem.h"
-
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/HostFileSystem.h"
 #include "platform/tests/TempTree.h"
 #include "shortnames/ShortNames.h"
 
 namespace {
 
 using platform::HostFileSystem;
-using platform::testing::asWindows;
-using platform::testing::TempTree;
+using platform::test::asWindows;
+using platform::test::TempTree;
 
 const QString kTempo = QStringLiteral("C:\\WINDOWS\\TEMP\\TEMPO");
 constexpr auto kReplace = platform::FileSystem::CaseVariants::Replace;

@@ -1,24 +1,23 @@
-#include "platform/HostProcessStarter.h"
-
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <functional>
 
+#include <gtest/gtest.h>
+
+#include "platform/HostProcessStarter.h"
 #include "platform/tests/TempTree.h"
 #include "shortnames/ShortNames.h"
 
 namespace {
 
-using platform::testing::asWindows;
+using platform::test::asWindows;
 
 using platform::HostFileSystem;
 using platform::HostProcessStarter;
 using platform::RunningProcess;
-using platform::testing::TempTree;
+using platform::test::TempTree;
 
 // Waits for something the started process does; the bound only keeps a broken
 // build from hanging the test run.

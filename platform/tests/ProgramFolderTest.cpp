@@ -1,9 +1,9 @@
-#include "platform/ProgramFolder.h"
+#include <QCoreApplication>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
+#include "platform/ProgramFolder.h"
 
 namespace {
 

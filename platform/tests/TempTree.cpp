@@ -5,7 +5,7 @@
 #include <QFile>
 #include <stdexcept>
 
-namespace platform::testing {
+namespace platform::test {
 
 TempTree::TempTree() {
     if (!dir_.isValid() || !QDir().mkpath(tempo())) {
@@ -38,4 +38,4 @@ QStringList TempTree::entries(const QString& hostFolder) {
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-}  // namespace platform::testing
+}  // namespace platform::test

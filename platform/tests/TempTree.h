@@ -22,7 +22,7 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << " }";
 }
 
-namespace platform::testing {
+namespace platform::test {
 
 // A Windows-form path from a test's own text.
 inline WindowsPath asWindows(const QString& text) {
@@ -55,4 +55,4 @@ class TempTree {
     QTemporaryDir dir_;
 };
 
-}  // namespace platform::testing
+}  // namespace platform::test

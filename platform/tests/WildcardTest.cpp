@@ -1,6 +1,6 @@
-#include "platform/Wildcard.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Wildcard.h"
 
 namespace {
 

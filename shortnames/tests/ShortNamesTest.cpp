@@ -1,9 +1,9 @@
-#include "shortnames/ShortNames.h"
+#include <ostream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-#include <vector>
+#include "shortnames/ShortNames.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // Run by scratch-home-test.sh as a user would run a test program: its main
 // must have given it folders of its own before the first case.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -37,7 +36,9 @@ TEST(ScratchHome, EveryFolderIsFreshAndNoneIsTheCallers) {
 }
 
 TEST(ScratchHome, SkipsWhenAsked) {
-    if (std::getenv("PROBE_SKIP")) GTEST_SKIP() << "asked to";
+    if (std::getenv("PROBE_SKIP")) {
+        GTEST_SKIP() << "asked to";
+    }
 }
 
 TEST(ScratchHome, FailsWhenAsked) {

@@ -1,11 +1,11 @@
 #include "convertimg/batch/tests/BatchTestSupport.h"
 
-#include "convertimg/batch/DecodeFile.h"
-#include "convertimg/batch/FormatRegistry.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
-
 #include <algorithm>
 #include <fstream>
+
+#include "convertimg/batch/DecodeFile.h"
+#include "convertimg/batch/FormatRegistry.h"
+#include "convertimg/codecs/Codecs.h"
 
 namespace convertimg::test {
 
@@ -34,8 +34,9 @@ void writeBmp(const fs::path& path, int width, int height, int seed) {
     image.format = PixelFormat::RGB8;
     image.stride = static_cast<std::size_t>(width) * 3;
     image.pixels.resize(image.stride * static_cast<std::size_t>(height));
-    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
         image.pixels[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(seed) * 31);
+    }
     ASSERT_TRUE(encodeBmp(image, EncodeOptions{}, path.string()).ok());
 }
 
@@ -46,8 +47,9 @@ Image decodeFile(const fs::path& path) {
 
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

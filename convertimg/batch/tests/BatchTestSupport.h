@@ -1,13 +1,13 @@
 #pragma once
 
-#include "convertimg/core/Image.h"
-#include "convertimg/testsupport/TestFiles.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/core/Image.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 namespace convertimg::test {
 

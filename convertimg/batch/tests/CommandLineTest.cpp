@@ -1,11 +1,11 @@
 // Argument lists as people type them, and what the converter makes of each:
 // switches and formats in any capitals, the options before the two paths.
-#include "convertimg/batch/CommandLine.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "convertimg/batch/CommandLine.h"
 
 namespace convertimg {
 namespace {
@@ -23,7 +23,9 @@ void PrintTo(const LineCase& c, std::ostream* out) {
 
 std::string outcomeOf(std::span<const std::string_view> arguments) {
     const auto line = parseCommandLine(arguments);
-    if (!line) return message(line.error());
+    if (!line) {
+        return message(line.error());
+    }
     const CommandLine& l = line.value();
     return std::string(l.format->token) + (l.replace ? " R" : " -") +
            (l.encode.dither ? " D " : " - ") + std::to_string(l.encode.jpegQuality) + " " +

@@ -1,16 +1,15 @@
 // The ConvertImg program driven as the window drives it, in a scratch folder.
+#include <cstring>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include "convertimg/batch/CommandLine.h"
 #include "convertimg/batch/tests/BatchTestSupport.h"
 #include "convertimg/testsupport/CraftedFiles.h"
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
-
-#include <sys/stat.h>
-
-#include <cstring>
-#include <functional>
-
-#include <gtest/gtest.h>
 
 namespace convertimg::test {
 namespace {
@@ -32,8 +31,11 @@ class ConvertImgProgram : public ScratchFolder {
     // Lines that report a failure (the summary line, if any, is not one).
     static std::vector<std::string> failures(const ProgramRun& r) {
         std::vector<std::string> out;
-        for (const std::string& line : r.errorLines())
-            if (line.starts_with("Échec")) out.push_back(line);
+        for (const std::string& line : r.errorLines()) {
+            if (line.starts_with("Échec")) {
+                out.push_back(line);
+            }
+        }
         return out;
     }
 };
@@ -50,8 +52,9 @@ TEST_F(ConvertImgProgram, FolderPatternMatchesExtensionsWithoutRegardToCase) {
     const Image source = decodeFile(in / "B.BMP");
     const Image result = decodeFile(out / "B.tga");
     ASSERT_EQ(result.width, 4);
-    for (int y = 0; y < 4; ++y)
+    for (int y = 0; y < 4; ++y) {
         EXPECT_EQ(0, std::memcmp(source.row(y), result.row(y), 12)) << "row " << y;
+    }
 }
 
 TEST_F(ConvertImgProgram, QuestionMarkStandsForOneCharacter) {
@@ -90,8 +93,9 @@ TEST_F(ConvertImgProgram, AFailingNameCannotDriveTheTerminal) {
     const auto lines = failures(r);
     ASSERT_EQ(lines.size(), 1u) << r.errors;
     EXPECT_NE(lines[0].find("/b?[2J?31m??.bmp : "), std::string::npos) << lines[0];
-    for (const char* control : {"\x1b", "\xC2\x9B", "\x7f", "\xE9."})
+    for (const char* control : {"\x1b", "\xC2\x9B", "\x7f", "\xE9."}) {
         EXPECT_EQ(r.errors.find(control), std::string::npos);
+    }
 }
 
 TEST_F(ConvertImgProgram, AnExistingResultIsKeptWithoutReplaceAndReplacedWithIt) {
@@ -143,8 +147,9 @@ TEST_F(ConvertImgProgram, AMissingResultFolderIsMadeWithItsParents) {
     ::umask(before);
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.bmp"}));
-    for (const fs::path& made : {root / "new", root / "new" / "deeper", folder})
+    for (const fs::path& made : {root / "new", root / "new" / "deeper", folder}) {
         EXPECT_EQ(fs::status(made).permissions(), fs::perms(0750)) << made;
+    }
 }
 
 TEST_F(ConvertImgProgram, TwoSourcesWithOneBaseNameGiveOneResult) {
@@ -233,8 +238,9 @@ class BadCommandLine : public ConvertImgProgram, public ::testing::WithParamInte
 TEST_P(BadCommandLine, ExitsWithTwoAndTheUsage) {
     writeBmp(in / "a.bmp", 2, 2, 1);
     std::vector<std::string> arguments;
-    for (const std::string& a : GetParam().arguments)
+    for (const std::string& a : GetParam().arguments) {
         arguments.push_back(a == "SRC" ? pattern("*.bmp") : a == "OUT" ? out.string() : a);
+    }
     const ProgramRun r = run(arguments);
     EXPECT_EQ(r.status, 2);
     ASSERT_FALSE(r.errorLines().empty());
@@ -383,8 +389,11 @@ TEST_P(ProgramVariant, ConvertsToThePixelsDrawn) {
     ASSERT_EQ(result.width, 3);
     ASSERT_EQ(result.height, 2);
     std::vector<Rgba> pixels = pixelsOf(result);
-    for (Rgba& p : pixels)
-        if (p.a == 0) p = T;  // hidden colour does not count
+    for (Rgba& p : pixels) {
+        if (p.a == 0) {
+            p = T;  // hidden colour does not count
+        }
+    }
     EXPECT_EQ(pixels, c.expected);
 }
 

@@ -8,6 +8,11 @@
 //   CONVIMG_FAULT_TRACE   when set, the failed call's stack on standard error, and
 //                         the crash's if one follows
 // Writes to standard output and error are not counted: they carry the report.
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -19,11 +24,6 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -73,12 +73,16 @@ void printStack() {
     static const auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
     for (int i = 0; i < count; ++i) {
         Dl_info info{};
-        if (::dladdr(frames[i], &info) == 0 || !info.dli_fname) continue;
+        if (::dladdr(frames[i], &info) == 0 || !info.dli_fname) {
+            continue;
+        }
         char line[512];
         const int n = std::snprintf(line, sizeof line, "%s 0x%zx\n", info.dli_fname,
                                     static_cast<size_t>(static_cast<char*>(frames[i]) -
                                                         static_cast<char*>(info.dli_fbase)));
-        if (n > 0) (void)!realWrite(2, line, static_cast<size_t>(n));
+        if (n > 0) {
+            (void)!realWrite(2, line, static_cast<size_t>(n));
+        }
     }
 }
 
@@ -94,21 +98,34 @@ extern "C" void onCrash(int signalNumber) {
 void readSettings() {
     const char* call = ::getenv("CONVIMG_FAULT_CALL");
     const char* at = ::getenv("CONVIMG_FAULT_AT");
-    for (int f = 0; call && f < kFamilyCount; ++f)
-        if (std::strcmp(call, kFamilies[f].name) == 0) gChosen = f;
+    for (int f = 0; call && f < kFamilyCount; ++f) {
+        if (std::strcmp(call, kFamilies[f].name) == 0) {
+            gChosen = f;
+        }
+    }
     gAt = at ? std::strtol(at, nullptr, 10) : 0;
     gKill = ::getenv("CONVIMG_FAULT_KILL") != nullptr;
     gTrace = ::getenv("CONVIMG_FAULT_TRACE") != nullptr;
-    if (gTrace) ::signal(SIGSEGV, &onCrash);
+    if (gTrace) {
+        ::signal(SIGSEGV, &onCrash);
+    }
 }
 
 // False when this call is the one to fail; errno is then set.
 bool proceed(Family family) {
-    if (!gInMain.load(std::memory_order_relaxed)) return true;
+    if (!gInMain.load(std::memory_order_relaxed)) {
+        return true;
+    }
     const long n = gCalls[family].fetch_add(1) + 1;
-    if (family != gChosen || n != gAt) return true;
-    if (gKill) ::kill(::getpid(), SIGKILL);
-    if (gTrace) printStack();
+    if (family != gChosen || n != gAt) {
+        return true;
+    }
+    if (gKill) {
+        ::kill(::getpid(), SIGKILL);
+    }
+    if (gTrace) {
+        printStack();
+    }
     errno = kFamilies[family].error;
     return false;
 }
@@ -117,16 +134,22 @@ bool proceed(Family family) {
 
 void writeCounts() {
     const char* path = ::getenv("CONVIMG_FAULT_COUNTS");
-    if (!path) return;
+    if (!path) {
+        return;
+    }
     static const auto realOpen = next<int (*)(const char*, int, ...)>("open");
     static const auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
     const int fd = realOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    if (fd < 0) {
+        return;
+    }
     for (int f = 0; f < kFamilyCount; ++f) {
         char line[64];
         const int n =
             std::snprintf(line, sizeof line, "%s %ld\n", kFamilies[f].name, gCalls[f].load());
-        if (n > 0) (void)!realWrite(fd, line, static_cast<size_t>(n));
+        if (n > 0) {
+            (void)!realWrite(fd, line, static_cast<size_t>(n));
+        }
     }
     ::close(fd);
 }
@@ -299,7 +322,9 @@ void* mmap64(void* at, size_t size, int protection, int flags, int fd, off64_t o
 int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                    void* argument) {
     REAL(pthread_create);
-    if (!proceed(kThread)) return EAGAIN;
+    if (!proceed(kThread)) {
+        return EAGAIN;
+    }
     return real(thread, attributes, start, argument);
 }
 
@@ -319,9 +344,13 @@ void* memalign(size_t alignment, size_t size) {
     return proceed(kAlloc) ? __libc_memalign(alignment, size) : nullptr;
 }
 int posix_memalign(void** out, size_t alignment, size_t size) {
-    if (!proceed(kAlloc)) return ENOMEM;
+    if (!proceed(kAlloc)) {
+        return ENOMEM;
+    }
     void* p = __libc_memalign(alignment, size);
-    if (!p) return ENOMEM;
+    if (!p) {
+        return ENOMEM;
+    }
     *out = p;
     return 0;
 }

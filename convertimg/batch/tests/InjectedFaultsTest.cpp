@@ -3,23 +3,22 @@
 // process killed there, and killed at random moments: every earlier result
 // stays whole unless the new one took its place whole, no temporary file
 // stays, the sources are untouched, and a failure is one French line.
-#include "convertimg/batch/TemporaryName.h"
-#include "convertimg/batch/tests/BatchTestSupport.h"
-#include "convertimg/testsupport/ProgramRun.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <ostream>
 #include <random>
 #include <thread>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "convertimg/batch/TemporaryName.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
+#include "convertimg/testsupport/ProgramRun.h"
 
 namespace convertimg::test {
 namespace {
@@ -29,14 +28,18 @@ using Files = std::map<std::string, Bytes>;  // by file name
 
 Files filesIn(const fs::path& folder) {
     Files files;
-    for (const std::string& name : namesIn(folder)) files[name] = readFile(folder / name);
+    for (const std::string& name : namesIn(folder)) {
+        files[name] = readFile(folder / name);
+    }
     return files;
 }
 
 void restore(const fs::path& folder, const Files& files) {
     fs::remove_all(folder);
     fs::create_directories(folder);
-    for (const auto& [name, bytes] : files) writeFile(folder / name, bytes);
+    for (const auto& [name, bytes] : files) {
+        writeFile(folder / name, bytes);
+    }
 }
 
 // The faults the preloaded library is told of, for the runs started meanwhile.
@@ -46,15 +49,18 @@ class Faults {
         ::setenv("LD_PRELOAD", CONVIMG_FAULT_LIBRARY, 1);
         ::setenv("CONVIMG_FAULT_CALL", call.c_str(), 1);
         ::setenv("CONVIMG_FAULT_AT", std::to_string(at).c_str(), 1);
-        if (kill) ::setenv("CONVIMG_FAULT_KILL", "1", 1);
+        if (kill) {
+            ::setenv("CONVIMG_FAULT_KILL", "1", 1);
+        }
     }
     explicit Faults(const fs::path& counts) : Faults("", 0, false) {
         ::setenv("CONVIMG_FAULT_COUNTS", counts.c_str(), 1);
     }
     ~Faults() {
         for (const char* name : {"LD_PRELOAD", "CONVIMG_FAULT_CALL", "CONVIMG_FAULT_AT",
-                                 "CONVIMG_FAULT_KILL", "CONVIMG_FAULT_COUNTS"})
+                                 "CONVIMG_FAULT_KILL", "CONVIMG_FAULT_COUNTS"}) {
             ::unsetenv(name);
+        }
     }
     Faults(const Faults&) = delete;
     Faults& operator=(const Faults&) = delete;
@@ -123,7 +129,9 @@ class EarlierResults : public ScratchFolder {
         std::map<std::string, long> calls;
         std::ifstream file(counts);
         std::string family;
-        for (long n = 0; file >> family >> n;) calls[family] = n;
+        for (long n = 0; file >> family >> n;) {
+            calls[family] = n;
+        }
         return calls;
     }
 
@@ -134,17 +142,23 @@ class EarlierResults : public ScratchFolder {
     std::vector<std::string> expectOldOrNew(bool killed = false) const {
         std::vector<std::string> earlier;
         const Files now = filesIn(out);
-        for (const auto& [name, bytes] : earlier_)
+        for (const auto& [name, bytes] : earlier_) {
             EXPECT_TRUE(now.contains(name)) << name << " lost";
+        }
         for (const auto& [name, bytes] : now) {
             const auto before = earlier_.find(name);
-            if (killed && before == earlier_.end() && isTemporaryName(name)) continue;
+            if (killed && before == earlier_.end() && isTemporaryName(name)) {
+                continue;
+            }
             EXPECT_NE(before, earlier_.end()) << name << " left, " << bytes.size() << " bytes";
-            if (before == earlier_.end()) continue;
-            if (bytes == before->second)
+            if (before == earlier_.end()) {
+                continue;
+            }
+            if (bytes == before->second) {
                 earlier.push_back(name);
-            else
+            } else {
                 EXPECT_EQ(bytes, new_.at(name)) << name << " is neither the earlier nor the new";
+            }
         }
         EXPECT_TRUE(filesIn(in) == sources_) << "a source changed";
         return earlier;
@@ -184,8 +198,11 @@ class EarlierResults : public ScratchFolder {
     }
 
     std::string sourceOf(const std::string& result) const {
-        for (const auto& [name, bytes] : sources_)
-            if (fs::path(name).stem() == fs::path(result).stem()) return name;
+        for (const auto& [name, bytes] : sources_) {
+            if (fs::path(name).stem() == fs::path(result).stem()) {
+                return name;
+            }
+        }
         return {};
     }
 
@@ -199,7 +216,9 @@ class InjectedFaults : public EarlierResults, public ::testing::WithParamInterfa
   protected:
     void SetUp() override {
         EarlierResults::SetUp();
-        if (CONVIMG_FAULT_SANITIZED) GTEST_SKIP() << kNotPreloaded;
+        if (CONVIMG_FAULT_SANITIZED) {
+            GTEST_SKIP() << kNotPreloaded;
+        }
         makeFiles(GetParam().format, 2, 48, GetParam().source);
     }
 };
@@ -220,7 +239,9 @@ TEST_P(InjectedFaults, EachCallFailingInTurnLosesNothing) {
             ++points;
             retried += r.status == 0;
             restore(out, earlier_);
-            if (HasFatalFailure() || HasNonfatalFailure()) return;
+            if (HasFatalFailure() || HasNonfatalFailure()) {
+                return;
+            }
         }
     }
     EXPECT_GT(points, 20);
@@ -278,7 +299,9 @@ TEST_F(KilledRuns, LeaveTheEarlierOrTheNewResultWhole) {
                 }
                 expectOldOrNew(true);
                 expectANextRunMends();
-                if (HasFailure()) return;
+                if (HasFailure()) {
+                    return;
+                }
             }
             EXPECT_GT(killed, calls.at(family) / 2) << family << ": the calls seldom came";
         }
@@ -303,7 +326,9 @@ TEST_F(KilledRuns, LeaveTheEarlierOrTheNewResultWhole) {
         killedMidway += end.signalled;
         expectOldOrNew(true);
         expectANextRunMends();
-        if (HasFailure()) return;
+        if (HasFailure()) {
+            return;
+        }
     }
     EXPECT_GT(killedMidway, 10) << "most kills came after the run had ended";
 }

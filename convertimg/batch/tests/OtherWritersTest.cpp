@@ -3,16 +3,16 @@
 // odd-sized picture, ConvertImg converts it to PNG (which keeps alpha), and
 // its pixels must be those ImageMagick (or PIL) reads from the same file,
 // turned upright.
-#include "convertimg/testsupport/ProgramRun.h"
-#include "convertimg/testsupport/TestFiles.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/testsupport/ProgramRun.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 namespace convertimg::test {
 namespace {
@@ -226,7 +226,9 @@ void writeInputs(const fs::path& dir) {
         return body;
     };
     std::vector<std::uint8_t> rgb;
-    for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+    }
     const std::string size = std::to_string(kWidth) + " " + std::to_string(kHeight);
     writeFile(dir / "in.ppm", withHeader("P6\n" + size + "\n255\n", rgb));
     writeFile(dir / "in.pam", withHeader("P7\nWIDTH " + std::to_string(kWidth) + "\nHEIGHT " +
@@ -238,7 +240,9 @@ void writeInputs(const fs::path& dir) {
 
 bool installed(const std::string& tool) {
     std::string out;
-    if (tool == "pil") return runProgram({"/usr/bin/python3", "-c", "import PIL"}, out) == 0;
+    if (tool == "pil") {
+        return runProgram({"/usr/bin/python3", "-c", "import PIL"}, out) == 0;
+    }
     return runProgram({"sh", "-c", "command -v " + tool}, out) == 0;
 }
 
@@ -268,7 +272,9 @@ Pixels readWith(Reference reader, const fs::path& file, const fs::path& raw) {
     EXPECT_EQ(status, 0) << out;
     Pixels p;
     std::istringstream(out.substr(out.rfind('\n', out.size() - 2) + 1)) >> p.width >> p.height;
-    if (status == 0) p.rgba = readFile(raw);
+    if (status == 0) {
+        p.rgba = readFile(raw);
+    }
     return p;
 }
 
@@ -277,11 +283,17 @@ class OtherWriters : public ::testing::TestWithParam<Writer> {};
 TEST_P(OtherWriters, ConvertImgReadsThePixelsTheReferenceReads) {
     const Writer& w = GetParam();
     std::istringstream tools(w.tools);
-    for (std::string tool; tools >> tool;)
-        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (!installed("convert")) GTEST_SKIP() << "ImageMagick, the result's reader, is not installed";
-    if (w.reference == Reference::Pil && !installed("pil"))
+    for (std::string tool; tools >> tool;) {
+        if (!installed(tool)) {
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+    if (!installed("convert")) {
+        GTEST_SKIP() << "ImageMagick, the result's reader, is not installed";
+    }
+    if (w.reference == Reference::Pil && !installed("pil")) {
         GTEST_SKIP() << "PIL, the reference reader, is not installed";
+    }
 
     TempDir dir;
     const fs::path folder = dir.file("");
@@ -303,8 +315,11 @@ TEST_P(OtherWriters, ConvertImgReadsThePixelsTheReferenceReads) {
     ASSERT_EQ(run.status, 0) << run.errors;
 
     Pixels want = readWith(w.reference, folder / w.source, dir.file("want.rgba"));
-    if (w.alpha == Alpha::Dropped)
-        for (std::size_t i = 3; i < want.rgba.size(); i += 4) want.rgba[i] = 255;
+    if (w.alpha == Alpha::Dropped) {
+        for (std::size_t i = 3; i < want.rgba.size(); i += 4) {
+            want.rgba[i] = 255;
+        }
+    }
     const fs::path result = out / fs::path(w.source).replace_extension(".png");
     const Pixels got = readWith(Reference::ImageMagick, result, dir.file("got.rgba"));
     ASSERT_EQ(got.width, want.width);
@@ -321,7 +336,9 @@ TEST_P(OtherWriters, ConvertImgReadsThePixelsTheReferenceReads) {
         for (std::size_t c = clear ? 3 : 0; c < 4; ++c) {
             const int d = std::abs(want.rgba[i + c] - got.rgba[i + c]);
             sum += d;
-            if (d > worst) worst = d, worstAt = i / 4;
+            if (d > worst) {
+                worst = d, worstAt = i / 4;
+            }
         }
     }
     const double mean = sum / static_cast<double>(want.rgba.size());

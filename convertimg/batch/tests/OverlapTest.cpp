@@ -4,22 +4,21 @@
 // strips at once, JPEG rows in turn, GIF whole); a decode that fails or stops
 // half-way leaves no result and no temporary file; many files on few workers
 // never wait for each other.
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/batch/BatchRunner.h"
 #include "convertimg/batch/ConvertFile.h"
 #include "convertimg/batch/DecodeFile.h"
 #include "convertimg/batch/tests/BatchTestSupport.h"
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/core/StopRequest.h"
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/LibjpegFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <random>
-#include <thread>
 
 namespace convertimg::test {
 namespace {
@@ -29,9 +28,11 @@ namespace {
 Image photo(int width, int height, unsigned seed) {
     Image image = makePattern(width, height, PixelFormat::RGB8);
     std::mt19937 random(seed);
-    for (int y = 0; y < height; y += 5)
-        for (std::size_t i = 0; i < image.stride; ++i)
+    for (int y = 0; y < height; y += 5) {
+        for (std::size_t i = 0; i < image.stride; ++i) {
             image.row(y)[i] = static_cast<std::uint8_t>(random());
+        }
+    }
     return image;
 }
 
@@ -80,8 +81,9 @@ class Overlap : public ScratchFolder {
         options.limits.bandBytes = kBandBytes;
         status = runBatch(line, sink, options);
         std::vector<std::string> contents;
-        for (const std::string& name : namesIn(folder))
+        for (const std::string& name : namesIn(folder)) {
             contents.push_back(contentOf(folder / name));
+        }
         return contents;
     }
     int status = -1;
@@ -116,9 +118,10 @@ TEST_F(Overlap, OneFileOnEveryWorkerWritesWhatOneWorkerWrites) {
 // (a worker waiting for memory may be handed its own image's encoder).
 TEST_F(Overlap, ManyFilesOnFewWorkersAllConvert) {
     for (const Source& s : kSources) {
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 6; ++i) {
             writeSource(s, in / ("f" + std::to_string(i) + "." + s.extension), 400 + 97 * i,
                         300 + 61 * i, static_cast<unsigned>(i));
+        }
         for (const char* token : {"png", "jpg"}) {
             const auto one = convert(s.extension, token, 1);
             ASSERT_EQ(status, 0);

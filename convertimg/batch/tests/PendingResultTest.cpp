@@ -1,18 +1,17 @@
 // The one owner of a result being written: it appears whole or not at all, a
 // result that appeared meanwhile is never replaced without /R, and nothing is
 // left after a failed or abandoned write.
-#include "convertimg/batch/PendingResult.h"
-#include "convertimg/batch/TemporaryName.h"
-#include "convertimg/batch/tests/BatchTestSupport.h"
+#include <optional>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <optional>
+#include "convertimg/batch/PendingResult.h"
+#include "convertimg/batch/TemporaryName.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
 
 namespace convertimg::test {
 namespace {

@@ -2,11 +2,16 @@
 // size limit, a full disk, what a killed run leaves behind, and names that
 // match a pattern without being files. Whatever happens, no temporary file
 // stays and every result there is complete.
-#include "convertimg/batch/TemporaryName.h"
-#include "convertimg/batch/tests/BatchTestSupport.h"
-#include "convertimg/testsupport/ProgramRun.h"
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <thread>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -15,15 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <functional>
-#include <ostream>
-#include <random>
-#include <thread>
+#include "convertimg/batch/TemporaryName.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
+#include "convertimg/testsupport/ProgramRun.h"
 
 namespace convertimg::test {
 namespace {
@@ -37,8 +36,9 @@ void writeNoiseBmp(const fs::path& path, int side, unsigned seed) {
     const std::uint32_t size = 54 + stride * static_cast<std::uint32_t>(side);
     std::string b(54, '\0');
     auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
-        for (int k = 0; k < bytes; ++k)
+        for (int k = 0; k < bytes; ++k) {
             b[at + static_cast<std::size_t>(k)] = static_cast<char>(v >> (8 * k));
+        }
     };
     b[0] = 'B';
     b[1] = 'M';
@@ -53,23 +53,31 @@ void writeNoiseBmp(const fs::path& path, int side, unsigned seed) {
     b.resize(size);
     for (std::size_t i = 54; i < size; i += 4) {
         const std::uint32_t v = noise();
-        for (std::size_t k = 0; k < 4 && i + k < size; ++k)
+        for (std::size_t k = 0; k < 4 && i + k < size; ++k) {
             b[i + k] = static_cast<char>(v >> (8 * k));
+        }
     }
     writeText(path, b);
 }
 
 std::vector<std::string> temporariesIn(const fs::path& folder) {
     std::vector<std::string> found;
-    for (const std::string& name : namesIn(folder))
-        if (name.ends_with(".tmp")) found.push_back(name);
+    for (const std::string& name : namesIn(folder)) {
+        if (name.ends_with(".tmp")) {
+            found.push_back(name);
+        }
+    }
     return found;
 }
 
 bool waitForTemporary(const fs::path& folder, pid_t pid) {
     for (int i = 0; i < 20000; ++i) {
-        if (!temporariesIn(folder).empty()) return true;
-        if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
+        if (!temporariesIn(folder).empty()) {
+            return true;
+        }
+        if (waitpid(pid, nullptr, WNOHANG) != 0) {
+            return false;
+        }
         std::this_thread::sleep_for(1ms);
     }
     return false;
@@ -135,8 +143,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopBySignal,
 // A second signal does not wait for the workers: the temporary files go at
 // once and the program ends as that signal would.
 TEST_F(ProgramFaults, ASecondSignalRemovesTheTemporariesAndEndsAtOnce) {
-    for (unsigned i = 0; i < 3; ++i)
+    for (unsigned i = 0; i < 3; ++i) {
         writeNoiseBmp(in / ("n" + std::to_string(i) + ".bmp"), 1600, i);
+    }
     const pid_t pid = start({"/gif", "/Dither", pattern("*.bmp"), out.string()});
     ASSERT_TRUE(waitForTemporary(out, pid)) << errors();
     // Two different signals are both delivered, in either order and maybe at
@@ -153,7 +162,9 @@ TEST_F(ProgramFaults, ASecondSignalRemovesTheTemporariesAndEndsAtOnce) {
 // A closed standard error silences the program, nothing more: every file is
 // still converted and the status still counts the failure it could not tell.
 TEST_F(ProgramFaults, AClosedOutputStopsTheTalkNotTheWork) {
-    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) writeBmp(in / name, 40, 30, 1);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+        writeBmp(in / name, 40, 30, 1);
+    }
     writeText(in / "bad.bmp", "BM not really");
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -190,7 +201,9 @@ TEST_F(ProgramFaults, TheNextRunRemovesWhatAKilledRunLeft) {
     fs::last_write_time(future, later);
     const std::vector<std::string> notOurs{".notes.txt.Ab12Cd.tmp", ".a.png.short.tmp",
                                            "a.png.Ab12Cd.tmp", ".a.png.Ab12Cd.tmp.bak"};
-    for (const std::string& name : notOurs) writeText(out / name, name);
+    for (const std::string& name : notOurs) {
+        writeText(out / name, name);
+    }
     fs::create_symlink(in / "big.bmp", out / ".link.png.Ab12Cd.tmp");
 
     writeBmp(in / "small.bmp", 8, 8, 2);
@@ -315,30 +328,41 @@ SmallDiskRun runOnSmallDisk(const char* size, const fs::path& out, const fs::pat
                             const std::vector<std::string>& argv,
                             const std::function<void()>& before = {}) {
     int report[2];
-    if (::pipe(report) != 0) return {};
+    if (::pipe(report) != 0) {
+        return {};
+    }
     const pid_t child = fork();
-    if (child < 0) return {};
+    if (child < 0) {
+        return {};
+    }
     if (child == 0) {
         ::close(report[0]);
         const std::string options = std::string("size=") + size;
         const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
                              ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                              ::mount("tmpfs", out.c_str(), "tmpfs", 0, options.c_str()) == 0;
-        if (!mounted) _exit(77);
-        if (before) before();
+        if (!mounted) {
+            _exit(77);
+        }
+        if (before) {
+            before();
+        }
         const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const pid_t run = startWithoutDisplay(argv, err);
         const ProgramEnd end = waitForEnd(run);
         std::string left;
-        for (const std::string& name : namesIn(out)) left += name + "\n";
+        for (const std::string& name : namesIn(out)) {
+            left += name + "\n";
+        }
         (void)!::write(report[1], left.data(), left.size());
         _exit(end.signalled ? 100 : end.code);
     }
     ::close(report[1]);
     SmallDiskRun r;
     char buffer[256];
-    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
         r.left.append(buffer, static_cast<std::size_t>(n));
+    }
     ::close(report[0]);
     r.end = waitForEnd(child);
     r.mounted = r.end.signalled || r.end.code != 77;
@@ -350,7 +374,9 @@ TEST_F(ProgramFaults, AFullDiskNamesTheResultAndLeavesNothing) {
     writeNoiseBmp(in / "photo.bmp", 400, 6);
     const SmallDiskRun r = runOnSmallDisk("64k", out, root / "stderr.txt",
                                           {CONVERTIMG_EXE, "/bmp", pattern("*.bmp"), out.string()});
-    if (!r.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+    if (!r.mounted) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
     EXPECT_EQ(r.end.code, 1) << errors();
     EXPECT_NE(errors().find(" : écriture impossible : " + (out / "photo.bmp").string() +
                             " : plus de place sur le disque\n"),
@@ -365,18 +391,22 @@ TEST_F(ProgramFaults, AFullDiskNamesTheResultAndLeavesNothing) {
 TEST_F(ProgramFaults, ANearlyFullDiskFailsOnlyWhatCannotFit) {
     constexpr int kFiles = 4;
     constexpr int kSide = 400;  // each BMP result 480 054 bytes
-    for (int i = 0; i < kFiles; ++i)
+    for (int i = 0; i < kFiles; ++i) {
         writeNoiseBmp(in / ("p" + std::to_string(i) + ".bmp"), kSide, static_cast<unsigned>(i));
+    }
     const fs::path earlier = root / "earlier.bmp";
     writeNoiseBmp(earlier, kSide, 99);
     // Four earlier results and one new at a time fit in 2.5 MB; eight do not.
     const SmallDiskRun r =
         runOnSmallDisk("2500k", out, root / "stderr.txt",
                        {CONVERTIMG_EXE, "/bmp", "/R", pattern("*.bmp"), out.string()}, [&] {
-                           for (int i = 0; i < kFiles; ++i)
+                           for (int i = 0; i < kFiles; ++i) {
                                fs::copy_file(earlier, out / ("p" + std::to_string(i) + ".bmp"));
+                           }
                        });
-    if (!r.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+    if (!r.mounted) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
     EXPECT_FALSE(r.end.signalled);
     EXPECT_EQ(r.end.code, 0) << errors();
     EXPECT_EQ(errors(),

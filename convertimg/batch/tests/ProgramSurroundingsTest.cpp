@@ -1,22 +1,21 @@
 // The real ConvertImg as schedulers, services and scripts start it: with
 // standard descriptors closed, on fewer CPUs, with CONVERTIMG_THREADS, and
 // given sources that are not there.
-#include "convertimg/batch/tests/BatchTestSupport.h"
-#include "convertimg/testsupport/ProgramRun.h"
-#include "convertimg/testsupport/TestFiles.h"
+#include <cstring>
+#include <fstream>
+#include <set>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <fstream>
-#include <set>
-
-#include <gtest/gtest.h>
+#include "convertimg/batch/tests/BatchTestSupport.h"
+#include "convertimg/testsupport/ProgramRun.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 extern char** environ;
 
@@ -32,27 +31,34 @@ class StartedProgram {
                    const std::vector<std::string>& arguments, const fs::path& errFile,
                    std::vector<std::string> extraEnvironment = {})
         : environment_(std::move(extraEnvironment)) {
-        for (char** e = environ; *e; ++e)
+        for (char** e = environ; *e; ++e) {
             if (!std::string_view(*e).starts_with("DISPLAY=") &&
                 !std::string_view(*e).starts_with("WAYLAND_DISPLAY=") &&
-                !std::string_view(*e).starts_with("CONVERTIMG_THREADS="))
+                !std::string_view(*e).starts_with("CONVERTIMG_THREADS=")) {
                 environment_.emplace_back(*e);
+            }
+        }
         std::vector<std::string> argv = {"/bin/sh", "-c", before + " \"$0\" \"$@\" " + after,
                                          CONVERTIMG_EXE};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<char*> args;
-        for (std::string& a : argv) args.push_back(a.data());
+        for (std::string& a : argv) {
+            args.push_back(a.data());
+        }
         args.push_back(nullptr);
         std::vector<char*> envp;
-        for (std::string& e : environment_) envp.push_back(e.data());
+        for (std::string& e : environment_) {
+            envp.push_back(e.data());
+        }
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
             pid_ = -1;
+        }
         posix_spawn_file_actions_destroy(&actions);
     }
     StartedProgram(const StartedProgram&) = delete;
@@ -74,7 +80,9 @@ class StartedProgram {
     }
     int wait() {
         int status = 0;
-        if (pid_ > 0) ::waitpid(pid_, &status, 0);
+        if (pid_ > 0) {
+            ::waitpid(pid_, &status, 0);
+        }
         pid_ = -1;
         return status;
     }
@@ -83,12 +91,17 @@ class StartedProgram {
     void readWorkers(std::set<std::string>& workers) const {
         const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
         DIR* dir = ::opendir(tasks.c_str());
-        if (!dir) return;
+        if (!dir) {
+            return;
+        }
         while (const dirent* entry = ::readdir(dir)) {
-            if (entry->d_name[0] == '.') continue;
+            if (entry->d_name[0] == '.') {
+                continue;
+            }
             std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
-            if (std::string name; std::getline(comm, name) && name == "ConvertImg")
+            if (std::string name; std::getline(comm, name) && name == "ConvertImg") {
                 workers.insert(entry->d_name);
+            }
         }
         ::closedir(dir);
     }
@@ -118,7 +131,9 @@ class ProgramSurroundings : public ScratchFolder {
 // A descriptor left closed would be the first one a file opens: the failure
 // line of the damaged source would land in a result.
 TEST_F(ProgramSurroundings, ClosedStandardDescriptorsTakeNoResultsBytes) {
-    for (int i = 0; i < 6; ++i) writeBmp(in / ("good" + std::to_string(i) + ".bmp"), 40, 30, i);
+    for (int i = 0; i < 6; ++i) {
+        writeBmp(in / ("good" + std::to_string(i) + ".bmp"), 40, 30, i);
+    }
     std::string cut = contentOf(in / "good0.bmp");
     cut.resize(cut.size() / 2);
     writeText(in / "cut.bmp", cut);
@@ -162,9 +177,13 @@ TEST_F(ProgramSurroundings, ASourceThatCannotBeReadFailsEvenWhereItsResultExists
         fs::remove_all(out);
         fs::create_directories(out);
         const fs::path result = out / (c.source.stem().string() + ".tga");
-        if (c.resultExists) writeText(result, "EARLIER");
+        if (c.resultExists) {
+            writeText(result, "EARLIER");
+        }
         std::vector<std::string> arguments = {"/tga", c.source.string(), out.string()};
-        if (c.replace) arguments.insert(arguments.begin() + 1, "/R");
+        if (c.replace) {
+            arguments.insert(arguments.begin() + 1, "/R");
+        }
         arguments.insert(arguments.begin(), CONVERTIMG_EXE);
         const ProgramRun r = runWithoutDisplay(arguments, errFile());
         EXPECT_EQ(r.status, 1) << r.errors;
@@ -184,13 +203,20 @@ TEST_F(ProgramSurroundings, WorkersFollowTheCpusGivenAndTheVariable) {
     cpu_set_t set;
     ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
     int firstTwo[2] = {-1, -1};
-    for (int cpu = 0, found = 0; cpu < CPU_SETSIZE && found < 2; ++cpu)
-        if (CPU_ISSET(cpu, &set)) firstTwo[found++] = cpu;
-    if (firstTwo[1] < 0) GTEST_SKIP() << "one CPU only";
+    for (int cpu = 0, found = 0; cpu < CPU_SETSIZE && found < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) {
+            firstTwo[found++] = cpu;
+        }
+    }
+    if (firstTwo[1] < 0) {
+        GTEST_SKIP() << "one CPU only";
+    }
     const std::string one = std::to_string(firstTwo[0]);
     const std::string two = one + "," + std::to_string(firstTwo[1]);
     // Enough work for every worker to be there a while.
-    for (int i = 0; i < 8; ++i) writeBmp(in / ("p" + std::to_string(i) + ".bmp"), 900, 700, i);
+    for (int i = 0; i < 8; ++i) {
+        writeBmp(in / ("p" + std::to_string(i) + ".bmp"), 900, 700, i);
+    }
     struct Case {
         const char* name;
         std::string start;
@@ -227,7 +253,9 @@ TEST_F(ProgramSurroundings, UnderAnAddressSpaceLimitFilesWaitTheirTurn) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve terabytes of address space";
 #endif
-    for (int i = 0; i < 8; ++i) writeBmp(in / ("p" + std::to_string(i) + ".bmp"), 1500, 1500, i);
+    for (int i = 0; i < 8; ++i) {
+        writeBmp(in / ("p" + std::to_string(i) + ".bmp"), 1500, 1500, i);
+    }
     for (const std::vector<std::string>& threads :
          {std::vector<std::string>{}, std::vector<std::string>{"CONVERTIMG_THREADS=16"}}) {
         SCOPED_TRACE(threads.empty() ? "as many as the CPUs" : threads[0]);
@@ -239,7 +267,9 @@ TEST_F(ProgramSurroundings, UnderAnAddressSpaceLimitFilesWaitTheirTurn) {
         EXPECT_EQ(exitStatus(program.wait()), 0) << contentOf(errFile());
         const std::vector<std::string> names = namesIn(out);
         EXPECT_EQ(names.size(), 8u) << contentOf(errFile());
-        for (const std::string& name : names) EXPECT_EQ(decodeFile(out / name).width, 1500);
+        for (const std::string& name : names) {
+            EXPECT_EQ(decodeFile(out / name).width, 1500);
+        }
     }
 }
 

@@ -1,11 +1,6 @@
 // Results placed on threads of their own: each file is told of once, after
 // its result is whole under its name; what cannot be placed fails in French
 // and leaves nothing; a file with nothing written is told of at once.
-#include "convertimg/batch/ResultPlacer.h"
-#include "convertimg/batch/tests/BatchTestSupport.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +11,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/batch/ResultPlacer.h"
+#include "convertimg/batch/tests/BatchTestSupport.h"
 
 namespace convertimg::test {
 namespace {
@@ -90,8 +90,9 @@ TEST_F(ResultPlacerTest, WorkersWaitOnceThreadsAndQueueAreFull) {
         record()(report);
     });
     std::vector<WrittenFile> files;
-    for (int i = 0; i < kFiles; ++i)
+    for (int i = 0; i < kFiles; ++i) {
         files.push_back(written("r" + std::to_string(i) + ".bmp", "x"));
+    }
     std::thread worker([&] {
         for (WrittenFile& file : files) {
             placer.place(std::move(file));
@@ -99,8 +100,9 @@ TEST_F(ResultPlacerTest, WorkersWaitOnceThreadsAndQueueAreFull) {
         }
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (handed.load() < static_cast<int>(kHeld) && std::chrono::steady_clock::now() < deadline)
+    while (handed.load() < static_cast<int>(kHeld) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::this_thread::sleep_for(
         std::chrono::milliseconds(50));  // room to go further, were there any
     EXPECT_EQ(handed.load(), static_cast<int>(kHeld));
@@ -135,19 +137,24 @@ TEST_F(ResultPlacerTest, QueuedResultsArePlacedTogetherInTheirOrder) {
         gateOpened.wait(lock, [&] { return open; });
         const std::string name = fs::path(report.result).filename().string();
         if (report.outcome != Outcome::Converted ||
-            contentOf(report.result) != "content " + name.substr(1, name.size() - 5))
+            contentOf(report.result) != "content " + name.substr(1, name.size() - 5)) {
             wrong.push_back(name + " " + report.reason);
+        }
         lock.unlock();
         record()(report);
     });
     for (int i = 0; i < kBusy + kQueued; ++i) {
         placer.place(written("r" + std::to_string(i) + ".bmp", "content " + std::to_string(i)));
-        if (i >= kBusy) continue;
+        if (i >= kBusy) {
+            continue;
+        }
         std::unique_lock lock(gateMutex);  // one thread more holds a result
         const bool held =
             enteredMore.wait_for(lock, std::chrono::seconds(20), [&] { return entered == i + 1; });
         EXPECT_TRUE(held) << "result " << i << " not taken alone by a thread of its own";
-        if (!held) break;
+        if (!held) {
+            break;
+        }
     }
     {
         std::lock_guard lock(gateMutex);
@@ -161,7 +168,9 @@ TEST_F(ResultPlacerTest, QueuedResultsArePlacedTogetherInTheirOrder) {
     for (const FileReport& report : told) {
         const std::string name = fs::path(report.result).filename().string();
         const int number = std::stoi(name.substr(1));
-        if (number < kBusy) continue;
+        if (number < kBusy) {
+            continue;
+        }
         queuedOrder.push_back(number);
         queuedThreads.insert(toldOn.at(name));
     }
@@ -204,10 +213,11 @@ TEST_P(ResultInTheWay, IsKeptAndNoTemporaryIsLeft) {
     const InTheWayCase& c = GetParam();
     const fs::path result = out / "photo.png";
     WrittenFile file = written("photo.png", "new");
-    if (c.folder)
+    if (c.folder) {
         fs::create_directory(result);
-    else
+    } else {
         writeText(result, "earlier");
+    }
     {
         ResultPlacer placer(c.replace, record());
         placer.place(std::move(file));
@@ -218,10 +228,11 @@ TEST_P(ResultInTheWay, IsKeptAndNoTemporaryIsLeft) {
         EXPECT_NE(told[0].reason.find(result.string()), std::string::npos) << told[0].reason;
     }
     EXPECT_EQ(namesIn(out), std::vector<std::string>{"photo.png"});
-    if (c.folder)
+    if (c.folder) {
         EXPECT_TRUE(fs::is_directory(result));
-    else
+    } else {
         EXPECT_EQ(contentOf(result), "earlier");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,13 +1,13 @@
 // The batch runner called directly: the sink's calls, cancellation, the pool.
+#include <atomic>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
 #include "convertimg/batch/BatchRunner.h"
 #include "convertimg/batch/Wildcard.h"
 #include "convertimg/batch/tests/BatchTestSupport.h"
 #include "convertimg/core/PixelRows.h"
-
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <mutex>
 
 namespace convertimg::test {
 namespace {
@@ -44,7 +44,9 @@ class RecordingSink : public ProgressSink {
   private:
     // Two calls at once would mean the runner does not serialise them.
     void enter() {
-        if (inside_.exchange(true)) overlapped = true;
+        if (inside_.exchange(true)) {
+            overlapped = true;
+        }
     }
     void leave() { inside_ = false; }
     std::atomic<bool> inside_{false};
@@ -63,7 +65,9 @@ class Runner : public ScratchFolder {
 };
 
 TEST_F(Runner, ReportsEveryFileOnceFromAPoolOfWorkers) {
-    for (int i = 0; i < 24; ++i) writeBmp(in / ("f" + std::to_string(i) + ".bmp"), 40, 30, i);
+    for (int i = 0; i < 24; ++i) {
+        writeBmp(in / ("f" + std::to_string(i) + ".bmp"), 40, 30, i);
+    }
     RecordingSink sink;
     RunnerOptions options;
     options.workers = 6;
@@ -71,8 +75,9 @@ TEST_F(Runner, ReportsEveryFileOnceFromAPoolOfWorkers) {
     EXPECT_EQ(sink.total_, 24);
     EXPECT_EQ(sink.begun, 24);
     ASSERT_EQ(sink.reports.size(), 24u);
-    for (const FileReport& r : sink.reports)
+    for (const FileReport& r : sink.reports) {
         EXPECT_EQ(r.outcome, Outcome::Converted) << r.source << r.reason;
+    }
     EXPECT_TRUE(sink.ended);
     EXPECT_FALSE(sink.overlapped);
     EXPECT_EQ(namesIn(out).size(), 24u);
@@ -84,7 +89,9 @@ TEST_F(Runner, StartsTheLargestFilesFirst) {
         const char* name;
         int side;
     } files[] = {{"a", 10}, {"b", 30}, {"c", 20}, {"d", 30}, {"e", 5}};
-    for (const auto& f : files) writeBmp(in / (std::string(f.name) + ".bmp"), f.side, f.side, 1);
+    for (const auto& f : files) {
+        writeBmp(in / (std::string(f.name) + ".bmp"), f.side, f.side, 1);
+    }
     writeText(in / "f.bmp", "");  // refused, but still reported
     RecordingSink sink;
     RunnerOptions options;
@@ -95,7 +102,9 @@ TEST_F(Runner, StartsTheLargestFilesFirst) {
 }
 
 TEST_F(Runner, CancelStartsNoNewFileAndLeavesNoPartialResult) {
-    for (int i = 0; i < 5; ++i) writeBmp(in / ("f" + std::to_string(i) + ".bmp"), 20, 20, i);
+    for (int i = 0; i < 5; ++i) {
+        writeBmp(in / ("f" + std::to_string(i) + ".bmp"), 20, 20, i);
+    }
     RecordingSink sink;
     sink.cancelAfterBegun = 2;
     RunnerOptions options;
@@ -104,7 +113,9 @@ TEST_F(Runner, CancelStartsNoNewFileAndLeavesNoPartialResult) {
     EXPECT_EQ(sink.begun, 2);
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"f0.pcx", "f1.pcx"}));
     ASSERT_EQ(sink.reports.size(), 2u);  // both begun files finished and were told of
-    for (const FileReport& report : sink.reports) EXPECT_EQ(report.outcome, Outcome::Converted);
+    for (const FileReport& report : sink.reports) {
+        EXPECT_EQ(report.outcome, Outcome::Converted);
+    }
     EXPECT_TRUE(sink.ended);
 }
 
@@ -151,14 +162,19 @@ TEST_F(Runner, ManyWorkersWriteWhatOneWorkerWrites) {
             ASSERT_EQ(runBatch(l, sink, options), 0) << token << " " << pools[p].name;
             names[p] = namesIn(folder);
             ASSERT_EQ(names[p].size(), sources.size()) << token << " " << pools[p].name;
-            if (p == 0) continue;
+            if (p == 0) {
+                continue;
+            }
             ASSERT_EQ(names[p], names[0]) << token;
             const fs::path one = out / (std::string(token) + pools[0].name);
-            for (const std::string& name : names[p])
+            for (const std::string& name : names[p]) {
                 EXPECT_EQ(contentOf(folder / name), contentOf(one / name))
                     << token << " " << pools[p].name << " " << name;
+            }
         }
-        if (std::string(token) == "jpg") continue;
+        if (std::string(token) == "jpg") {
+            continue;
+        }
         const fs::path many = out / (std::string(token) + "many");
         for (const fs::path& source : sources) {
             const fs::path result = many / source.filename().replace_extension(

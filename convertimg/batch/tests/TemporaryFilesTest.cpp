@@ -1,16 +1,15 @@
-#include "convertimg/batch/TemporaryFiles.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "convertimg/batch/TemporaryFiles.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -29,7 +28,9 @@ void makeFilesUntilRefused(const fs::path& folder, int worker) {
             (folder / (std::to_string(worker) + "-" + std::to_string(k))).string();
         int slot = -1;
         const int fd = convertimg::createTemporaryFile(path.c_str(), slot);
-        if (fd < 0) return;
+        if (fd < 0) {
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(20 + k % 50));
         ::close(fd);
         ::unlink(path.c_str());  // then forgotten, never the other way round
@@ -44,12 +45,16 @@ void makeFilesUntilRefused(const fs::path& folder, int worker) {
 int removeWhileWorkersCreate(const fs::path& folder, int round) {
     fs::create_directories(folder);
     std::vector<std::thread> workers;
-    for (int w = 0; w < kWorkers; ++w) workers.emplace_back(makeFilesUntilRefused, folder, w);
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back(makeFilesUntilRefused, folder, w);
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(200 + 37 * round));
     convertimg::removeTemporaryFiles();
     const bool left = !fs::is_empty(folder);
     gLooked.store(true);
-    for (std::thread& t : workers) t.join();
+    for (std::thread& t : workers) {
+        t.join();
+    }
     int slot = -1;
     const bool refused = convertimg::createTemporaryFile((folder / "late").c_str(), slot) < 0;
     return left || !refused ? 1 : 0;
@@ -65,7 +70,9 @@ TEST(TemporaryFiles, NoFileMadeDuringTheRemovalOutlivesIt) {
         const fs::path folder = root / std::to_string(round);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0) ::_exit(removeWhileWorkersCreate(folder, round));
+        if (pid == 0) {
+            ::_exit(removeWhileWorkersCreate(folder, round));
+        }
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << "round " << round;

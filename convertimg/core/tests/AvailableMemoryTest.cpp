@@ -1,12 +1,11 @@
 // The memory a run may plan with: the process's own limits count.
-#include "convertimg/core/AvailableMemory.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <optional>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "convertimg/core/AvailableMemory.h"
 
 namespace convertimg {
 namespace {
@@ -25,23 +24,33 @@ TEST(AvailableMemory, AnAddressSpaceLimitBoundsIt) {
             std::uint64_t mapped = 0;
             if (FILE* f = std::fopen("/proc/self/status", "r")) {
                 char line[256];
-                while (std::fgets(line, sizeof line, f))
-                    if (std::sscanf(line, "VmSize: %lu", &mapped) == 1) break;
+                while (std::fgets(line, sizeof line, f)) {
+                    if (std::sscanf(line, "VmSize: %lu", &mapped) == 1) {
+                        break;
+                    }
+                }
                 std::fclose(f);
             }
             lowered.rlim_cur = static_cast<rlim_t>(mapped * 1024 + kRoom);
-            if (setrlimit(RLIMIT_AS, &lowered) != 0) std::exit(3);
+            if (setrlimit(RLIMIT_AS, &lowered) != 0) {
+                std::exit(3);
+            }
             const std::uint64_t after = availableMemory();
-            if (after > kRoom + (std::uint64_t{8} << 20) || after >= before) std::exit(1);
+            if (after > kRoom + (std::uint64_t{8} << 20) || after >= before) {
+                std::exit(1);
+            }
             // What the run's threads will reserve comes off it: under the
             // limit, smaller stacks and no arena of their own.
             constexpr std::uint64_t kReserved = std::uint64_t{100} << 20;
             const std::uint64_t reserved = availableMemory(kReserved);
-            if (reserved > after - kReserved + (std::uint64_t{8} << 20)) std::exit(2);
+            if (reserved > after - kReserved + (std::uint64_t{8} << 20)) {
+                std::exit(2);
+            }
             limitThreadReserve();
             const std::uint64_t stacks = threadReserve(15);
-            if (stacks < 15 * kLimitedStackBytes || stacks > 15 * (kLimitedStackBytes + 65536))
+            if (stacks < 15 * kLimitedStackBytes || stacks > 15 * (kLimitedStackBytes + 65536)) {
                 std::exit(3);
+            }
             std::exit(imageMemoryBudget(1000) == 0 ? 0 : 4);  // 1000 stacks do not fit
         },
         ::testing::ExitedWithCode(0), "");

@@ -1,7 +1,7 @@
 // Where the limits of this process's control groups are read.
-#include "convertimg/core/ControlGroup.h"
-
 #include <gtest/gtest.h>
+
+#include "convertimg/core/ControlGroup.h"
 
 namespace convertimg {
 namespace {

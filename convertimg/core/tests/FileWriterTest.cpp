@@ -2,15 +2,15 @@
 // it (fields, small and large blocks, bytes written in place), across the
 // points where it starts the disk writes of a large file; and a failed or
 // stopped writing says so.
-#include "convertimg/core/FileWriter.h"
-#include "convertimg/core/StopRequest.h"
-#include "convertimg/testsupport/TestFiles.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/core/FileWriter.h"
+#include "convertimg/core/StopRequest.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 namespace convertimg {
 namespace {
@@ -18,7 +18,9 @@ namespace {
 // Gives `writer` and `expected` the same bytes, field by field.
 void writeMixedFields(FileWriter& writer, std::vector<std::uint8_t>& expected, int rounds) {
     std::vector<std::uint8_t> block(300'001);
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
     for (int r = 0; r < rounds; ++r) {
         const auto tag = static_cast<std::uint8_t>(r);
         writer.u8(tag);

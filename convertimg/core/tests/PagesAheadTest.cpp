@@ -2,19 +2,18 @@
 // block ends up mapped with its bytes untouched, small blocks and a second
 // block are left to their writer, and finish() stops the mapping for good;
 // only the pages wholly inside a block are ever asked for.
-#include "convertimg/core/PagesAhead.h"
-#include "convertimg/core/WholePages.h"
-#include "convertimg/testsupport/Helpers.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "convertimg/core/PagesAhead.h"
+#include "convertimg/core/WholePages.h"
+#include "convertimg/testsupport/Helpers.h"
 
 namespace convertimg {
 namespace {
@@ -30,7 +29,9 @@ class FreshBlock {
         data_ = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
     }
     ~FreshBlock() {
-        if (data_) ::munmap(data_, bytes_);
+        if (data_) {
+            ::munmap(data_, bytes_);
+        }
     }
     FreshBlock(const FreshBlock&) = delete;
     FreshBlock& operator=(const FreshBlock&) = delete;
@@ -40,9 +41,13 @@ class FreshBlock {
     std::size_t pages() const { return bytes_ / static_cast<std::size_t>(::getpagesize()); }
     std::size_t mappedPages() const {
         std::vector<unsigned char> resident(pages());
-        if (::mincore(data_, bytes_, resident.data()) != 0) return 0;
+        if (::mincore(data_, bytes_, resident.data()) != 0) {
+            return 0;
+        }
         std::size_t n = 0;
-        for (unsigned char r : resident) n += r & 1;
+        for (unsigned char r : resident) {
+            n += r & 1;
+        }
         return n;
     }
 
@@ -55,7 +60,9 @@ class FreshBlock {
 bool waitAllMapped(const FreshBlock& block) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (block.mappedPages() < block.pages()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
@@ -66,16 +73,19 @@ TEST(PagesAhead, MapsEveryPageOfALargeBlockAndKeepsItsBytes) {
     FreshBlock block(48 * kMiB);
     ASSERT_NE(block.data(), nullptr);
     // A decoder's first rows, already written.
-    for (std::size_t i = 0; i < 3 * 4096 + 17; ++i)
+    for (std::size_t i = 0; i < 3 * 4096 + 17; ++i) {
         block.data()[i] = static_cast<std::uint8_t>(i % 251 + 1);
+    }
     PagesAhead pages(*helpers.get());
     pages.start(block.data(), block.bytes());
     EXPECT_TRUE(waitAllMapped(block));
     pages.finish();
-    for (std::size_t i = 0; i < 3 * 4096 + 17; ++i)
+    for (std::size_t i = 0; i < 3 * 4096 + 17; ++i) {
         ASSERT_EQ(block.data()[i], static_cast<std::uint8_t>(i % 251 + 1)) << i;
-    for (std::size_t i = 3 * 4096 + 17; i < block.bytes(); i += 4093)
+    }
+    for (std::size_t i = 3 * 4096 + 17; i < block.bytes(); i += 4093) {
         ASSERT_EQ(block.data()[i], 0) << i;
+    }
 }
 
 TEST(PagesAhead, LeavesSmallBlocksAndASecondBlockToTheirWriter) {
@@ -107,7 +117,9 @@ TEST(PagesAhead, FinishStopsTheMappingAndAllowsAnother) {
     EXPECT_LT(mapped, large.pages());
 
     FreshBlock next(16 * kMiB);
-    while (!helpers.get()->helpersIdle()) std::this_thread::yield();
+    while (!helpers.get()->helpersIdle()) {
+        std::this_thread::yield();
+    }
     pages.start(next.data(), next.bytes());
     EXPECT_TRUE(waitAllMapped(next));
 }

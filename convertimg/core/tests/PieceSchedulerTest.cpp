@@ -3,13 +3,6 @@
 // its own last pieces, for memory) runs other images' pieces; memory admits
 // images in order within the budget; a stop hands out no more pieces; a run's
 // start can wait for its helpers.
-#include "convertimg/core/AdmissionGate.h"
-#include "convertimg/core/OrderedPieces.h"
-#include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/StopRequest.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -17,6 +10,13 @@
 #include <new>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/core/AdmissionGate.h"
+#include "convertimg/core/OrderedPieces.h"
+#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
 namespace {
@@ -38,10 +38,14 @@ TEST_P(PieceSchedulerTest, EveryTaskRunsOnceBeforeRunReturns) {
     const ShareCase& c = GetParam();
     PieceScheduler share;
     std::vector<std::jthread> helpers;
-    for (int i = 0; i < c.helpers; ++i) helpers.emplace_back([&] { share.help(); });
+    for (int i = 0; i < c.helpers; ++i) {
+        helpers.emplace_back([&] { share.help(); });
+    }
 
     std::vector<std::vector<std::atomic<int>>> runs(static_cast<std::size_t>(c.owners));
-    for (auto& r : runs) r = std::vector<std::atomic<int>>(c.tasks);
+    for (auto& r : runs) {
+        r = std::vector<std::atomic<int>>(c.tasks);
+    }
     // Not vector<bool>: owners set their entries at once.
     std::vector<char> completeOnReturn(static_cast<std::size_t>(c.owners));
     std::vector<std::jthread> owners;
@@ -53,7 +57,9 @@ TEST_P(PieceSchedulerTest, EveryTaskRunsOnceBeforeRunReturns) {
                 ++mine[i];
             });
             bool all = true;
-            for (auto& n : mine) all = all && n.load() == 1;
+            for (auto& n : mine) {
+                all = all && n.load() == 1;
+            }
             completeOnReturn[static_cast<std::size_t>(o)] = all ? 1 : 0;
         });
     }
@@ -62,9 +68,10 @@ TEST_P(PieceSchedulerTest, EveryTaskRunsOnceBeforeRunReturns) {
     helpers.clear();
     for (int o = 0; o < c.owners; ++o) {
         EXPECT_TRUE(completeOnReturn[static_cast<std::size_t>(o)]) << "owner " << o;
-        for (std::size_t i = 0; i < c.tasks; ++i)
+        for (std::size_t i = 0; i < c.tasks; ++i) {
             EXPECT_EQ(runs[static_cast<std::size_t>(o)][i].load(), 1)
                 << "owner " << o << ", task " << i;
+        }
     }
 }
 
@@ -87,7 +94,9 @@ TEST(PieceScheduler, HelpersWaitUntilClosedAndShowAsIdle) {
         share.help();
         returned = true;
     });
-    while (!share.helpersIdle()) std::this_thread::yield();
+    while (!share.helpersIdle()) {
+        std::this_thread::yield();
+    }
     EXPECT_FALSE(returned.load());
     share.close();
     helper.join();
@@ -100,7 +109,9 @@ TEST(PieceScheduler, HelpersWaitUntilClosedAndShowAsIdle) {
 bool eventually(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     return true;
@@ -116,7 +127,9 @@ TEST(PieceScheduler, AwaitIdleReturnsOnceThatManyWait) {
         returned = true;
     });
     std::vector<std::jthread> helpers;
-    for (int i = 0; i < 2; ++i) helpers.emplace_back([&] { share.help(); });
+    for (int i = 0; i < 2; ++i) {
+        helpers.emplace_back([&] { share.help(); });
+    }
     ASSERT_TRUE(eventually([&] { return share.helpersIdle(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(returned.load()) << "returned with two helpers waiting of three";
@@ -286,7 +299,9 @@ TEST_P(Budget, AdmitsEveryImageWithinTheBudget) {
                 std::lock_guard lock(mutex);
                 held += bytes;
                 most = std::max(most, held);
-                if (bytes > c.budget && held != bytes) largeShared = true;
+                if (bytes > c.budget && held != bytes) {
+                    largeShared = true;
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             std::lock_guard lock(mutex);
@@ -342,7 +357,9 @@ TEST(PieceScheduler, AStopHandsOutNoMorePieces) {
     std::vector<int> ran(6);
     EXPECT_FALSE(scheduler.run(6, [&](std::size_t i) {
         ++ran[i];
-        if (i == 1) requestStop(0);
+        if (i == 1) {
+            requestStop(0);
+        }
     }));
     EXPECT_EQ(ran, (std::vector<int>{1, 1, 0, 0, 0, 0}));
     EXPECT_FALSE(scheduler.run(3, [&](std::size_t) { ADD_FAILURE() << "ran after the stop"; }));
@@ -396,7 +413,9 @@ TEST_P(InOrder, WritesPiecesInOrderUpToTheFirstFailure) {
     const OrderCase& c = GetParam();
     PieceScheduler scheduler;
     std::vector<std::jthread> helpers;
-    for (int i = 0; i < c.helpers; ++i) helpers.emplace_back([&] { scheduler.help(); });
+    for (int i = 0; i < c.helpers; ++i) {
+        helpers.emplace_back([&] { scheduler.help(); });
+    }
     ASSERT_TRUE(eventually([&] { return c.helpers == 0 || scheduler.helpersIdle(); }));
     std::vector<std::size_t> written;
     std::atomic<std::size_t> writtenCount = 0;
@@ -407,11 +426,15 @@ TEST_P(InOrder, WritesPiecesInOrderUpToTheFirstFailure) {
         for (std::size_t most = mostAhead;
              ahead > most && !mostAhead.compare_exchange_weak(most, ahead);) {
         }
-        if (c.slowFirst && k == 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (c.slowFirst && k == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
         // Later pieces are quicker, so that they are ready ahead of their turn.
         std::this_thread::sleep_for(std::chrono::microseconds(20 * ((c.pieces - k) % 7)));
         if (static_cast<std::ptrdiff_t>(k) == c.failingPiece) {
-            if (c.outOfMemory) throw std::bad_alloc();
+            if (c.outOfMemory) {
+                throw std::bad_alloc();
+            }
             return Status(fail(ErrorCode::WriteFailed, "morceau"));
         }
         piece = k * 10;
@@ -430,11 +453,14 @@ TEST_P(InOrder, WritesPiecesInOrderUpToTheFirstFailure) {
     EXPECT_LT(mostAhead.load(), kPiecesAhead);
     // After a failure, pieces before it that were still being made are
     // dropped too: the output is discarded anyway.
-    if (c.failingPiece < 0)
+    if (c.failingPiece < 0) {
         ASSERT_EQ(written.size(), c.pieces);
-    else
+    } else {
         ASSERT_LE(written.size(), static_cast<std::size_t>(c.failingPiece));
-    for (std::size_t k = 0; k < written.size(); ++k) EXPECT_EQ(written[k], k);
+    }
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        EXPECT_EQ(written[k], k);
+    }
     if (c.failingPiece < 0) {
         EXPECT_TRUE(done);
     } else {
@@ -463,7 +489,9 @@ TEST(InOrder, AStopMidwayIsReportedAsCancelled) {
     const Status done = makeInOrder<int>(
         &scheduler, 10,
         [&](std::size_t k, int&) {
-            if (k == 3) requestStop(0);
+            if (k == 3) {
+                requestStop(0);
+            }
             return Status(Ok{});
         },
         [&](std::size_t k, int&) {

@@ -2,14 +2,14 @@
 // block serves its next image when it is big enough, and only then; the gate
 // hears of every large block and of the fresh ones; a spare given back by the
 // workers leaves every other block's bytes alone.
-#include "convertimg/core/PixelBuffer.h"
-#include "convertimg/testsupport/Helpers.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/core/PixelBuffer.h"
+#include "convertimg/testsupport/Helpers.h"
 
 namespace convertimg {
 namespace {

@@ -1,11 +1,11 @@
 // Names reach terminals and windows: nothing in them may act as a control
 // sequence, and what is shown is always valid UTF-8.
-#include "convertimg/core/PrintableName.h"
+#include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-#include <string>
+#include "convertimg/core/PrintableName.h"
 
 namespace convertimg {
 namespace {

@@ -1,17 +1,17 @@
 // Bands of rows: every row in exactly one band, the last one short; the error
 // of a split run is that of the first band in row order, whichever failed
 // first in time, as when the rows are read one after another.
-#include "convertimg/core/RowBands.h"
-#include "convertimg/testsupport/Helpers.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/core/RowBands.h"
+#include "convertimg/testsupport/Helpers.h"
 
 namespace convertimg {
 namespace {
@@ -49,12 +49,15 @@ TEST_P(RowBandsCase, CoversEveryRowOnce) {
                                         [&](std::size_t k, int first, int last) -> Status {
                                             EXPECT_EQ(first, bands.first(k));
                                             EXPECT_EQ(last, bands.last(k));
-                                            for (int y = first; y < last; ++y)
+                                            for (int y = first; y < last; ++y) {
                                                 ++seen[static_cast<std::size_t>(y)];
+                                            }
                                             return Ok{};
                                         });
         EXPECT_TRUE(done);
-        for (int y = 0; y < c.rows; ++y) EXPECT_EQ(seen[static_cast<std::size_t>(y)], 1) << y;
+        for (int y = 0; y < c.rows; ++y) {
+            EXPECT_EQ(seen[static_cast<std::size_t>(y)], 1) << y;
+        }
     }
 }
 
@@ -70,7 +73,9 @@ TEST(ForEachBand, OnOneThreadStopsAtTheFirstFailure) {
     std::vector<std::size_t> ran;
     const Status done = forEachBand(nullptr, bands, [&](std::size_t k, int, int) -> Status {
         ran.push_back(k);
-        if (k == 3 || k == 6) return bandError(k);
+        if (k == 3 || k == 6) {
+            return bandError(k);
+        }
         return Ok{};
     });
     ASSERT_FALSE(done);
@@ -90,8 +95,9 @@ TEST(ForEachBand, SharedGivesTheFirstBandsErrorWhenALaterOneFailedFirst) {
         if (k == 2) {
             // Fails only once band 5 has: its error came first in time.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!laterFailed && std::chrono::steady_clock::now() < until)
+            while (!laterFailed && std::chrono::steady_clock::now() < until) {
                 std::this_thread::yield();
+            }
             EXPECT_TRUE(laterFailed);
             return bandError(k);
         }
@@ -105,7 +111,9 @@ TEST(ForEachBand, ABandOutOfMemoryFailsTheRunWithoutEscaping) {
     test::SchedulerWithHelpers helpers(2);
     const RowBands bands(6, 1, 1);
     const Status done = forEachBand(helpers.get(), bands, [&](std::size_t k, int, int) -> Status {
-        if (k == 4) throw std::bad_alloc();
+        if (k == 4) {
+            throw std::bad_alloc();
+        }
         return Ok{};
     });
     ASSERT_FALSE(done);

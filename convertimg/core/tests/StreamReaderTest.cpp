@@ -1,12 +1,12 @@
 // The stream reader gives the file's bytes in order whatever the mix of peeks
 // and reads, across its buffer's refills, and stops where the file ends.
-#include "convertimg/core/StreamReader.h"
-#include "convertimg/testsupport/ShrunkFile.h"
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <vector>
+#include "convertimg/core/StreamReader.h"
+#include "convertimg/testsupport/ShrunkFile.h"
 
 namespace convertimg {
 namespace {
@@ -15,7 +15,9 @@ constexpr std::size_t kBuffer = StreamReader::kBufferBytes;
 
 std::vector<std::uint8_t> pattern(std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    }
     return bytes;
 }
 

@@ -1,11 +1,11 @@
 // System errors reach the person as French reasons, never as a bare number.
-#include "convertimg/core/Error.h"
-
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/core/Error.h"
 
 namespace convertimg {
 namespace {

@@ -1,8 +1,8 @@
 // How many workers a run gets from its CPUs, its control groups' quotas and
 // CONVERTIMG_THREADS.
-#include "convertimg/core/WorkerCount.h"
-
 #include <gtest/gtest.h>
+
+#include "convertimg/core/WorkerCount.h"
 
 namespace convertimg {
 namespace {

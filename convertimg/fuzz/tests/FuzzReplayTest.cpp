@@ -3,19 +3,18 @@
 // crashed, hung or leaked on (testdata/crashers/<decoder>/, kept by
 // scripts/fuzz.sh). Each file goes through every target, whatever its format,
 // as a mutated input would; in the sanitizer build a bad read fails here too.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/fuzz/FuzzDecoder.h"
 #include "convertimg/fuzz/GifAgreement.h"
 #include "convertimg/fuzz/MetadataParsers.h"
 #include "convertimg/fuzz/PngCrcs.h"
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
 #include "convertimg/testsupport/TestFiles.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <string>
-#include <vector>
 
 namespace convertimg {
 namespace {
@@ -87,15 +86,21 @@ const Target kTargets[] = {
 std::vector<fs::path> keptFiles() {
     const fs::path data = CONVERTIMG_TESTDATA;
     std::vector<fs::path> folders = {data / "bad", data / "hostile", data / "variants"};
-    if (fs::is_directory(data / "crashers"))
-        for (const auto& entry : fs::directory_iterator(data / "crashers"))
+    if (fs::is_directory(data / "crashers")) {
+        for (const auto& entry : fs::directory_iterator(data / "crashers")) {
             folders.push_back(entry.path());
+        }
+    }
     std::vector<fs::path> files;
     for (const fs::path& folder : folders) {
         std::vector<fs::path> here;
-        if (fs::is_directory(folder))
-            for (const auto& entry : fs::directory_iterator(folder))
-                if (entry.is_regular_file()) here.push_back(entry.path());
+        if (fs::is_directory(folder)) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                if (entry.is_regular_file()) {
+                    here.push_back(entry.path());
+                }
+            }
+        }
         EXPECT_FALSE(here.empty()) << "nothing to replay in " << folder;
         std::sort(here.begin(), here.end());
         files.insert(files.end(), here.begin(), here.end());
@@ -114,7 +119,9 @@ TEST_P(FuzzReplay, EveryKeptFilePassesTheTargetsCheck) {
         const Bytes bytes = test::readFile(path);
         EXPECT_TRUE(t.check(bytes));
         // Then the program's own limit, above the fuzzers'.
-        if (t.decode) expectConsistent(t.decode(MemoryFile(bytes), DecodeLimits{}));
+        if (t.decode) {
+            expectConsistent(t.decode(MemoryFile(bytes), DecodeLimits{}));
+        }
     }
 }
 

@@ -1,17 +1,16 @@
 // Crafted files that claim far more than they hold: each decoder refuses them
 // before it allocates, and the program leaves the result folder empty.
-#include "convertimg/libcodecs/LibCodecs.h"
-#include "convertimg/owncodecs/OwnCodecs.h"
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/BadFile.h"
 #include "convertimg/testsupport/FrenchText.h"
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace convertimg {
 namespace {
@@ -88,8 +87,11 @@ TEST(GifFrame, OffTheScreenLeavesTheScreenTransparent) {
     EXPECT_EQ(img.width, 2);
     EXPECT_EQ(img.height, 2);
     ASSERT_EQ(img.format, PixelFormat::RGBA8);
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) EXPECT_EQ(img.row(y)[4 * x + 3], 0) << x << "," << y;
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            EXPECT_EQ(img.row(y)[4 * x + 3], 0) << x << "," << y;
+        }
+    }
 }
 
 // A stop request: every decoder that reads pixels in many steps, and every

@@ -1,11 +1,11 @@
 // The wrappings around IPTC (Photoshop resources, IIM datasets) and the PNG
 // raw-profile text that other programs write.
-#include "convertimg/metadata/Blocks.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "convertimg/metadata/Blocks.h"
 
 namespace convertimg::metadata {
 namespace {
@@ -33,7 +33,9 @@ TEST(RawProfile, ReadsWhatOtherProgramsWrite) {
         {"name only", "\nxmp", std::nullopt},
         {"empty", "", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(rawProfileBytes(c.text, 1 << 20), c.bytes) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(rawProfileBytes(c.text, 1 << 20), c.bytes) << c.name;
+    }
     const auto round = rawProfileBytes(rawProfileText("IPTC profile", Bytes(100, 0xA5)), 1 << 20);
     EXPECT_EQ(round, Bytes(100, 0xA5));
 }

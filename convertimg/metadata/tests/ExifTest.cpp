@@ -1,11 +1,11 @@
 // The EXIF block made true to new pixels, and refused whole when damaged.
-#include "convertimg/metadata/Exif.h"
-#include "convertimg/metadata/TiffStructure.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "convertimg/metadata/Exif.h"
+#include "convertimg/metadata/TiffStructure.h"
 
 namespace convertimg::metadata {
 namespace {
@@ -52,7 +52,9 @@ Camera cameraBlock(ByteOrder order) {
     c.ifd0 = *w.add(ifd0, order);
     w.setFirst(c.ifd0);
     c.block = w.bytes();
-    if (c.block.size() % 2) c.block.push_back(0);
+    if (c.block.size() % 2) {
+        c.block.push_back(0);
+    }
     c.ifd1 = static_cast<std::uint32_t>(c.block.size());
     const std::uint32_t thumbnailAt = c.ifd1 + 2 + 2 * 12 + 4;
     TiffDirectory ifd1;

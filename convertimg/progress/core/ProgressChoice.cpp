@@ -17,9 +17,13 @@ constexpr AskedName kAskedNames[] = {
 };
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size()) {
+        return false;
+    }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) {
+            return false;
+        }
     }
     return true;
 }
@@ -27,8 +31,11 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<ProgressDisplay> askedProgress(std::string_view value) {
-    for (const AskedName& asked : kAskedNames)
-        if (sameIgnoringCase(value, asked.name)) return asked.display;
+    for (const AskedName& asked : kAskedNames) {
+        if (sameIgnoringCase(value, asked.name)) {
+            return asked.display;
+        }
+    }
     return std::nullopt;
 }
 

@@ -1,9 +1,9 @@
 #include "convertimg/progress/core/ProgressText.h"
 
-#include "convertimg/core/PrintableName.h"
-
 #include <cmath>
 #include <cstdio>
+
+#include "convertimg/core/PrintableName.h"
 
 namespace convertimg {
 
@@ -25,13 +25,17 @@ std::string baseName(const std::string& path) {
 int displayWidth(const std::string& text) {
     int n = 0;
     for (const char c : text) {
-        if (!isContinuation(static_cast<unsigned char>(c))) ++n;
+        if (!isContinuation(static_cast<unsigned char>(c))) {
+            ++n;
+        }
     }
     return n;
 }
 
 std::string keepStart(const std::string& text, int columns) {
-    if (columns <= 0) return {};
+    if (columns <= 0) {
+        return {};
+    }
     int n = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!isContinuation(static_cast<unsigned char>(text[i])) && n++ == columns) {
@@ -42,24 +46,36 @@ std::string keepStart(const std::string& text, int columns) {
 }
 
 std::string keepEnd(const std::string& text, int columns) {
-    if (columns <= 0) return {};
-    if (displayWidth(text) <= columns) return text;
-    if (columns == 1) return kEllipsis;
+    if (columns <= 0) {
+        return {};
+    }
+    if (displayWidth(text) <= columns) {
+        return text;
+    }
+    if (columns == 1) {
+        return kEllipsis;
+    }
     int keep = columns - 1;  // one column for the ellipsis
     std::size_t i = text.size();
     while (i > 0) {
         --i;
-        if (!isContinuation(static_cast<unsigned char>(text[i])) && --keep == 0) break;
+        if (!isContinuation(static_cast<unsigned char>(text[i])) && --keep == 0) {
+            break;
+        }
     }
     return kEllipsis + text.substr(i);
 }
 
 std::string formatRate(double filesPerSecond) {
-    if (!(filesPerSecond > 0.0) || !std::isfinite(filesPerSecond)) return "-- fichiers/s";
+    if (!(filesPerSecond > 0.0) || !std::isfinite(filesPerSecond)) {
+        return "-- fichiers/s";
+    }
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", filesPerSecond);
     std::string text = buf;
-    if (const auto dot = text.find('.'); dot != std::string::npos) text[dot] = ',';
+    if (const auto dot = text.find('.'); dot != std::string::npos) {
+        text[dot] = ',';
+    }
     return text + " fichiers/s";
 }
 
@@ -96,7 +112,9 @@ std::string formatProgressLine(const RunTally& tally, std::chrono::steady_clock:
 
     // The file name gives way first: counts, rate and time left matter more.
     const int room = columns - displayWidth(counts) - displayWidth(tail) - 3;
-    if (name.empty() || room < 4) return keepStart(counts + tail, columns);
+    if (name.empty() || room < 4) {
+        return keepStart(counts + tail, columns);
+    }
     return counts + " | " + keepEnd(name, room) + tail;
 }
 
@@ -110,7 +128,9 @@ std::string formatCounts(const RunTally& tally) {
     text += countOf(tally.converted, "converti", "convertis") + ", " +
             countOf(tally.skipped, "ignoré", "ignorés") + ", " +
             countOf(tally.failed, "échec", "échecs");
-    if (unfinished > 0) text += ", " + countOf(unfinished, "non traité", "non traités");
+    if (unfinished > 0) {
+        text += ", " + countOf(unfinished, "non traité", "non traités");
+    }
     return text;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "convertimg/progress/core/RunTally.h"
-
 #include <chrono>
 #include <string>
+
+#include "convertimg/progress/core/RunTally.h"
 
 namespace convertimg {
 

@@ -29,7 +29,9 @@ void RunTally::fileFinished(const FileReport& report) {
             break;
     }
     // A runner that reports more files than it announced still shows sane counts.
-    if (done() > total) total = done();
+    if (done() > total) {
+        total = done();
+    }
 }
 
 }  // namespace convertimg

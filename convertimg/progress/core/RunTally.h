@@ -1,9 +1,9 @@
 #pragma once
 
-#include "convertimg/batch/Progress.h"
-
 #include <string>
 #include <vector>
+
+#include "convertimg/batch/Progress.h"
 
 namespace convertimg {
 

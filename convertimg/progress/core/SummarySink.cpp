@@ -1,8 +1,8 @@
 #include "convertimg/progress/core/SummarySink.h"
 
-#include "convertimg/progress/core/ProgressText.h"
-
 #include <iostream>
+
+#include "convertimg/progress/core/ProgressText.h"
 
 namespace convertimg {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdio>
+
 #include "convertimg/batch/Progress.h"
 #include "convertimg/progress/core/RunTally.h"
-
-#include <cstdio>
 
 namespace convertimg {
 

@@ -1,13 +1,13 @@
 #include "convertimg/progress/core/TerminalProgressSink.h"
 
-#include "convertimg/progress/core/ProgressText.h"
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <iostream>
+#include "convertimg/progress/core/ProgressText.h"
 
 namespace convertimg {
 
@@ -56,7 +56,9 @@ void TerminalProgressSink::finished() {
 
 void TerminalProgressSink::draw(bool force) {
     const auto now = options_.now();
-    if (!force && lineShown_ && now - lastDraw_ < options_.minInterval) return;
+    if (!force && lineShown_ && now - lastDraw_ < options_.minInterval) {
+        return;
+    }
     lastDraw_ = now;
     // One column short of the width: writing the last column wraps on some terminals.
     write(kClearLine + formatProgressLine(tally_, now - start_, columns() - 1));
@@ -64,7 +66,9 @@ void TerminalProgressSink::draw(bool force) {
 }
 
 void TerminalProgressSink::clearLine() {
-    if (!lineShown_) return;
+    if (!lineShown_) {
+        return;
+    }
     write(kClearLine);
     lineShown_ = false;
 }
@@ -76,15 +80,21 @@ void TerminalProgressSink::write(const std::string& text) {
     std::size_t off = 0;
     while (off < text.size()) {
         const ssize_t n = ::write(options_.fd, text.data() + off, text.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a closed terminal must not stop the conversion
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;  // a closed terminal must not stop the conversion
+        }
         off += static_cast<std::size_t>(n);
     }
 }
 
 int TerminalProgressSink::columns() const {
     winsize size{};
-    if (::ioctl(options_.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (::ioctl(options_.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
     return kDefaultColumns;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "convertimg/batch/Progress.h"
-#include "convertimg/progress/core/RunTally.h"
-
 #include <chrono>
 #include <functional>
+
+#include "convertimg/batch/Progress.h"
+#include "convertimg/progress/core/RunTally.h"
 
 namespace convertimg {
 

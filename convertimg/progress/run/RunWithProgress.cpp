@@ -10,12 +10,12 @@
 #include "convertimg/progress/run/WindowModuleLoader.h"
 #endif
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace convertimg {
 
@@ -30,7 +30,9 @@ bool named(const char* variable) {
 // that this never gives it one, O_NONBLOCK so that a serial line never holds it.
 bool hasControllingTerminal() {
     const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        return false;
+    }
     ::close(fd);
     return true;
 }
@@ -49,7 +51,9 @@ ProgressSurroundings lookAround() {
 
 std::optional<ProgressDisplay> askedInEnvironment() {
     const char* value = std::getenv("CONVERTIMG_PROGRESS");
-    if (value == nullptr || *value == '\0') return std::nullopt;
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
     const auto asked = askedProgress(value);
     if (!asked) {
         std::fprintf(stderr,
@@ -70,7 +74,9 @@ int showRun(ProgressSink& plain, const BatchRun& batch) {
         SummarySink summary(plain, stderr);
         const auto shown =
             runInWindowModule(windowModulePath(CONVERTIMG_WINDOW_MODULE), summary, batch, stderr);
-        if (shown.status) return *shown.status;
+        if (shown.status) {
+            return *shown.status;
+        }
         noDisplay = shown.noDisplay;
 #endif
         around.displayAnswers = false;

@@ -1,15 +1,15 @@
 #include "convertimg/progress/run/WindowModuleLoader.h"
 
-#include "convertimg/core/PrintableName.h"
-#include "convertimg/core/StopRequest.h"
-#include "convertimg/progress/core/WindowModule.h"
+#include <cerrno>
+#include <filesystem>
 
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <filesystem>
+#include "convertimg/core/PrintableName.h"
+#include "convertimg/core/StopRequest.h"
+#include "convertimg/progress/core/WindowModule.h"
 
 namespace convertimg {
 
@@ -25,9 +25,13 @@ void sayUnusable(std::FILE* err, const std::string& path, const char* why) {
 std::string windowModulePath(std::string_view fromBin) {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) return {};
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) {
+        return {};
+    }
     const std::filesystem::path program(std::string(self, static_cast<std::size_t>(length)));
-    if (!program.is_absolute()) return {};
+    if (!program.is_absolute()) {
+        return {};
+    }
     // The kernel names the program's real file, links resolved, so ".." in
     // fromBin climbs from where the program really is.
     return (program.parent_path() / fromBin).lexically_normal().string();
@@ -36,7 +40,9 @@ std::string windowModulePath(std::string_view fromBin) {
 WindowModuleOutcome runInWindowModule(const std::string& path, ProgressSink& inner,
                                       const BatchRun& batch, std::FILE* err) {
     const WindowModuleOutcome unusable{};
-    if (path.empty()) return unusable;
+    if (path.empty()) {
+        return unusable;
+    }
     // Bound now, so that a missing symbol fails here and not in the middle of
     // the run; local, so that its copies of our code never stand in for ours.
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

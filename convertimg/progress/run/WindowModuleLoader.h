@@ -1,12 +1,12 @@
 #pragma once
 
-#include "convertimg/batch/Progress.h"
-#include "convertimg/progress/core/BatchRun.h"
-
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "convertimg/batch/Progress.h"
+#include "convertimg/progress/core/BatchRun.h"
 
 namespace convertimg {
 

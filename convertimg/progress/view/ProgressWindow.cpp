@@ -1,8 +1,5 @@
 #include "convertimg/progress/view/ProgressWindow.h"
 
-#include "convertimg/core/PrintableName.h"
-#include "convertimg/progress/core/ProgressText.h"
-
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -19,13 +16,14 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <limits>
 
-#include "viewkit/AccessibleControl.h"
-#include "viewkit/CommandButton.h"
-#include "viewkit/ControlLook.h"
+#include "convertimg/core/PrintableName.h"
+#include "convertimg/progress/core/ProgressText.h"
+#include "viewkit/view/AccessibleControl.h"
+#include "viewkit/view/CommandButton.h"
+#include "viewkit/view/ControlLook.h"
 
 namespace convertimg {
 
@@ -228,11 +226,15 @@ void ProgressWindow::runFinished() {
 
 void ProgressWindow::endBatch() {
     batchEnded_ = true;
-    if (closed_) emit done();
+    if (closed_) {
+        emit done();
+    }
 }
 
 void ProgressWindow::cancel() {
-    if (cancelling_ || tally_.ended) return;
+    if (cancelling_ || tally_.ended) {
+        return;
+    }
     cancelling_ = true;
     cancel_->setEnabled(false);
     status_->setText("Arrêt après les fichiers en cours…");
@@ -240,7 +242,9 @@ void ProgressWindow::cancel() {
 }
 
 void ProgressWindow::openFolder() {
-    if (tally_.resultFolder.empty()) return;
+    if (tally_.resultFolder.empty()) {
+        return;
+    }
     // A relative folder is the program's own current folder's, not the file manager's.
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(QFileInfo(fromUtf8(tally_.resultFolder)).absoluteFilePath()));
@@ -259,10 +263,14 @@ void ProgressWindow::keyPressEvent(QKeyEvent* event) {
 void ProgressWindow::closeEvent(QCloseEvent* event) {
     // Closing while files are converted stops the run as "Annuler" does; the
     // program then ends when the files in progress are done.
-    if (!tally_.ended) cancel();
+    if (!tally_.ended) {
+        cancel();
+    }
     closed_ = true;
     event->accept();
-    if (batchEnded_) emit done();
+    if (batchEnded_) {
+        emit done();
+    }
 }
 
 }  // namespace convertimg

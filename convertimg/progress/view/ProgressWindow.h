@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QWidget>
+#include <chrono>
+
 #include "convertimg/batch/Progress.h"
 #include "convertimg/progress/core/RunTally.h"
-
-#include <QWidget>
-
-#include <chrono>
 
 class QLabel;
 class QProgressBar;

@@ -1,11 +1,11 @@
 // The progress window module's one exported symbol: looks for a display, and
 // where one answers runs the program's batch under the window.
-#include "convertimg/progress/core/WindowModule.h"
-#include "convertimg/progress/view/WindowSession.h"
-#include "viewkit/DisplayProbe.h"
-
 #include <string_view>
 #include <type_traits>
+
+#include "convertimg/progress/core/WindowModule.h"
+#include "convertimg/progress/view/WindowSession.h"
+#include "viewkit/view/DisplayProbe.h"
 
 using convertimg::WindowModuleRun;
 
@@ -16,7 +16,9 @@ extern "C" __attribute__((visibility("default"))) int convertimg_progress_window
         return kWindowMismatch;
     }
     const auto platform = viewkit::windowPlatform();
-    if (!platform) return kWindowNoDisplay;
+    if (!platform) {
+        return kWindowNoDisplay;
+    }
     run->status = runInWindow(*run->inner, *run->batch, *platform, run->stop, run->signalled);
     return kWindowRan;
 }

@@ -1,8 +1,8 @@
 #include "convertimg/progress/view/WindowProgressSink.h"
 
-#include "convertimg/progress/view/ProgressWindow.h"
-
 #include <QMetaObject>
+
+#include "convertimg/progress/view/ProgressWindow.h"
 
 namespace convertimg {
 

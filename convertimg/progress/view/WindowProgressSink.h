@@ -1,9 +1,9 @@
 #pragma once
 
+#include <atomic>
+
 #include "convertimg/batch/Progress.h"
 #include "convertimg/core/StopRequest.h"
-
-#include <atomic>
 
 namespace convertimg {
 

@@ -3,12 +3,11 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
-
 #include <chrono>
 #include <thread>
 
-#include "viewkit/FontSubstitutes.h"
-#include "viewkit/ProgramIcon.h"
+#include "viewkit/view/FontSubstitutes.h"
+#include "viewkit/view/ProgramIcon.h"
 
 namespace convertimg {
 
@@ -23,7 +22,9 @@ int WindowSession::run(const BatchRun& batch) {
     QTimer signalWatch;
     signalWatch.setInterval(std::chrono::milliseconds(50));
     QObject::connect(&signalWatch, &QTimer::timeout, &window_, [this, &signalWatch] {
-        if (signalled_() == 0) return;
+        if (signalled_() == 0) {
+            return;
+        }
         signalWatch.stop();
         window_.close();
     });

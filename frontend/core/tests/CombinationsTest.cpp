@@ -2,12 +2,12 @@
 // the status text and the one command line started, with the expected values
 // written out from the format tables and the command line's rules, not taken
 // from the logic's own tables.
-#include <gtest/gtest.h>
-
 #include <QStringList>
 #include <memory>
 #include <string>
 #include <tuple>
+
+#include <gtest/gtest.h>
 
 #include "frontend/core/Form1Logic.h"
 #include "frontend/core/tests/PlainControls.h"
@@ -111,7 +111,7 @@ class AllCombinations : public ::testing::TestWithParam<Combination> {
     ResultFolderOnly files;
     RecordingStarter starter;
     OneFilePicker picker;
-    testing::PlainControls controls;
+    test::PlainControls controls;
     shortnames::ShortNames names;
     Form1Logic logic{controls, platform::Host{files, starter, picker, Path("C:\\Prog")}, names};
 };
@@ -147,8 +147,12 @@ TEST_P(AllCombinations, EndWithTheirStatusAndCommandLine) {
         default: {
             expectedStatus = QString::fromUtf8("Résultat en C:\\Windows\\Temp\\Pelvar");
             QString line = "C:\\Prog\\ConvertImg.exe /" + token + " /S /R ";
-            if (dither) line += "/Dither ";
-            if (token == "jpg") line += "/Fact=" + QString::number(kQuality) + ' ';
+            if (dither) {
+                line += "/Dither ";
+            }
+            if (token == "jpg") {
+                line += "/Fact=" + QString::number(kQuality) + ' ';
+            }
             line += single ? "D:\\Img\\photo." + ext : "D:\\Img\\*." + ext;
             line += " C:\\Windows\\Temp\\Pelvar";
             expectedLines << line;

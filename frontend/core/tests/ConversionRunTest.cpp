@@ -6,7 +6,7 @@
 
 #include "frontend/core/tests/WindowOnDrive.h"
 
-namespace frontend::testing {
+namespace frontend::test {
 namespace {
 
 QString utf8(const char* text) {
@@ -415,4 +415,4 @@ TEST_F(Run, AFileNamedMesDocumentsStagesTheFolderOnce) {
 }
 
 }  // namespace
-}  // namespace frontend::testing
+}  // namespace frontend::test

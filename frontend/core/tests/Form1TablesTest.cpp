@@ -34,7 +34,7 @@ class Form1Tables : public ::testing::Test {
     NoFiles files;
     NoProcesses processes;
     NoPicker picker;
-    testing::PlainControls controls;
+    test::PlainControls controls;
     shortnames::ShortNames names;
     Form1Logic logic{controls,
                      platform::Host{files, processes, picker, platform::WindowsPath("C:\\Prog")},

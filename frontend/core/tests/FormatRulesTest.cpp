@@ -1,7 +1,7 @@
 // The read and write tables as the window reads them, and the two format rules.
-#include <gtest/gtest.h>
-
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include "frontend/core/FormatTables.h"
 

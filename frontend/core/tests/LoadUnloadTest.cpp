@@ -8,7 +8,7 @@
 
 #include "frontend/core/tests/WindowOnDrive.h"
 
-namespace frontend::testing {
+namespace frontend::test {
 namespace {
 
 const QString kStartText = QString::fromUtf8("Résultat en C:\\Windows\\Temp\\Pelvar");
@@ -157,4 +157,4 @@ TEST_F(Unload, DoesNotWaitForAConverterOnAnOriginal) {
 }
 
 }  // namespace
-}  // namespace frontend::testing
+}  // namespace frontend::test

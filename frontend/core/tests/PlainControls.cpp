@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace frontend::testing {
+namespace frontend::test {
 
 namespace {
 // The four exclusive groups of the window, written out here on purpose: they are
@@ -48,4 +48,4 @@ QStringList PlainControls::checkedOptions() const {
     return list;
 }
 
-}  // namespace frontend::testing
+}  // namespace frontend::test

@@ -7,7 +7,7 @@
 
 #include "frontend/core/Form1Controls.h"
 
-namespace frontend::testing {
+namespace frontend::test {
 
 // The window's controls as plain values, with option buttons exclusive within
 // their group as on the real window.
@@ -33,4 +33,4 @@ class PlainControls : public Form1Controls {
     QString status_;
 };
 
-}  // namespace frontend::testing
+}  // namespace frontend::test

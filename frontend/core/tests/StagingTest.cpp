@@ -5,7 +5,7 @@
 
 #include "frontend/core/tests/WindowOnDrive.h"
 
-namespace frontend::testing {
+namespace frontend::test {
 namespace {
 
 struct TempoCase {
@@ -73,4 +73,4 @@ INSTANTIATE_TEST_SUITE_P(Modes, StagingAtDriveRoot, ::testing::Values(true, fals
                          [](const auto& info) { return info.param ? "Single" : "Folder"; });
 
 }  // namespace
-}  // namespace frontend::testing
+}  // namespace frontend::test

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QThread>
 
-namespace frontend::testing {
+namespace frontend::test {
 
 namespace {
 
@@ -175,4 +175,4 @@ void WindowOnDrive::removeConverter() {
     ASSERT_TRUE(QFile::remove(programDir.filePath("ConvertImg")));
 }
 
-}  // namespace frontend::testing
+}  // namespace frontend::test

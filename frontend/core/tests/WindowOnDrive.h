@@ -1,13 +1,13 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "frontend/core/Form1Logic.h"
 #include "frontend/core/tests/PlainControls.h"
@@ -29,7 +29,7 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << " }";
 }
 
-namespace frontend::testing {
+namespace frontend::test {
 
 // An answer standing for a picked file whose host path has no Windows form.
 inline const QString kNoWindowsForm = QStringLiteral("<no Windows form>");
@@ -111,4 +111,4 @@ class WindowOnDrive : public ::testing::Test {
     QTemporaryDir pictureDir;
 };
 
-}  // namespace frontend::testing
+}  // namespace frontend::test

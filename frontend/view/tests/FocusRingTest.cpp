@@ -7,7 +7,7 @@
 #include "frontend/view/tests/Form1Fixture.h"
 #include "viewkit/core/Contrast.h"
 
-namespace frontend::view::testing {
+namespace frontend::view::test {
 namespace {
 
 int rgbOf(QRgb pixel) {
@@ -18,7 +18,9 @@ int rgbOf(QRgb pixel) {
 int faceOf(const QImage& image) {
     QMap<int, int> counts;
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) ++counts[rgbOf(image.pixel(x, y))];
+        for (int x = 0; x < image.width(); ++x) {
+            ++counts[rgbOf(image.pixel(x, y))];
+        }
     }
     int face = 0;
     int most = 0;
@@ -43,14 +45,20 @@ class FocusRing : public Form1Fixture {};
 // pixels 3:1 or more against the control's face.
 TEST_F(FocusRing, SeenOnEveryFaceOnceTheKeyboardMovesTheFocus) {
     showWindow();
-    if (!window->isActiveWindow()) GTEST_SKIP() << "the platform gives no window the focus";
+    if (!window->isActiveWindow()) {
+        GTEST_SKIP() << "the platform gives no window the focus";
+    }
     window->setAttribute(Qt::WA_KeyboardFocusChange, true);
     int checked = 0;
     for (const ControlRow& row : controlTable()) {
-        if (!takesFocus(row.kind)) continue;
+        if (!takesFocus(row.kind)) {
+            continue;
+        }
         QWidget* widget = control(row.name);
         ASSERT_NE(widget, nullptr) << row.name;
-        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        if (QWidget* focus = QApplication::focusWidget()) {
+            focus->clearFocus();
+        }
         QApplication::processEvents();
         const QImage before = widget->grab().toImage();
         // Not Tab itself: a text box would select its text as well.
@@ -64,7 +72,9 @@ TEST_F(FocusRing, SeenOnEveryFaceOnceTheKeyboardMovesTheFocus) {
         QRect box;
         for (int y = 0; y < after.height(); ++y) {
             for (int x = 0; x < after.width(); ++x) {
-                if (before.pixel(x, y) != after.pixel(x, y)) box |= QRect(x, y, 1, 1);
+                if (before.pixel(x, y) != after.pixel(x, y)) {
+                    box |= QRect(x, y, 1, 1);
+                }
             }
         }
         ASSERT_GE(box.width(), 8) << row.name << ": no ring";
@@ -75,9 +85,13 @@ TEST_F(FocusRing, SeenOnEveryFaceOnceTheKeyboardMovesTheFocus) {
         int seen = 0;
         for (int y = box.top(); y <= box.bottom(); ++y) {
             for (int x = box.left(); x <= box.right(); ++x) {
-                if (inner.contains(x, y)) continue;
+                if (inner.contains(x, y)) {
+                    continue;
+                }
                 ++band;
-                if (viewkit::contrastRatio(rgbOf(after.pixel(x, y)), face) >= 3.0) ++seen;
+                if (viewkit::contrastRatio(rgbOf(after.pixel(x, y)), face) >= 3.0) {
+                    ++seen;
+                }
             }
         }
         EXPECT_EQ(seen, band) << row.name << " on face " << std::hex << face << ": " << std::dec
@@ -88,4 +102,4 @@ TEST_F(FocusRing, SeenOnEveryFaceOnceTheKeyboardMovesTheFocus) {
 }
 
 }  // namespace
-}  // namespace frontend::view::testing
+}  // namespace frontend::view::test

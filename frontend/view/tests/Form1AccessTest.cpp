@@ -7,7 +7,7 @@
 #include "frontend/core/ControlTable.h"
 #include "frontend/view/tests/Form1Fixture.h"
 
-namespace frontend::view::testing {
+namespace frontend::view::test {
 namespace {
 
 QAccessibleInterface* read(QWidget* widget) {
@@ -16,7 +16,9 @@ QAccessibleInterface* read(QWidget* widget) {
 
 bool related(QAccessibleInterface* from, QAccessible::Relation relation, QAccessibleInterface* to) {
     for (const auto& [other, kind] : from->relations(relation)) {
-        if (other == to && kind == relation) return true;
+        if (other == to && kind == relation) {
+            return true;
+        }
     }
     return false;
 }
@@ -27,7 +29,9 @@ class Form1Access : public Form1Fixture {};
 // access table names no other.
 TEST_F(Form1Access, EveryControlHasARowAndEveryRowAControl) {
     for (const ControlRow& row : controlTable()) {
-        if (row.kind == ControlKind::FileDialog) continue;
+        if (row.kind == ControlKind::FileDialog) {
+            continue;
+        }
         EXPECT_NE(viewkit::findAccess(controlAccessTable(), row.name), nullptr) << row.name;
     }
     for (const viewkit::AccessRow& access : controlAccessTable()) {
@@ -99,4 +103,4 @@ TEST_F(Form1Access, WriteButtonsAreCheckedAndToggledThroughTheirInterface) {
 }
 
 }  // namespace
-}  // namespace frontend::view::testing
+}  // namespace frontend::view::test

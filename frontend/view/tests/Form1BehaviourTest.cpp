@@ -17,7 +17,7 @@
 #include "frontend/view/ProgramEnd.h"
 #include "frontend/view/tests/Form1Fixture.h"
 
-namespace frontend::view::testing {
+namespace frontend::view::test {
 namespace {
 
 const QString kStatusAfterLoad = QStringLiteral("Résultat en C:\\Windows\\Temp\\Pelvar");
@@ -47,7 +47,9 @@ QStringList checkedOptions(const Form1& window) {
     QStringList checked;
     for (const Group& group : groups()) {
         for (const char* name : group.options) {
-            if (window.isChecked(QString::fromLatin1(name))) checked.append(name);
+            if (window.isChecked(QString::fromLatin1(name))) {
+                checked.append(name);
+            }
         }
     }
     return checked;
@@ -90,7 +92,9 @@ TEST_F(Form1Window, EachContainerIsOneExclusiveGroup) {
                 const bool sameGroup =
                     std::any_of(group.options.begin(), group.options.end(),
                                 [&](const char* member) { return kept == QLatin1String(member); });
-                if (!sameGroup) expected.append(kept);
+                if (!sameGroup) {
+                    expected.append(kept);
+                }
             }
             expected.append(QString::fromLatin1(name));
             QStringList actual = checkedOptions(*window);
@@ -234,7 +238,9 @@ TEST_F(Form1Window, EnterAndEscapePressNothingOutsideAFocusedButton) {
         QWidget* widget = control(name);
         widget->setFocus();
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-            if (std::string_view(name) == "Command1" && key != Qt::Key_Escape) continue;
+            if (std::string_view(name) == "Command1" && key != Qt::Key_Escape) {
+                continue;
+            }
             QTest::keyClick(widget, key);
             EXPECT_TRUE(window->isVisible()) << name << " key " << key;
             EXPECT_TRUE(picker.filters.isEmpty()) << name << " key " << key;
@@ -307,7 +313,9 @@ TEST_F(Form1Window, OuvrirStartsTheRunWithTheReadFilter) {
 
 QWidget* visibleWindowTitled(const QString& title) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->windowTitle() == title) return top;
+        if (top->isVisible() && top->windowTitle() == title) {
+            return top;
+        }
     }
     return nullptr;
 }
@@ -410,4 +418,4 @@ TEST_F(Form1Window, ProgramWaitsForTheStagingCleanUp) {
 }
 
 }  // namespace
-}  // namespace frontend::view::testing
+}  // namespace frontend::view::test

@@ -13,7 +13,7 @@
 
 #include "frontend/view/tests/Form1Fixture.h"
 
-namespace frontend::view::testing {
+namespace frontend::view::test {
 namespace {
 
 constexpr int kPlatform = -1;
@@ -72,10 +72,18 @@ constexpr Expected kControls[] = {
 // clang-format on
 
 QString captionOf(const QWidget& widget) {
-    if (const auto* label = qobject_cast<const QLabel*>(&widget)) return label->text();
-    if (const auto* frame = qobject_cast<const QGroupBox*>(&widget)) return frame->title();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) return button->text();
-    if (const auto* box = qobject_cast<const QLineEdit*>(&widget)) return box->text();
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        return label->text();
+    }
+    if (const auto* frame = qobject_cast<const QGroupBox*>(&widget)) {
+        return frame->title();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        return button->text();
+    }
+    if (const auto* box = qobject_cast<const QLineEdit*>(&widget)) {
+        return box->text();
+    }
     return {};
 }
 
@@ -122,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(EveryControl, Form1Control, ::testing::ValuesIn(kContro
 
 TEST_F(Form1Fixture, HoldsTheTableControlsAndNoOthers) {
     QSet<QString> expected;
-    for (const Expected& e : kControls) expected.insert(QString::fromLatin1(e.name));
+    for (const Expected& e : kControls) {
+        expected.insert(QString::fromLatin1(e.name));
+    }
     QSet<QString> built;
     for (const QWidget* child : window->findChildren<QWidget*>()) {
         if (!child->objectName().isEmpty() && window->control(child->objectName()) == child) {
@@ -194,4 +204,4 @@ TEST_P(Form1Shows, TheTableColourOnTop) {
 INSTANTIATE_TEST_SUITE_P(AtPoints, Form1Shows, ::testing::ValuesIn(kShown));
 
 }  // namespace
-}  // namespace frontend::view::testing
+}  // namespace frontend::view::test

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <cmath>
 
-namespace frontend::view::testing {
+namespace frontend::view::test {
 
 void Form1Fixture::SetUp() {
     drives = std::make_unique<platform::DriveMap>(platform::DriveMap::forUser());
@@ -40,4 +40,4 @@ int pixelsY(const QWidget& window, int twips) {
     return static_cast<int>(std::lround(twips * window.logicalDpiY() / 1440.0));
 }
 
-}  // namespace frontend::view::testing
+}  // namespace frontend::view::test

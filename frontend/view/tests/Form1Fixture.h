@@ -1,11 +1,11 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "frontend/view/Form1.h"
 #include "platform/DriveMap.h"
@@ -18,7 +18,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace frontend::view::testing {
+namespace frontend::view::test {
 
 // Stands in for the file dialog where a test is about the window, not the
 // dialog: answers with a set name and records each filter it was shown with.
@@ -55,4 +55,4 @@ class Form1Fixture : public ::testing::Test {
 int pixelsX(const QWidget& window, int twips);
 int pixelsY(const QWidget& window, int twips);
 
-}  // namespace frontend::view::testing
+}  // namespace frontend::view::test

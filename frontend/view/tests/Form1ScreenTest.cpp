@@ -10,7 +10,7 @@
 
 #include "frontend/view/tests/Form1Fixture.h"
 
-namespace frontend::view::testing {
+namespace frontend::view::test {
 namespace {
 
 struct Centre {
@@ -39,7 +39,9 @@ QRgb dominantColour(const QImage& image, QPoint at) {
     for (int dy = -kRadius; dy <= kRadius; ++dy) {
         for (int dx = -kRadius; dx <= kRadius; ++dx) {
             const QPoint p = at + QPoint(dx, dy);
-            if (image.rect().contains(p)) ++counts[image.pixel(p) & 0xFFFFFF];
+            if (image.rect().contains(p)) {
+                ++counts[image.pixel(p) & 0xFFFFFF];
+            }
         }
     }
     QRgb best = 0;
@@ -92,4 +94,4 @@ TEST_F(Form1OnScreen, LiesCentredOnTheScreen) {
 }
 
 }  // namespace
-}  // namespace frontend::view::testing
+}  // namespace frontend::view::test

@@ -1,7 +1,5 @@
 // CommonDialog1 driven as a user drives it: the real Qt file dialog, its name
 // box typed into, accepted or cancelled.
-#include <gtest/gtest.h>
-
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDialogButtonBox>
@@ -16,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "frontend/view/QtFilePicker.h"
 
@@ -101,8 +101,9 @@ TEST_F(QtFilePickerTest, CancelGivesAnEmptyName) {
     const QString picked = pickWhile(QStringLiteral("Images Bmp (*.bmp)"), [&](QFileDialog&) {
                                picker.dialog().setDirectory(folder.path());
                                QTest::keyClicks(nameBox(), QStringLiteral("a.bmp"));
-                               if (QCompleter* completer = nameBox()->completer())
+                               if (QCompleter* completer = nameBox()->completer()) {
                                    completer->popup()->hide();
+                               }
                                pressButton(QDialogButtonBox::Cancel);
                            }).path.text();
     EXPECT_EQ(picked, QString());

@@ -1,11 +1,11 @@
 // Which display a run gets, for every way the program can be started: typed in
 // a terminal (redirected or not), started by the main window or a desktop
 // launcher, from cron or a script, and with CONVERTIMG_PROGRESS.
-#include "convertimg/progress/core/ProgressChoice.h"
+#include <optional>
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include "convertimg/progress/core/ProgressChoice.h"
 
 namespace convertimg {
 namespace {

@@ -1,8 +1,8 @@
-#include "convertimg/progress/core/ProgressText.h"
+#include <chrono>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include "convertimg/progress/core/ProgressText.h"
 
 namespace convertimg {
 namespace {

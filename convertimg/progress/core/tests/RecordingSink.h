@@ -1,11 +1,11 @@
 #pragma once
 
-#include "convertimg/batch/Progress.h"
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
-#include <string>
-#include <vector>
+#include "convertimg/batch/Progress.h"
 
 namespace convertimg::test {
 

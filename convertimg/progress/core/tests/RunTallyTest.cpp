@@ -1,8 +1,8 @@
-#include "convertimg/progress/core/RunTally.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "convertimg/progress/core/RunTally.h"
 
 namespace convertimg {
 namespace {

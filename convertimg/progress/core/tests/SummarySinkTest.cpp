@@ -1,12 +1,11 @@
-#include "convertimg/progress/core/SummarySink.h"
-
-#include "convertimg/progress/core/tests/RecordingSink.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/progress/core/SummarySink.h"
+#include "convertimg/progress/core/tests/RecordingSink.h"
 
 namespace convertimg {
 namespace {
@@ -17,7 +16,9 @@ std::string contents(std::FILE* file) {
     std::rewind(file);
     std::string text;
     char buf[256];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) text.append(buf, n);
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) {
+        text.append(buf, n);
+    }
     return text;
 }
 

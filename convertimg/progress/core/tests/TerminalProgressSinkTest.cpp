@@ -1,16 +1,15 @@
-#include "convertimg/progress/core/TerminalProgressSink.h"
-
-#include "convertimg/progress/core/ProgressText.h"
-#include "convertimg/progress/core/tests/RecordingSink.h"
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <string>
-#include <thread>
+#include "convertimg/progress/core/ProgressText.h"
+#include "convertimg/progress/core/TerminalProgressSink.h"
+#include "convertimg/progress/core/tests/RecordingSink.h"
 
 namespace convertimg {
 namespace {
@@ -27,7 +26,9 @@ class Terminal {
         winsize size{};
         size.ws_col = columns;
         size.ws_row = 24;
-        if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+        if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            return;
+        }
         termios mode{};
         ::tcgetattr(slave_, &mode);
         ::cfmakeraw(&mode);  // bytes as written, no "\n" -> "\r\n"
@@ -36,15 +37,23 @@ class Terminal {
             char buf[512];
             for (;;) {
                 const ssize_t n = ::read(master_, buf, sizeof buf);
-                if (n <= 0) break;  // EIO once the slave side is closed
+                if (n <= 0) {
+                    break;  // EIO once the slave side is closed
+                }
                 output_.append(buf, static_cast<std::size_t>(n));
             }
         });
     }
     ~Terminal() {
-        if (slave_ >= 0) ::close(slave_);
-        if (reader_.joinable()) reader_.join();
-        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) {
+            ::close(slave_);
+        }
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        if (master_ >= 0) {
+            ::close(master_);
+        }
     }
     bool ok() const { return slave_ >= 0; }
     int fd() const { return slave_; }

@@ -1,16 +1,6 @@
 // The real ConvertImg, started as a person or the main window would start it:
 // on a pseudo-terminal, with stderr a pipe and no display, and with a display,
 // its window's module where the build put it, missing, or unusable.
-#include "convertimg/progress/core/ProgressText.h"
-
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +10,16 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "convertimg/progress/core/ProgressText.h"
 
 namespace convertimg {
 namespace {
@@ -56,7 +56,9 @@ std::vector<std::uint8_t> bmp(int w, int h) {
     u32(0);
     u32(0);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < stride; ++x) b.push_back(static_cast<std::uint8_t>(x * 40 + y * 90));
+        for (int x = 0; x < stride; ++x) {
+            b.push_back(static_cast<std::uint8_t>(x * 40 + y * 90));
+        }
     }
     return b;
 }
@@ -92,13 +94,17 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, St
     std::vector<std::string> argvStore{program};
     argvStore.insert(argvStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : argvStore) argv.push_back(a.data());
+    for (auto& a : argvStore) {
+        argv.push_back(a.data());
+    }
     argv.push_back(nullptr);
 
     int readFd = -1;
     int terminalFd = -1;
     int fds[2] = {-1, -1};
-    if (how != Start::Terminal && ::pipe(fds) != 0) return {};
+    if (how != Start::Terminal && ::pipe(fds) != 0) {
+        return {};
+    }
     pid_t pid = -1;
     if (how == Start::NoTerminal) {
         pid = ::fork();
@@ -108,7 +114,9 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, St
         size.ws_row = 30;
         pid = ::forkpty(&terminalFd, nullptr, nullptr, &size);
     }
-    if (pid < 0) return {};
+    if (pid < 0) {
+        return {};
+    }
     if (pid == 0) {
         if (how == Start::NoTerminal) {
             ::setsid();
@@ -147,9 +155,13 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, St
         if (::poll(&p, 1, 200) > 0) {
             char buf[4096];
             const ssize_t n = ::read(readFd, buf, sizeof buf);
-            if (n <= 0) break;  // EOF, or EIO on the terminal once the program is gone
+            if (n <= 0) {
+                break;  // EOF, or EIO on the terminal once the program is gone
+            }
             out.err.append(buf, static_cast<std::size_t>(n));
-            if (watch) watch(pid, out.err);
+            if (watch) {
+                watch(pid, out.err);
+            }
         } else if (std::chrono::steady_clock::now() > deadline) {
             out.hung = true;
             ::kill(pid, SIGKILL);
@@ -157,7 +169,9 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, St
         }
     }
     ::close(readFd);
-    if (terminalFd >= 0 && terminalFd != readFd) ::close(terminalFd);
+    if (terminalFd >= 0 && terminalFd != readFd) {
+        ::close(terminalFd);
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -182,14 +196,18 @@ std::vector<std::string> linesOf(const std::string& text) {
     std::string line;
     for (const char c : text) {
         if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
             lines.push_back(line);
             line.clear();
         } else {
             line += c;
         }
     }
-    if (!line.empty()) lines.push_back(line);
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -217,7 +235,9 @@ class ConvertImgProgress : public testing::Test {
     // Only the two results, no temporary left behind.
     void expectOnlyResults() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(out())) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(out())) {
+            names.push_back(e.path().filename());
+        }
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"good1.tga", "good2.tga"}));
     }
@@ -245,17 +265,21 @@ TEST_F(ConvertImgProgress, TerminalShowsALineRewrittenInPlaceThenTheSummary) {
             const std::size_t end = line.find(clear, from);
             const std::string frame = line.substr(from, end - from);
             // Failure lines and the summary are whole lines that may wrap.
-            if (!std::regex_search(frame, progressFrame)) break;
+            if (!std::regex_search(frame, progressFrame)) {
+                break;
+            }
             EXPECT_LT(displayWidth(frame), 100) << frame;
             ++frames;
             at = from;
         }
         const std::string text = line.substr(
             line.rfind(clear) == std::string::npos ? 0 : line.rfind(clear) + clear.size());
-        if (text.find("broken.bmp") != std::string::npos && text.find(" | ") == std::string::npos)
+        if (text.find("broken.bmp") != std::string::npos && text.find(" | ") == std::string::npos) {
             brokenNamed = true;
-        if (text.find("texte.bmp") != std::string::npos && text.find(" | ") == std::string::npos)
+        }
+        if (text.find("texte.bmp") != std::string::npos && text.find(" | ") == std::string::npos) {
             texteNamed = true;
+        }
     }
     EXPECT_GE(frames, 3) << "first frame, one after each failure";
     EXPECT_TRUE(brokenNamed && texteNamed) << o.err;
@@ -326,7 +350,9 @@ TEST_P(WhereTheWindowShows, OnlyWhereNoTerminalIsNearOrWhenAsked) {
     fs::remove(root_ / "in" / "texte.bmp");
     std::vector<std::string> env{"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen",
                                  "CONVERTIMG_PROGRESS"};
-    if (c.asked) env.back() = std::string("CONVERTIMG_PROGRESS=") + c.asked;
+    if (c.asked) {
+        env.back() = std::string("CONVERTIMG_PROGRESS=") + c.asked;
+    }
     const Outcome o = run(args(), c.how, env);
     ASSERT_FALSE(o.hung) << o.err;
     EXPECT_EQ(o.status, 0) << o.err;
@@ -386,7 +412,9 @@ TEST_P(SignalWithTheWindowOpen, EndsTheProgramAtOnce) {
                           {"DISPLAY=:9999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen",
                            "CONVERTIMG_PROGRESS=window"},
                           [&](pid_t pid, const std::string& err) {
-                              if (sent || err.find("Terminé") == std::string::npos) return;
+                              if (sent || err.find("Terminé") == std::string::npos) {
+                                  return;
+                              }
                               sent = true;
                               ::kill(pid, GetParam());
                           });
@@ -445,14 +473,18 @@ TEST_P(WindowModule, WindowOnlyFromAUsableModuleElseThePlainSummary) {
     const fs::path placed =
         moduleBeside(c.module == ModuleFile::BuiltBesideTheLinkOnly ? started : program);
     fs::create_directories(placed.parent_path());
-    if (c.module == ModuleFile::NotAModule) write(placed, {'n', 'o', 'n', '\n'});
+    if (c.module == ModuleFile::NotAModule) {
+        write(placed, {'n', 'o', 'n', '\n'});
+    }
     if (c.module == ModuleFile::Built || c.module == ModuleFile::BuiltBesideTheLinkOnly) {
         fs::create_symlink(CONVERTIMG_WINDOW_MODULE_BUILT, placed);
     }
 
     std::vector<std::string> env{"DISPLAY=:9999", "WAYLAND_DISPLAY", "CONVERTIMG_PROGRESS",
                                  "QT_QPA_PLATFORM"};
-    if (c.displayAnswers) env.back() = "QT_QPA_PLATFORM=offscreen";
+    if (c.displayAnswers) {
+        env.back() = "QT_QPA_PLATFORM=offscreen";
+    }
     const Outcome o = run(started, args(), Start::NoTerminal, env);
     ASSERT_FALSE(o.hung) << o.err;
     EXPECT_EQ(o.status, 0) << o.err;
@@ -469,7 +501,9 @@ TEST_P(WindowModule, WindowOnlyFromAUsableModuleElseThePlainSummary) {
         // Qt may add lines of its own; the run is told once, by one summary.
         std::vector<std::string> ours;
         for (const auto& line : linesOf(o.err)) {
-            if (line.starts_with("ConvertImg") || line.starts_with("Terminé")) ours.push_back(line);
+            if (line.starts_with("ConvertImg") || line.starts_with("Terminé")) {
+                ours.push_back(line);
+            }
         }
         EXPECT_EQ(ours, plain) << o.err;
     } else {

@@ -1,9 +1,3 @@
-#include "convertimg/progress/view/ProgressWindow.h"
-#include "convertimg/progress/view/WindowSession.h"
-
-#include "convertimg/progress/core/tests/RecordingSink.h"
-
-#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -14,11 +8,16 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
-
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <thread>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/progress/core/tests/RecordingSink.h"
+#include "convertimg/progress/view/ProgressWindow.h"
+#include "convertimg/progress/view/WindowSession.h"
 
 namespace convertimg {
 namespace {
@@ -54,7 +53,9 @@ void onGuiThread(ProgressWindow& w, std::function<void()> call) {
 
 // Waits on the runner's thread, as a runner polling between files would.
 bool waitForCancel(ProgressSink& sink) {
-    for (int i = 0; i < 10000 && !sink.cancelRequested(); ++i) std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 10000 && !sink.cancelRequested(); ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
     return sink.cancelRequested();
 }
 
@@ -71,7 +72,9 @@ struct FakeRun {
     int operator()(ProgressSink& sink) const {
         sink.started(static_cast<int>(files.size()), "/home/ana/Résultats");
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (sink.cancelRequested()) break;
+            if (sink.cancelRequested()) {
+                break;
+            }
             sink.fileStarted(files[i].source);
             sink.fileFinished(files[i]);
             afterFile(sink, i);
@@ -168,7 +171,9 @@ TEST_P(StoppingTheRun, EndsAfterTheFileInProgressNonZero) {
     Shown end;
     FakeRun run{{good("a.bmp"), good("b.bmp"), good("c.bmp"), good("d.bmp")}};
     run.afterFile = [&](ProgressSink& sink, std::size_t i) {
-        if (i != 0) return;
+        if (i != 0) {
+            return;
+        }
         onGuiThread(w, [&] { GetParam().stop(w); });
         ASSERT_TRUE(waitForCancel(sink));
     };

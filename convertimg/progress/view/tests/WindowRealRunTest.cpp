@@ -1,19 +1,18 @@
 // The window over the real batch runner: real files, real results.
-#include "convertimg/progress/view/WindowSession.h"
-
-#include "convertimg/batch/BatchRunner.h"
-#include "convertimg/batch/CommandLine.h"
-#include "convertimg/batch/PlainSink.h"
-
-#include <gtest/gtest.h>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <gtest/gtest.h>
+
+#include "convertimg/batch/BatchRunner.h"
+#include "convertimg/batch/CommandLine.h"
+#include "convertimg/batch/PlainSink.h"
+#include "convertimg/progress/view/WindowSession.h"
 
 namespace convertimg {
 namespace {
@@ -25,7 +24,9 @@ void writeBmp(const fs::path& path, int w, int h) {
     const int stride = (w * 3 + 3) / 4 * 4;
     std::vector<unsigned char> b(54 + static_cast<std::size_t>(stride * h), 0x7F);
     auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i) {
+            b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        }
     };
     b[0] = 'B';
     b[1] = 'M';
@@ -39,7 +40,9 @@ void writeBmp(const fs::path& path, int w, int h) {
     b[27] = 0;
     b[28] = 24;
     b[29] = 0;
-    for (std::size_t at = 30; at < 54; at += 4) put32(at, 0);
+    for (std::size_t at = 30; at < 54; at += 4) {
+        put32(at, 0);
+    }
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
@@ -67,8 +70,9 @@ class WindowRealRun : public testing::Test {
     }
     std::vector<std::string> results() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(root_ / "out"))
+        for (const auto& e : fs::directory_iterator(root_ / "out")) {
             names.push_back(e.path().filename());
+        }
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -90,8 +94,9 @@ TEST_F(WindowRealRun, CountsAndFailureListFollowGoodAndBadFiles) {
         converted = w.findChild<QLabel*>("converted")->text();
         failed = w.findChild<QLabel*>("failed")->text();
         auto* tree = w.findChild<QTreeWidget*>("failures");
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             failures << tree->topLevelItem(i)->text(0);
+        }
         w.close();
     });
 
@@ -118,7 +123,9 @@ class PressAnnuler : public ProgressSink {
     void started(int n, const std::string& folder) override { inner_.started(n, folder); }
     void fileStarted(const std::string& s) override {
         inner_.fileStarted(s);
-        if (++started_ == (when_ == When::FirstStarted ? 1 : 10)) press();
+        if (++started_ == (when_ == When::FirstStarted ? 1 : 10)) {
+            press();
+        }
     }
     void fileFinished(const FileReport& r) override { inner_.fileFinished(r); }
     void finished() override { inner_.finished(); }
@@ -126,12 +133,15 @@ class PressAnnuler : public ProgressSink {
 
   private:
     void press() {
-        if (pressed_) return;
+        if (pressed_) {
+            return;
+        }
         pressed_ = true;
         QMetaObject::invokeMethod(
             &w_, [this] { w_.findChild<QPushButton*>("cancel")->click(); }, Qt::QueuedConnection);
-        for (int i = 0; i < 10000 && !inner_.cancelRequested(); ++i)
+        for (int i = 0; i < 10000 && !inner_.cancelRequested(); ++i) {
             std::this_thread::sleep_for(1ms);
+        }
     }
 
     WindowProgressSink& inner_;
@@ -143,8 +153,9 @@ class PressAnnuler : public ProgressSink {
 
 TEST_F(WindowRealRun, AnnulerLeavesOnlyCompleteResultsAndExitsNonZero) {
     constexpr int kFiles = 40;
-    for (int i = 0; i < kFiles; ++i)
+    for (int i = 0; i < kFiles; ++i) {
         writeBmp(root_ / "in" / ("p" + std::to_string(i) + ".bmp"), 64, 64);
+    }
     PlainSink plain(stderr);
     WindowSession session(plain, requestStop, {0ms});
     ProgressWindow& w = session.window();

@@ -1,0 +1,219 @@
+// TGA writing: type 2 (raw) and type 10 (run-length), 24 or 32 bits.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "convertimg/codecs/Codecs.h"
+#include "convertimg/codecs/PackedBand.h"
+#include "convertimg/core/FileWriter.h"
+#include "convertimg/core/OrderedPieces.h"
+#include "convertimg/core/PixelRows.h"
+#include "convertimg/core/ScratchPool.h"
+
+namespace convertimg {
+
+namespace {
+
+constexpr std::uint8_t kTopOrigin = 0x20;
+
+// Copies `count` pixels of N bytes, swapping red and blue when the row is RGB.
+template <int N, bool Swap>
+std::uint8_t* putPixels(const std::uint8_t* in, int count, std::uint8_t* out) {
+    if constexpr (!Swap) {
+        std::memcpy(out, in, static_cast<std::size_t>(count) * N);
+        return out + static_cast<std::size_t>(count) * N;
+    }
+    for (int i = 0; i < count; ++i, in += N, out += N) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        if constexpr (N == 4) {
+            out[3] = in[3];
+        }
+    }
+    return out;
+}
+
+// The largest packets a row of `width` pixels of `bytes` bytes can make.
+std::size_t rleRowBound(int width, int bytes) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes + 1);
+}
+
+// One row's packets at `out`; their end. Packets never cross a row. Two equal
+// pixels already pay as a run packet. Rows are BGR(A), or RGB(A) with Swap.
+template <int N, bool Swap>
+std::uint8_t* rleRow(const std::uint8_t* row, int width, std::uint8_t* out) {
+    // Pixel a against pixel a + 1 (which exists), a word at a time: for 3-byte
+    // pixels the word of a + 1 ends inside a + 2, byte by byte at the row's end.
+    constexpr std::uint32_t kLowThree =
+        std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
+    auto sameAsNext = [row, width](int a) {
+        const std::uint8_t* p = row + a * N;
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        if constexpr (N == 4) {
+            std::memcpy(&x, p, 4);
+            std::memcpy(&y, p + 4, 4);
+            return x == y;
+        } else {
+            if (a + 2 >= width) {
+                return p[0] == p[3] && p[1] == p[4] && p[2] == p[5];
+            }
+            std::memcpy(&x, p, 4);
+            std::memcpy(&y, p + 3, 4);
+            return ((x ^ y) & kLowThree) == 0;
+        }
+    };
+    int i = 0;
+    while (i < width) {
+        int run = 1;
+        while (i + run < width && run < 128 && sameAsNext(i + run - 1)) {
+            ++run;
+        }
+        if (run >= 2) {
+            *out++ = static_cast<std::uint8_t>(0x80 | (run - 1));
+            out = putPixels<N, Swap>(row + i * N, 1, out);
+            i += run;
+            continue;
+        }
+        const int start = i;
+        int count = 0;
+        while (i < width && count < 128 && !(i + 1 < width && sameAsNext(i))) {
+            ++i;
+            ++count;
+        }
+        *out++ = static_cast<std::uint8_t>(count - 1);
+        out = putPixels<N, Swap>(row + start * N, count, out);
+    }
+    return out;
+}
+
+using RleRowFn = std::uint8_t* (*)(const std::uint8_t* row, int width, std::uint8_t* out);
+
+// Packets straight from the image's rows where its layout allows, swapping
+// red and blue on the way for RGB; from converted rows otherwise.
+RleRowFn rleRowFor(PixelFormat rowFormat) {
+    switch (rowFormat) {
+        case PixelFormat::RGB8:
+            return &rleRow<3, true>;
+        case PixelFormat::RGBA8:
+            return &rleRow<4, true>;
+        case PixelFormat::BGRA8:
+            return &rleRow<4, false>;
+        default:
+            return &rleRow<3, false>;
+    }
+}
+
+// Rows of about this many bytes are packed as one band.
+constexpr std::size_t kBandBytes = 256 * 1024;
+
+// Run-length packets of bands of rows, made by any of the scheduler's workers
+// (packets never cross a row) and written in order: the same bytes as row by row.
+Status packBands(const Image& image, PixelFormat rowFormat, bool bottomFirst, FileWriter& out,
+                 PieceScheduler& scheduler) {
+    const int bytes = channelsOf(rowFormat);
+    const RleRowFn packRow = rleRowFor(rowFormat);
+    const std::size_t bound = rleRowBound(image.width, bytes);
+    const int bandRows = static_cast<int>(std::clamp<std::size_t>(
+        kBandBytes / (static_cast<std::size_t>(image.width) * static_cast<std::size_t>(bytes)), 1,
+        static_cast<std::size_t>(image.height)));
+    const std::size_t bands = static_cast<std::size_t>((image.height + bandRows - 1) / bandRows);
+    ScratchPool<RowReader> readers([&] { return std::make_unique<RowReader>(image, rowFormat); });
+    const auto pack = [&](std::size_t k, detail::PackedBand& band) -> Status {
+        // A failed decode drops the result: no band of it is worth making.
+        if (image.abandoned()) {
+            return stoppedError();
+        }
+        const int first = static_cast<int>(k) * bandRows;
+        const int rows = std::min(bandRows, image.height - first);
+        const auto reader = readers.take();
+        std::uint8_t* end = band.reserve(bound * static_cast<std::size_t>(rows));
+        for (int i = first; i < first + rows; ++i) {
+            end = packRow(reader->row(bottomFirst ? image.height - 1 - i : i), image.width, end);
+        }
+        band.size = static_cast<std::size_t>(end - band.bytes.get());
+        return Ok{};
+    };
+    const auto write = [&](std::size_t, detail::PackedBand& band) -> Status {
+        out.bytes(band.bytes.get(), band.size);
+        return Ok{};
+    };
+    return makeInOrder<detail::PackedBand>(bands >= 8 ? &scheduler : nullptr, bands, pack, write);
+}
+
+Status encode(const Image& image, const std::string& path, bool rle, PieceScheduler* scheduler) {
+    if (image.width <= 0 || image.height <= 0) {
+        return fail(ErrorCode::Corrupt, "image vide");
+    }
+    if (image.width > 65535 || image.height > 65535) {
+        return fail(ErrorCode::TooLarge, "un fichier TGA est limité à 65535 pixels de côté");
+    }
+    const bool alpha = hasAlpha(image.format);
+    const PixelFormat layout = alpha ? PixelFormat::BGRA8 : PixelFormat::BGR8;
+    const int bytes = channelsOf(layout);
+    // A bottom-up image is written bottom row first, as it lies in memory.
+    const bool bottomFirst = image.bottomUp;
+
+    FileWriter out(path);
+    out.u8(0);             // no image id
+    out.u8(0);             // no colour map
+    out.u8(rle ? 10 : 2);  // true colour
+    out.zeros(5);          // colour map fields: none
+    out.u16(0);            // x origin
+    out.u16(0);            // y origin
+    out.u16(static_cast<std::uint16_t>(image.width));
+    out.u16(static_cast<std::uint16_t>(image.height));
+    out.u8(static_cast<std::uint8_t>(bytes * 8));
+    out.u8(static_cast<std::uint8_t>((alpha ? 8 : 0) | (bottomFirst ? 0 : kTopOrigin)));
+
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * bytes;
+    // RGB rows need no conversion pass of their own: packets swap as they copy.
+    const bool swapsItself =
+        rle && (image.format == PixelFormat::RGB8 || image.format == PixelFormat::RGBA8);
+    RowReader rows(image, swapsItself ? image.format : layout);
+    if (!rle && rows.direct() && image.stride == rowBytes) {
+        out.bytes(image.allPixels().data(), rowBytes * static_cast<std::size_t>(image.height));
+    } else if (rle && scheduler) {
+        if (Status packed = packBands(image, rows.format(), bottomFirst, out, *scheduler);
+            !packed) {
+            return packed;
+        }
+    } else {
+        const RleRowFn packRow = rleRowFor(rows.format());
+        const std::size_t bound = rleRowBound(image.width, bytes);
+        for (int i = 0; i < image.height; ++i) {
+            if (image.abandoned()) {
+                return stoppedError();
+            }
+            const std::uint8_t* row = rows.row(bottomFirst ? image.height - 1 - i : i);
+            if (!rle) {
+                out.bytes(row, rowBytes);
+                continue;
+            }
+            // Packed straight into the writer's buffer.
+            std::uint8_t* start = out.reserve(bound);
+            out.commit(static_cast<std::size_t>(packRow(row, image.width, start) - start));
+        }
+    }
+    // TGA 2.0 footer, with neither extension nor developer area.
+    out.u32(0);
+    out.u32(0);
+    static constexpr char kSignature[] = "TRUEVISION-XFILE.";
+    out.bytes(kSignature, sizeof kSignature);
+    return out.finish();
+}
+
+}  // namespace
+
+Status encodeTga(const Image& image, const EncodeOptions&, const std::string& path) {
+    return encode(image, path, false, nullptr);
+}
+
+Status encodeTgaRle(const Image& image, const EncodeOptions& options, const std::string& path) {
+    return encode(image, path, true, options.pieces);
+}
+
+}  // namespace convertimg
