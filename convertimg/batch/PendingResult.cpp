@@ -102,16 +102,13 @@ int notAFile(const std::string& path) {
     return S_ISDIR(st.st_mode) ? EISDIR : 0;
 }
 
-// Removes what a temporary name holds after the exchange: the earlier result.
-// A failure is tried once more; what stays is removed by the next run into
-// the folder, as it bears a temporary name, and the new result is in place.
-void removeEarlier(const std::string& path) {
+}  // namespace
+
+void removeReplaced(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         ::unlink(path.c_str());
     }
 }
-
-}  // namespace
 
 Status PendingResult::flush() const {
     if (::fdatasync(fd_.get()) != 0) {
@@ -129,9 +126,9 @@ Result<bool> PendingResult::commit(bool replace) {
     return place(replace);
 }
 
-Result<bool> PendingResult::place(bool replace) {
+Result<bool> PendingResult::place(bool replace, std::string* earlier) {
     if (replace) {
-        return replaceEarlier();
+        return replaceEarlier(earlier);
     }
     // Never over a file that appeared since we looked.
     if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0) {
@@ -150,7 +147,7 @@ Result<bool> PendingResult::place(bool replace) {
         }
         return fail(ErrorCode::WriteFailed, systemReason(errno));
     }
-    removeEarlier(temp_);  // the same file as the result: only a name goes
+    removeReplaced(temp_);  // the same file as the result: only a name goes
     return placed();
 }
 
@@ -159,7 +156,7 @@ Result<bool> PendingResult::place(bool replace) {
 // now under the temporary name, is removed afterwards (where ext4 frees its
 // blocks, off the step that matters). The next run removes such a file, as
 // any unlocked temporary one: it never holds the only copy of a result.
-Result<bool> PendingResult::replaceEarlier() {
+Result<bool> PendingResult::replaceEarlier(std::string* earlier) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         if (const int err = notAFile(final_); err != 0) {
             return fail(ErrorCode::WriteFailed, systemReason(err));
@@ -173,7 +170,11 @@ Result<bool> PendingResult::replaceEarlier() {
                     return fail(ErrorCode::WriteFailed, systemReason(EISDIR));
                 }
             }
-            removeEarlier(temp_);
+            if (earlier) {
+                *earlier = std::move(temp_);  // placed: the name is no longer ours to remove
+            } else {
+                removeReplaced(temp_);
+            }
             release();
             return true;
         }

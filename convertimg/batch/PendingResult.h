@@ -33,10 +33,11 @@ class PendingResult {
     // writing out as it went (WritebackStarter.h) is only waited for.
     Status flush() const;
     // Moves a flushed file into place. With replace an existing file is
-    // exchanged with it in one step, then removed under the temporary name;
-    // without it an existing file, even one that appeared since the run
-    // looked, is kept and the result is false.
-    Result<bool> place(bool replace);
+    // exchanged with it in one step, then removed under the temporary name,
+    // here or, when `earlier` is given, by the caller, who gets that name
+    // there (removeReplaced); without replace an existing file, even one that
+    // appeared since the run looked, is kept and the result is false.
+    Result<bool> place(bool replace, std::string* earlier = nullptr);
     // Both: the file's data on the disk, then the file in place.
     Result<bool> commit(bool replace);
     // The open file, for a flush of several results at once, and when it
@@ -46,7 +47,7 @@ class PendingResult {
 
   private:
     PendingResult(std::string temp, std::string final, UniqueFd fd, int slot);
-    Result<bool> replaceEarlier();
+    Result<bool> replaceEarlier(std::string* earlier);
     bool placed();
     void release();
 
@@ -57,6 +58,11 @@ class PendingResult {
     bool placed_ = false;
     unsigned long opened_ = 0;
 };
+
+// Removes an earlier result that an exchange left under a temporary name. A
+// failure is tried once more; what stays is removed by the next run into the
+// folder, as it bears a temporary name, and the new result is in place.
+void removeReplaced(const std::string& path);
 
 // The mode new results get: 0666 less the process's umask (read once).
 mode_t resultFileMode();
