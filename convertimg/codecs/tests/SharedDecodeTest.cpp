@@ -19,6 +19,7 @@
 #include <tiffio.h>
 
 #include "convertimg/codecs/Codecs.h"
+#include "convertimg/testsupport/CountingFile.h"
 #include "convertimg/testsupport/CraftedFiles.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/LibjpegFiles.h"
@@ -616,20 +617,6 @@ TEST(SharedDecodeLater, ImagesDecodedInBandsAreNotMappedAhead) {
 // one-strip photo into strips of about 8 KiB, a read each until those that
 // follow one another were read at once; its directory, read a field at a time,
 // comes from a window of the file. Strips that lie apart land where they belong.
-class CountingFile final : public InputFile {
-  public:
-    explicit CountingFile(std::span<const std::uint8_t> bytes)
-        : InputFile(bytes.size()), held_(bytes) {}
-    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override {
-        ++reads;
-        return held_.readAt(offset, into);
-    }
-    mutable std::atomic<int> reads = 0;
-
-  private:
-    MemoryFile held_;
-};
-
 TEST(SharedDecodeTiff, StripsReadInFewCallsAndPlacedWhereTheyBelong) {
     const Shape photo{"photo", 600, 450};  // 810 000 bytes: four bands of rows
     const std::vector<Rgba> pixels = content(photo);
@@ -645,12 +632,13 @@ TEST(SharedDecodeTiff, StripsReadInFewCallsAndPlacedWhereTheyBelong) {
     test::SchedulerWithHelpers helpers(3);
     for (const auto& c : cases) {
         for (const bool shared : {false, true}) {
-            const CountingFile file(c.file.data);
+            const MemoryFile bytes(c.file.data);
+            const test::CountingFile file(bytes);
             DecodeLimits limits;
             limits.pieces = shared ? helpers.get() : nullptr;
             const auto image = decodeTiff(file, limits);
             ASSERT_TRUE(image) << c.name << ": " << message(image.error());
-            EXPECT_LE(file.reads.load(), c.mostReads) << c.name;
+            EXPECT_LE(file.reads(), c.mostReads) << c.name;
             int wrong = 0;
             for (int y = 0; y < photo.height; ++y) {
                 const std::uint8_t* row = image.value().row(y);

@@ -3,13 +3,14 @@
 // (a TIFF directory) and for the header and the directory in turn; a read
 // past the end or over a file that shrank stops where the bytes do.
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "convertimg/core/WindowedFile.h"
+#include "convertimg/testsupport/CountingFile.h"
 #include "convertimg/testsupport/ShrunkFile.h"
+#include "convertimg/testsupport/TestImages.h"
 
 namespace convertimg {
 namespace {
@@ -19,23 +20,10 @@ constexpr std::size_t kWindow = WindowedFile::kWindowBytes;
 std::vector<std::uint8_t> pattern(std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
     for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(i * 13 + i / 257);
+        bytes[i] = static_cast<std::uint8_t>(test::mix(static_cast<std::uint32_t>(i)));
     }
     return bytes;
 }
-
-class CountingFile final : public InputFile {
-  public:
-    explicit CountingFile(const InputFile& file) : InputFile(file.size()), file_(file) {}
-    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override {
-        ++reads;
-        return file_.readAt(offset, into);
-    }
-    mutable int reads = 0;
-
-  private:
-    const InputFile& file_;
-};
 
 struct Read {
     std::uint64_t offset;
@@ -76,7 +64,7 @@ class WindowedFileSequence : public ::testing::TestWithParam<Sequence> {};
 TEST_P(WindowedFileSequence, GivesTheFilesBytesWithFewReads) {
     const std::vector<std::uint8_t> bytes = pattern(kSize);
     const MemoryFile memory(bytes);
-    const CountingFile counted(memory);
+    const test::CountingFile counted(memory);
     const WindowedFile file(counted);
     for (const Read& r : GetParam().reads) {
         const std::size_t expected =
@@ -87,7 +75,7 @@ TEST_P(WindowedFileSequence, GivesTheFilesBytesWithFewReads) {
                                bytes.begin() + static_cast<std::ptrdiff_t>(r.offset)))
             << "at " << r.offset;
     }
-    EXPECT_EQ(counted.reads, GetParam().fileReads);
+    EXPECT_EQ(counted.reads(), GetParam().fileReads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, WindowedFileSequence, ::testing::ValuesIn(kSequences),
