@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "convertimg/testsupport/Cases.h"
+#include "testmain/RemoveTree.h"
 
 namespace convertimg::test {
 
@@ -41,7 +42,8 @@ std::string runningTestName() {
     if (!info) {
         return "suite";  // a suite's own set-up
     }
-    return testNameOf(std::string(info->test_suite_name()) + "_" + info->name());
+    // Cut well within a file name's 255 bytes.
+    return testNameOf(std::string(info->test_suite_name()) + "_" + info->name()).substr(0, 120);
 }
 
 }  // namespace
@@ -64,16 +66,7 @@ TempDir::~TempDir() {
     if (::getpid() != owner_) {
         return;
     }
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(path_, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        }
-    }
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
+    testmain::removeTree(path_);
 }
 
 std::string testdata(const std::string& name) {
