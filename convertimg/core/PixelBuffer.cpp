@@ -17,10 +17,15 @@ namespace convertimg {
 
 namespace {
 
-// Below this malloc's own free lists already reuse memory. (Huge pages were
-// tried for the large blocks: after other programs had freed much memory,
-// the kernel took up to a second to clear them for 24 photographs.)
-constexpr std::size_t kReusedBytes = std::size_t{1} << 20;
+// Blocks told to the thread's gate. (Huge pages were tried for the large
+// blocks: after other programs had freed much memory, the kernel took up to a
+// second to clear them for 24 photographs.)
+constexpr std::size_t kGatedBytes = std::size_t{1} << 20;
+// Blocks kept as the thread's spare: malloc maps blocks this large afresh or
+// takes them from an arena shared with other workers, and the kernel maps and
+// zeroes their pages again (300 images of 0.3 megapixel: a fifth less system
+// time, the workers' faults no longer queued on the process's memory lock).
+constexpr std::size_t kSpareBytes = std::size_t{128} << 10;
 // Blocks given back by several workers, in pieces of this size.
 constexpr std::size_t kDroppedInPiecesBytes = std::size_t{16} << 20;
 // A multiple of every host's page size (4 to 64 KiB): each piece starts on a
@@ -49,7 +54,7 @@ thread_local PixelBuffer::Gate* gate = nullptr;
 thread_local bool writtenInBands = false;
 
 Block allocateBlock(std::size_t size) {
-    if (size >= kReusedBytes) {
+    if (size >= kSpareBytes) {
         if (spare.capacity >= size) {
             return std::exchange(spare, {});
         }
@@ -63,7 +68,7 @@ Block allocateBlock(std::size_t size) {
 }
 
 void keepOrFree(Block block) {
-    if (block.capacity < kReusedBytes) {
+    if (block.capacity < kSpareBytes) {
         freeBlock(block);
         return;
     }
@@ -98,7 +103,7 @@ void PixelBuffer::resize(std::size_t size) {
         return;
     }
     release();
-    Gate* const told = size >= kReusedBytes ? std::exchange(gate, nullptr) : nullptr;
+    Gate* const told = size >= kGatedBytes ? std::exchange(gate, nullptr) : nullptr;
     struct Restore {
         Gate* g;
         ~Restore() {
