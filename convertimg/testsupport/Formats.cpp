@@ -79,4 +79,18 @@ const ReadFormat* readerOf(const std::filesystem::path& file) {
     return findReadFormat(readFile(file), file.string());
 }
 
+Result<Image> writtenAndRead(const Writer& writer, const Image& image,
+                             const EncodeOptions& options) {
+    const TempDir dir;
+    const auto path = dir.file("out" + std::string(writer.extension));
+    if (const Status written = writer.encode(image, options, path.string()); !written) {
+        return written.error();
+    }
+    const ReadFormat* reader = readerOf(path);
+    if (!reader) {
+        return Error{ErrorCode::NotThisFormat, "no reader picks " + path.string()};
+    }
+    return reader->decode(MemoryFile(readFile(path)), DecodeLimits{});
+}
+
 }  // namespace convertimg::test

@@ -55,4 +55,9 @@ std::vector<Writer> writersWhere(bool (*keep)(const WriterFacts&));
 // The reader the registry picks for a written file, or nullptr.
 const ReadFormat* readerOf(const std::filesystem::path& file);
 
+// The image written by `writer` in a scratch folder, read back by the reader
+// the registry picks for the file.
+Result<Image> writtenAndRead(const Writer& writer, const Image& image,
+                             const EncodeOptions& options = {});
+
 }  // namespace convertimg::test

@@ -69,18 +69,6 @@ EncodeOptions matrixOptions() {
     return options;
 }
 
-Result<Image> roundTrip(const test::Writer& w, const Image& image, const test::TempDir& dir) {
-    const auto path = dir.file("out." + w.name + std::string(w.extension));
-    if (auto written = w.encode(image, matrixOptions(), path.string()); !written) {
-        return written.error();
-    }
-    const ReadFormat* reader = test::readerOf(path);
-    if (!reader) {
-        return Error{ErrorCode::NotThisFormat, "no reader picks " + path.string()};
-    }
-    return reader->decode(MemoryFile(test::readFile(path)), DecodeLimits{});
-}
-
 // What the decoded result must hold, as RGBA, given what was written.
 std::vector<std::uint8_t> expectedAfter(const test::WriterFacts& v, const Image& written,
                                         bool decodedAlpha) {
@@ -141,16 +129,15 @@ TEST_P(FormatMatrix, WrittenThenReadBackKeepsThePixels) {
     ASSERT_NE(read, nullptr) << "no writer makes " << readName << " files";
     ASSERT_NE(read->facts, nullptr) << "no facts for " << read->name;
     ASSERT_NE(write.facts, nullptr) << "no facts for " << write.name;
-    test::TempDir dir;
     const Image generated =
         test::makePattern(picture.width, picture.height, picture.format, picture.bottomUp);
 
     // The image as the converter would have read it from a file of the read format.
-    Result<Image> source = roundTrip(*read, generated, dir);
+    Result<Image> source = test::writtenAndRead(*read, generated, matrixOptions());
     ASSERT_TRUE(source) << message(source.error());
     expectFaithful(*read->facts, generated, source.value());
 
-    Result<Image> result = roundTrip(write, source.value(), dir);
+    Result<Image> result = test::writtenAndRead(write, source.value(), matrixOptions());
     ASSERT_TRUE(result) << message(result.error());
     expectFaithful(*write.facts, source.value(), result.value());
     if (write.facts->keepsAlpha && hasTranslucentPixel(source.value())) {

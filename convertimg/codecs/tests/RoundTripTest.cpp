@@ -77,21 +77,6 @@ const test::Shape kLayouts[] = {
     {"gray_alpha", kWidth, kHeight, PixelFormat::GrayAlpha8},
 };
 
-// Writes the image in the scratch folder and reads it back with the reader the
-// registry picks for the file.
-Result<Image> writtenAndRead(const test::Writer& writer, const Image& image) {
-    test::TempDir dir;
-    const auto path = dir.file("out" + std::string(writer.extension));
-    if (const Status written = writer.encode(image, EncodeOptions{}, path.string()); !written) {
-        return written.error();
-    }
-    const ReadFormat* reader = test::readerOf(path);
-    if (!reader) {
-        return Error{ErrorCode::NotThisFormat, "no reader picks " + path.string()};
-    }
-    return reader->decode(MemoryFile(test::readFile(path)), DecodeLimits{});
-}
-
 using WriterAndLayout = test::Crossed<test::Writer, test::Shape>;
 
 class RoundTrip : public ::testing::TestWithParam<WriterAndLayout> {};
@@ -110,7 +95,7 @@ TEST_P(RoundTrip, ReadsBackWhatWasWritten) {
     }
     const Image image = test::makeImage(kWidth, kHeight, layout.format, source, layout.bottomUp);
 
-    auto decoded = writtenAndRead(writer, image);
+    auto decoded = test::writtenAndRead(writer, image);
     ASSERT_TRUE(decoded.ok()) << message(decoded.error());
     ASSERT_EQ(decoded.value().width, kWidth);
     ASSERT_EQ(decoded.value().height, kHeight);
@@ -166,7 +151,7 @@ TEST(Writers, RowsWiderThanTheWriteBufferReadBack) {
     const Image image = test::makeImage(kWide, 2, PixelFormat::RGBA8, noise);
     for (const test::Writer& writer : losslessWriters()) {
         ASSERT_NE(writer.facts, nullptr) << "no facts for " << writer.name;
-        auto decoded = writtenAndRead(writer, image);
+        auto decoded = test::writtenAndRead(writer, image);
         ASSERT_TRUE(decoded.ok()) << writer.name << ": " << message(decoded.error());
         const std::vector<Rgba> actual = test::pixelsOf(decoded.value());
         ASSERT_EQ(actual.size(), noise.size());
