@@ -29,6 +29,7 @@ std::size_t bmpLastPadding(int width) {
 // libjpeg's; a GIF's screen and a TGA's sides are 16 bits; a PCX line holds
 // an even number of bytes in 16 bits.
 constexpr WriterFacts kFacts[] = {
+    // token, fidelity, keepsAlpha, keepsGray, maxWidth, maxHeight, unreadTail
     {"bmp", Fidelity::Exact, false, false, 0, 0, bmpLastPadding},
     {"pcx", Fidelity::Exact, false, false, 65534, 65535, none},
     {"tga", Fidelity::Exact, true, false, 65535, 65535, tgaFooter},

@@ -148,6 +148,14 @@ TEST_P(FormatMatrix, WrittenThenReadBackKeepsThePixels) {
     }
 }
 
+// A variant added to the registry is crossed with the others once the tests
+// know what its files keep.
+TEST(FormatFacts, EveryWriteVariantOfTheRegistryHasThem) {
+    for (const test::Writer& writer : test::writers()) {
+        EXPECT_NE(writer.facts, nullptr) << "no facts for " << writer.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPairs, FormatMatrix,
                          ::testing::Combine(::testing::ValuesIn(readNames()),
                                             ::testing::ValuesIn(test::writers()),

@@ -137,7 +137,7 @@ TEST(RunLengthWriters, CompressAFlatImageWithRuns) {
 }
 
 // Rows whose packets may not fit the file writer's buffer (noise packs to
-// more bytes than it has pixels) still come back exactly, for every writer.
+// more bytes than it has pixels) still come back exactly, for every lossless writer.
 TEST(Writers, RowsWiderThanTheWriteBufferReadBack) {
     constexpr int kWide = 20000;
     std::vector<Rgba> noise;

@@ -111,7 +111,7 @@ class StopRequest : public ::testing::TestWithParam<test::Writer> {};
 TEST_P(StopRequest, EndsTheWorkWithTheStopsError) {
     const test::Writer& writer = GetParam();
     test::TempDir dir;
-    const fs::path path = dir.file(std::string("image") + std::string(writer.extension));
+    const fs::path path = dir.file("image" + std::string(writer.extension));
     // Larger than a file writer's buffer, so that its writes see the request.
     const Image image = test::makePattern(512, 256, PixelFormat::RGB8);
     ASSERT_TRUE(writer.encode(image, EncodeOptions{}, path.string()));
