@@ -7,6 +7,7 @@
 #include "convertimg/core/Error.h"
 #include "convertimg/core/Image.h"
 #include "convertimg/core/InputFile.h"
+#include "convertimg/core/JpegQuality.h"
 #include "convertimg/core/RowBands.h"
 #include "convertimg/core/StopRequest.h"
 
@@ -34,8 +35,8 @@ struct DecodeLimits {
 };
 
 struct EncodeOptions {
-    int jpegQuality = 75;  // 0..100, read by the JPEG encoder only
-    bool dither = false;   // Floyd-Steinberg when colours go to a palette
+    int jpegQuality = kDefaultJpegQuality;  // 0..100, read by the JPEG encoder only
+    bool dither = false;                    // Floyd-Steinberg when colours go to a palette
     // The run's workers, which an encoder may hand pieces of its work.
     PieceScheduler* pieces = nullptr;
 };
