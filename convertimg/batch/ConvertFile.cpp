@@ -11,7 +11,6 @@
 #include "convertimg/batch/PendingResult.h"
 #include "convertimg/core/EarlyImage.h"
 #include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/PixelBuffer.h"
 #include "convertimg/core/StopRequest.h"
 
 namespace convertimg {
@@ -32,47 +31,36 @@ Error aboutResult(const std::string& result, Error error) {
     return error;
 }
 
-Status encodeInto(const FileJob& job, const Image& image, std::optional<PendingResult>& pending) {
+Status encodeInto(const FileJob& job, const Image& image, RunContext& context,
+                  std::optional<PendingResult>& pending) {
     auto created = PendingResult::create(job.result, resultFileMode());
     if (!created) {
         return created.error();
     }
     pending.emplace(std::move(created.value()));
-    if (auto written = job.format->encode(image, job.encode, pending->temporaryPath()); !written) {
+    if (auto written = job.format->encode(image, job.encode, pending->temporaryPath(), context);
+        !written) {
         return aboutResult(job.result, written.error());
     }
     return Ok{};
 }
-
-// An encoder run on another worker's thread takes its blocks outside that
-// worker's admission: waiting there for memory could wait for this image.
-class NoGate {
-  public:
-    NoGate() : previous_(PixelBuffer::setThreadGate(nullptr)) {}
-    NoGate(const NoGate&) = delete;
-    NoGate& operator=(const NoGate&) = delete;
-    ~NoGate() { PixelBuffer::setThreadGate(previous_); }
-
-  private:
-    PixelBuffer::Gate* previous_;
-};
 
 // The encoder of an image its decoder gives early: handed to the run's free
 // workers at once, so that one encodes the rows as they come. With none free
 // the caller runs it once the decode is done, every row ready.
 class EarlyEncoder {
   public:
-    explicit EarlyEncoder(const FileJob& job)
-        : job_(job), image_([this] {
-              if (job_.limits.pieces) {
-                  started_ = job_.limits.pieces->start(1, task_);
+    EarlyEncoder(const FileJob& job, const RunContext& context)
+        : job_(job), encoding_(context.forOtherThread()), image_([this] {
+              if (encoding_.pieces()) {
+                  started_ = encoding_.pieces()->start(1, task_);
               }
           }) {}
     EarlyEncoder(const EarlyEncoder&) = delete;
     EarlyEncoder& operator=(const EarlyEncoder&) = delete;
     ~EarlyEncoder() { finish(false); }  // no task outlives its image
 
-    EarlyImage* image() { return &image_; }
+    EarlyImage& image() { return image_; }
     // Once the decode returned: the encoder done, or skipped after a failure.
     void finish(bool decodedWell) {
         if (finished_) {
@@ -81,7 +69,7 @@ class EarlyEncoder {
         finished_ = true;
         image_.end(decodedWell);
         if (started_) {
-            job_.limits.pieces->finish(started_);
+            encoding_.pieces()->finish(started_);
         }
     }
     Image* given() { return image_.given(); }
@@ -94,15 +82,15 @@ class EarlyEncoder {
         if (image_.failed()) {
             return;
         }
-        const NoGate ungated;
         try {  // nothing may escape a task
-            encoded = encodeInto(job_, *image_.given(), pending);
+            encoded = encodeInto(job_, *image_.given(), encoding_, pending);
         } catch (const std::bad_alloc&) {
             encoded = fail(ErrorCode::OutOfMemory);
         }
     }
 
     const FileJob& job_;
+    RunContext encoding_;  // never waits for memory on the thread it borrows
     const std::function<void(std::size_t)> task_ = [this](std::size_t) { encode(); };
     EarlyImage image_;
     PieceScheduler::Started started_;
@@ -111,7 +99,7 @@ class EarlyEncoder {
 
 }  // namespace
 
-WrittenFile writeResult(const FileJob& job) {
+WrittenFile writeResult(const FileJob& job, RunContext& context) {
     WrittenFile written{FileReport{job.source, job.result, Outcome::Failed, {}}, std::nullopt};
     FileReport& report = written.report;
     // Opened first: a source that is missing or unreadable fails even where
@@ -126,10 +114,9 @@ WrittenFile writeResult(const FileJob& job) {
         return written;
     }
     try {
-        EarlyEncoder early(job);
-        DecodeLimits limits = job.limits;
-        limits.early = early.image();
-        Result<Image> decoded = decodeOpenedFile(*opened.value(), job.source, limits);
+        EarlyEncoder early(job, context);
+        RunContext decoding = context.handingOffTo(early.image());
+        Result<Image> decoded = decodeOpenedFile(*opened.value(), job.source, job.limits, decoding);
         opened.value().reset();  // closed before the encoding
         early.finish(decoded.ok());
         if (!decoded) {
@@ -140,7 +127,8 @@ WrittenFile writeResult(const FileJob& job) {
         }
         if (!early.encoded) {
             const Image* given = early.given();
-            early.encoded = encodeInto(job, given ? *given : decoded.value(), early.pending);
+            early.encoded =
+                encodeInto(job, given ? *given : decoded.value(), context, early.pending);
         }
         if (!*early.encoded) {
             return {failed(report, early.encoded->error()), std::nullopt};

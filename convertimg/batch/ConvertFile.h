@@ -25,7 +25,8 @@ struct WrittenFile {
     FileReport report;
     std::optional<PendingResult> result;
 };
-WrittenFile writeResult(const FileJob& job);
+// `context`: the worker's, whose encoder may also run on another worker.
+WrittenFile writeResult(const FileJob& job, RunContext& context);
 
 // Puts a written result on the disk and gives it its name (see
 // PendingResult::commit): the report of the whole conversion.
@@ -39,8 +40,8 @@ FileReport placeFlushed(WrittenFile written, bool replace, const Status& flushed
 bool lackedSpace(const FileReport& report);
 
 // Both at once; the result appears complete or not at all.
-inline FileReport convertFile(const FileJob& job) {
-    return placeResult(writeResult(job), job.replace);
+inline FileReport convertFile(const FileJob& job, RunContext& context) {
+    return placeResult(writeResult(job, context), job.replace);
 }
 
 }  // namespace convertimg

@@ -45,8 +45,6 @@ const pthread_key_t spareKey = [] {
     pthread_key_t key{};
     return ::pthread_key_create(&key, [](void*) { freeBlock(spare); }) == 0 ? key : ~key;
 }();
-thread_local PixelBuffer::Gate* gate = nullptr;
-thread_local bool writtenInBands = false;
 
 Block allocateBlock(std::size_t size) {
     if (size >= kReusedBytes) {
@@ -98,26 +96,10 @@ void PixelBuffer::resize(std::size_t size) {
         return;
     }
     release();
-    Gate* const told = size >= kReusedBytes ? std::exchange(gate, nullptr) : nullptr;
-    struct Restore {
-        Gate* g;
-        ~Restore() {
-            if (g) {
-                gate = g;
-            }
-        }
-    } restore{told};
-    if (told) {
-        told->beforeLargeBlock(size);
-    }
-    const bool fresh = told && spare.capacity < size;
     const Block block = allocateBlock(size);
     data_ = block.data;
     capacity_ = block.capacity;
     size_ = size;
-    if (fresh && !writtenInBands) {
-        told->freshLargeBlock(data_, size_);
-    }
 }
 
 void PixelBuffer::assign(std::size_t size, std::uint8_t value) {
@@ -141,15 +123,12 @@ void PixelBuffer::releaseThreadSpare(PieceScheduler* scheduler) {
     freeBlock(block);
 }
 
-PixelBuffer::Gate* PixelBuffer::setThreadGate(Gate* next) {
-    return std::exchange(gate, next);
+bool PixelBuffer::isLarge(std::size_t size) {
+    return size >= kReusedBytes;
 }
 
-PixelBuffer::WrittenInBands::WrittenInBands(bool inBands)
-    : previous_(std::exchange(writtenInBands, inBands)) {}
-
-PixelBuffer::WrittenInBands::~WrittenInBands() {
-    writtenInBands = previous_;
+bool PixelBuffer::threadSpareFits(std::size_t size) {
+    return spare.capacity >= size;
 }
 
 void PixelBuffer::release() {

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "convertimg/core/PieceScheduler.h"
-
 namespace convertimg {
 
 namespace {
@@ -145,15 +143,6 @@ Image uninitialisedImage(int width, int height, PixelFormat format) {
     image.stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channelsOf(format));
     image.pixels.resize(image.stride * static_cast<std::size_t>(height));
     return image;
-}
-
-PixelBuffer::WrittenInBands writtenInBands(PieceScheduler* pieces) {
-    return PixelBuffer::WrittenInBands(pieces && pieces->helpersIdle());
-}
-
-Image imageForBands(int width, int height, PixelFormat format, PieceScheduler* pieces) {
-    const PixelBuffer::WrittenInBands inBands = writtenInBands(pieces);
-    return uninitialisedImage(width, height, format);
 }
 
 Image blankImage(int width, int height, PixelFormat format) {

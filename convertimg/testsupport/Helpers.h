@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/PixelBuffer.h"
+#include "convertimg/core/RunContext.h"
 
 namespace convertimg::test {
 
@@ -38,12 +38,12 @@ class SchedulerWithHelpers {
     std::vector<std::jthread> helpers_;
 };
 
-// The gate of the thread it lives on: notes the sizes of the large blocks
-// asked for, and of those that were fresh.
-class RecordingGate final : public PixelBuffer::Gate {
+// A context's gate that notes the sizes of the large blocks asked for, and of
+// those that were fresh.
+class RecordingGate final : public RunContext::PixelGate {
   public:
-    RecordingGate() : previous_(PixelBuffer::setThreadGate(this)) {}
-    ~RecordingGate() { PixelBuffer::setThreadGate(previous_); }
+    RecordingGate() = default;
+    ~RecordingGate() = default;
     RecordingGate(const RecordingGate&) = delete;
     RecordingGate& operator=(const RecordingGate&) = delete;
 
@@ -54,9 +54,6 @@ class RecordingGate final : public PixelBuffer::Gate {
     }
     std::vector<std::size_t> asked;
     std::vector<std::size_t> fresh;
-
-  private:
-    PixelBuffer::Gate* previous_;
 };
 
 }  // namespace convertimg::test

@@ -17,7 +17,8 @@ constexpr std::uint32_t kHeaderBytes = 14 + 40;
 constexpr std::int32_t kPixelsPerMetre = 2835;  // 72 dpi
 }  // namespace
 
-Status encodeBmp(const Image& image, const EncodeOptions& options, const std::string& path) {
+Status encodeBmp(const Image& image, const EncodeOptions& /*options*/, const std::string& path,
+                 RunContext& context) {
     if (image.width <= 0 || image.height <= 0) {
         return fail(ErrorCode::Corrupt, "image vide");
     }
@@ -75,9 +76,9 @@ Status encodeBmp(const Image& image, const EncodeOptions& options, const std::st
             out.bytes(band.data(), band.size());
             return Ok{};
         };
-        const bool split = options.pieces && bands.count() >= 8;
+        const bool split = context.pieces() && bands.count() >= 8;
         if (Status written = makeInOrder<std::vector<std::uint8_t>>(
-                split ? options.pieces : nullptr, bands.count(), make, write);
+                split ? context.pieces() : nullptr, bands.count(), make, write);
             !written) {
             return written;
         }

@@ -230,7 +230,8 @@ void install(j_compress_ptr cinfo, JHUFF_TBL*& slot, const detail::HuffmanTable&
 
 }  // namespace
 
-Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::string& path) {
+Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::string& path,
+                  RunContext& /*context*/) {
     if (image.width <= 0 || image.height <= 0 || image.width > JPEG_MAX_DIMENSION ||
         image.height > JPEG_MAX_DIMENSION) {
         return fail(ErrorCode::Unsupported, "dimensions impossibles en JPEG (" +

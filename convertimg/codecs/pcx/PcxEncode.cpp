@@ -20,7 +20,8 @@ constexpr std::size_t kBandBytes = 256 * 1024;
 
 }  // namespace
 
-Status encodePcx(const Image& image, const EncodeOptions& options, const std::string& path) {
+Status encodePcx(const Image& image, const EncodeOptions& /*options*/, const std::string& path,
+                 RunContext& context) {
     if (image.width <= 0 || image.height <= 0) {
         return fail(ErrorCode::Corrupt, "image vide");
     }
@@ -104,9 +105,9 @@ Status encodePcx(const Image& image, const EncodeOptions& options, const std::st
         out.bytes(encoded.bytes.get(), encoded.size);
         return Ok{};
     };
-    const bool split = options.pieces && bands >= 8;
+    const bool split = context.pieces() && bands >= 8;
     if (Status packed =
-            makeInOrder<detail::PackedBand>(split ? options.pieces : nullptr, bands, pack, write);
+            makeInOrder<detail::PackedBand>(split ? context.pieces() : nullptr, bands, pack, write);
         !packed) {
         return packed;
     }

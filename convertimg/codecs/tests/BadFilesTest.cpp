@@ -40,7 +40,7 @@ class BadFiles : public ::testing::TestWithParam<BadFile> {};
 TEST_P(BadFiles, AreRefusedWithTheirReason) {
     const BadFile& bad = GetParam();
     const auto bytes = test::readFile(test::testdata(bad.name));
-    Result<Image> image = bad.decode(MemoryFile(bytes), DecodeLimits{});
+    Result<Image> image = bad.decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().code, bad.code) << message(image.error());
     EXPECT_FALSE(image.error().detail.empty());
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFiles, ::testing::ValuesIn(kBadFiles),
 // header, before gigabytes are set aside for one tile.
 TEST(BadTiff, TilesFarLargerThanThePictureAreRefusedUnread) {
     const auto bytes = test::readFile(test::testdata("bad/tiff-tiles-larger-than-picture.tif"));
-    Result<Image> image = decodeTiff(MemoryFile(bytes), DecodeLimits{});
+    Result<Image> image = decodeTiff(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().detail, "tuiles TIFF démesurées pour l'image");
 }
@@ -85,13 +85,14 @@ TEST_P(PixelLimit, RefusesOneMoreThanAllowed) {
     const Codec& c = GetParam();
     test::TempDir dir;
     const std::string path = dir.file(std::string("a.") + c.name).string();
-    ASSERT_TRUE(c.encode(test::makePattern(16, 16, PixelFormat::RGB8), EncodeOptions{}, path));
+    ASSERT_TRUE(c.encode(test::makePattern(16, 16, PixelFormat::RGB8), EncodeOptions{}, path,
+                         RunContext::inlineOnly()));
     const auto bytes = test::readFile(path);
     DecodeLimits limits;
     limits.maxPixels = 16 * 16;
-    EXPECT_TRUE(c.decode(MemoryFile(bytes), limits));
+    EXPECT_TRUE(c.decode(MemoryFile(bytes), limits, RunContext::inlineOnly()));
     limits.maxPixels = 16 * 16 - 1;
-    Result<Image> refused = c.decode(MemoryFile(bytes), limits);
+    Result<Image> refused = c.decode(MemoryFile(bytes), limits, RunContext::inlineOnly());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::TooLarge);
 }
@@ -102,18 +103,20 @@ TEST_P(PixelLimit, EveryTruncationIsRefused) {
     const Codec& c = GetParam();
     test::TempDir dir;
     const std::string path = dir.file(std::string("b.") + c.name).string();
-    ASSERT_TRUE(c.encode(test::makePattern(9, 7, PixelFormat::RGBA8), EncodeOptions{}, path));
+    ASSERT_TRUE(c.encode(test::makePattern(9, 7, PixelFormat::RGBA8), EncodeOptions{}, path,
+                         RunContext::inlineOnly()));
     const auto bytes = test::readFile(path);
     // Bytes after the last pixel that a decoder need not see: a GIF's trailer
     // (giflib stops after the first frame), a PNG's 12-byte IEND chunk.
     const std::size_t keepsAll = c.decode == decodeGif ? 1 : c.decode == decodePng ? 12 : 0;
     for (std::size_t n = 0; n + keepsAll < bytes.size(); ++n) {
         const std::span<const std::uint8_t> held(bytes.data(), n);
-        EXPECT_FALSE(c.decode(MemoryFile(held), DecodeLimits{}))
+        EXPECT_FALSE(c.decode(MemoryFile(held), DecodeLimits{}, RunContext::inlineOnly()))
             << n << " of " << bytes.size() << " bytes decoded";
         // Shrunk while read, its size still saying more: decoders read as they
         // go and must not trust the size alone.
-        EXPECT_FALSE(c.decode(test::ShrunkFile(held, bytes.size()), DecodeLimits{}))
+        EXPECT_FALSE(c.decode(test::ShrunkFile(held, bytes.size()), DecodeLimits{},
+                              RunContext::inlineOnly()))
             << n << " of " << bytes.size() << " bytes of a shrunk file decoded";
     }
 }

@@ -98,10 +98,10 @@ EncodeOptions matrixOptions() {
 
 Result<Image> roundTrip(const Variant& v, const Image& image, const test::TempDir& dir) {
     const auto path = dir.file(std::string("out.") + v.name).string();
-    if (auto written = v.encode(image, matrixOptions(), path); !written) {
+    if (auto written = v.encode(image, matrixOptions(), path, RunContext::inlineOnly()); !written) {
         return written.error();
     }
-    return v.decode(MemoryFile(test::readFile(path)), DecodeLimits{});
+    return v.decode(MemoryFile(test::readFile(path)), DecodeLimits{}, RunContext::inlineOnly());
 }
 
 // What the decoded result must hold, as RGBA, given what was written.

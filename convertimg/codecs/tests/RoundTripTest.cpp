@@ -111,12 +111,12 @@ TEST_P(RoundTrip, ReadsBackWhatWasWritten) {
     const Image image = test::makeImage(kWidth, kHeight, layout.format, source, layout.bottomUp);
 
     const std::string path = test::scratchPath(writer.name);
-    const Status written = writer.encode(image, EncodeOptions{}, path);
+    const Status written = writer.encode(image, EncodeOptions{}, path, RunContext::inlineOnly());
     ASSERT_TRUE(written.ok()) << message(written.error());
     const std::vector<std::uint8_t> file = test::readFile(path);
     std::remove(path.c_str());
 
-    auto decoded = writer.decode(MemoryFile(file), DecodeLimits{});
+    auto decoded = writer.decode(MemoryFile(file), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(decoded.ok()) << message(decoded.error());
     ASSERT_EQ(decoded.value().width, kWidth);
     ASSERT_EQ(decoded.value().height, kHeight);
@@ -155,7 +155,7 @@ TEST(RunLengthWriters, CompressAFlatImageWithRuns) {
     for (const Case& c :
          {Case{&encodeTgaRle, 18 + 10 * 8 * 4 + 26}, Case{&encodePcx, 128 + 10 * 3 * 16 * 2}}) {
         const std::string path = test::scratchPath("flat");
-        ASSERT_TRUE(c.encode(flat, EncodeOptions{}, path).ok());
+        ASSERT_TRUE(c.encode(flat, EncodeOptions{}, path, RunContext::inlineOnly()).ok());
         EXPECT_LE(test::readFile(path).size(), c.atMost);
         std::remove(path.c_str());
     }
@@ -176,10 +176,11 @@ TEST(Writers, RowsWiderThanTheWriteBufferReadBack) {
     const Image image = test::makeImage(kWide, 2, PixelFormat::RGBA8, noise);
     for (const Writer& writer : kWriters) {
         const std::string path = test::scratchPath(writer.name);
-        ASSERT_TRUE(writer.encode(image, EncodeOptions{}, path).ok()) << writer.name;
+        ASSERT_TRUE(writer.encode(image, EncodeOptions{}, path, RunContext::inlineOnly()).ok())
+            << writer.name;
         const std::vector<std::uint8_t> file = test::readFile(path);
         std::remove(path.c_str());
-        auto decoded = writer.decode(MemoryFile(file), DecodeLimits{});
+        auto decoded = writer.decode(MemoryFile(file), DecodeLimits{}, RunContext::inlineOnly());
         ASSERT_TRUE(decoded.ok()) << writer.name << ": " << message(decoded.error());
         const std::vector<Rgba> actual = test::pixelsOf(decoded.value());
         ASSERT_EQ(actual.size(), noise.size());
@@ -197,7 +198,8 @@ TEST(Writers, ReportAFolderThatCannotBeWritten) {
     const Image image =
         test::makeImage(2, 2, PixelFormat::RGB8, std::vector<Rgba>(4, Rgba{1, 2, 3}));
     for (EncodeFn encode : {&encodeBmp, &encodePcx, &encodeTga, &encodeTgaRle}) {
-        const Status status = encode(image, EncodeOptions{}, "/nonexistent-folder/x.out");
+        const Status status =
+            encode(image, EncodeOptions{}, "/nonexistent-folder/x.out", RunContext::inlineOnly());
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().code, ErrorCode::WriteFailed);
     }
@@ -212,7 +214,7 @@ TEST(Writers, RefuseSizesTheirHeadersCannotHold) {
     wide.pixels.assign(70000, 0);
     for (EncodeFn encode : {&encodePcx, &encodeTga, &encodeTgaRle}) {
         const std::string path = test::scratchPath("wide");
-        const Status status = encode(wide, EncodeOptions{}, path);
+        const Status status = encode(wide, EncodeOptions{}, path, RunContext::inlineOnly());
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().code, ErrorCode::TooLarge);
         std::remove(path.c_str());

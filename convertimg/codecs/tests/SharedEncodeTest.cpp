@@ -102,17 +102,17 @@ TEST_P(SharedEncode, HelpersWriteTheSameBytesAsOneThread) {
     EncodeOptions options;
     options.dither = c.encoder.dither;
     const auto alone = dir.file("alone");
-    ASSERT_TRUE(c.encoder.encode(image, options, alone.string()));
+    ASSERT_TRUE(c.encoder.encode(image, options, alone.string(), RunContext::inlineOnly()));
 
     const auto helped = dir.file("helped");
     {
         test::SchedulerWithHelpers helpers(6);
-        options.pieces = helpers.get();
-        ASSERT_TRUE(c.encoder.encode(image, options, helped.string()));
+        RunContext sharing(helpers.get());
+        ASSERT_TRUE(c.encoder.encode(image, options, helped.string(), sharing));
     }
     const std::vector<std::uint8_t> bytes = test::readFile(helped);
     EXPECT_TRUE(bytes == test::readFile(alone));
-    const auto back = c.encoder.decode(MemoryFile(bytes), DecodeLimits{});
+    const auto back = c.encoder.decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(back) << message(back.error());
     const auto expected =
         c.encoder.flattensAlpha ? test::flattenOnWhite(test::toRgba(image)) : test::toRgba(image);

@@ -44,7 +44,7 @@ TEST_P(WriterLimit, LargestFitsOneMoreIsRefused) {
     const Image image = test::makePattern(c.width, c.height, PixelFormat::RGB8);
     const std::string path = test::scratchPath("out");
     std::filesystem::remove(path);
-    const Status written = c.encode(image, EncodeOptions{}, path);
+    const Status written = c.encode(image, EncodeOptions{}, path, RunContext::inlineOnly());
     if (!c.fits) {
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error().code, ErrorCode::TooLarge);
@@ -54,7 +54,8 @@ TEST_P(WriterLimit, LargestFitsOneMoreIsRefused) {
         return;
     }
     ASSERT_TRUE(written) << message(written.error());
-    const auto read = c.decode(MemoryFile(test::readFile(path)), DecodeLimits{});
+    const auto read =
+        c.decode(MemoryFile(test::readFile(path)), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(read) << message(read.error());
     EXPECT_EQ(read.value().width, c.width);
     EXPECT_EQ(read.value().height, c.height);

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "convertimg/core/AdmissionGate.h"
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/StopRequest.h"
@@ -364,32 +363,6 @@ TEST(PieceScheduler, AStopHandsOutNoMorePieces) {
     EXPECT_EQ(ran, (std::vector<int>{1, 1, 0, 0, 0, 0}));
     EXPECT_FALSE(scheduler.run(3, [&](std::size_t) { ADD_FAILURE() << "ran after the stop"; }));
     withdrawStopRequest();
-}
-
-// A thread's large blocks count against the budget from the first until the
-// file is done; small ones do not, and none counts without a gate.
-TEST(AdmissionGate, ChargesTheLargeBlocksOfTheFileInHand) {
-    constexpr std::size_t kLarge = std::size_t{2} << 20;
-    PieceScheduler scheduler;
-    std::jthread([&] {
-        { PixelBuffer before(kLarge); }
-        EXPECT_EQ(scheduler.heldBytes(), 0u);
-        AdmissionGate gate(scheduler);
-        PixelBuffer small(1000);
-        EXPECT_EQ(scheduler.heldBytes(), 0u);
-        PixelBuffer image(kLarge);
-        EXPECT_EQ(scheduler.heldBytes(), kLarge);
-        PixelBuffer converted(kLarge + 1);
-        EXPECT_EQ(scheduler.heldBytes(), 2 * kLarge + 1);
-        image = PixelBuffer();
-        converted = PixelBuffer();
-        gate.fileDone();
-        EXPECT_EQ(scheduler.heldBytes(), 0u);
-        PixelBuffer next(kLarge);
-        EXPECT_EQ(scheduler.heldBytes(), kLarge);
-        gate.fileDone();
-    }).join();
-    EXPECT_EQ(scheduler.heldBytes(), 0u);
 }
 
 // Pieces made on any thread are written in order; the first failure ends the

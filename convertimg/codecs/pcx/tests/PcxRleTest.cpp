@@ -129,7 +129,7 @@ TEST_P(PcxRle, WritesAndReadsImagesOfTheseLines) {
         }
         const Image image = test::makeImage(width, kVariants, PixelFormat::RGB8, pixels);
         const std::string path = test::scratchPath("lines");
-        ASSERT_TRUE(encodePcx(image, EncodeOptions{}, path).ok());
+        ASSERT_TRUE(encodePcx(image, EncodeOptions{}, path, RunContext::inlineOnly()).ok());
         const std::vector<std::uint8_t> file = test::readFile(path);
         std::remove(path.c_str());
 
@@ -137,7 +137,7 @@ TEST_P(PcxRle, WritesAndReadsImagesOfTheseLines) {
         ASSERT_GE(file.size(), kHeaderBytes);
         EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + kHeaderBytes, file.end()), expected)
             << "width " << width;
-        auto decoded = decodePcx(MemoryFile(file), DecodeLimits{});
+        auto decoded = decodePcx(MemoryFile(file), DecodeLimits{}, RunContext::inlineOnly());
         ASSERT_TRUE(decoded.ok()) << message(decoded.error());
         EXPECT_EQ(test::pixelsOf(decoded.value()), pixels) << "width " << width;
     }
