@@ -27,7 +27,7 @@ class Sample:
     stolen: float | None = None
 
 
-def _busy_and_stolen():
+def busy_and_stolen():
     """The machine's busy and stolen clock ticks since boot, from /proc/stat."""
     try:
         with open("/proc/stat") as f:
@@ -36,6 +36,14 @@ def _busy_and_stolen():
         return None
     user, nice, system, _idle, _iowait, irq, softirq, steal = ticks
     return user + nice + system + irq + softirq + steal, steal
+
+
+def stolen_share(before, after):
+    """Of the busy ticks between two readings of busy_and_stolen(), the share
+    stolen; None where /proc/stat did not say."""
+    if before and after and after[0] > before[0]:
+        return (after[1] - before[1]) / (after[0] - before[0])
+    return None
 
 
 def _group_rss(pgid):
@@ -62,7 +70,7 @@ def run(command, env_extra, log_path, cpus=None):
     with tempfile.NamedTemporaryFile("r", suffix=".time") as tf, open(log_path, "ab") as log:
         log.write(f"$ {command}\n".encode())
         log.flush()
-        ticks_before = _busy_and_stolen()
+        ticks_before = busy_and_stolen()
         start = time.perf_counter()
         proc = subprocess.Popen(["/usr/bin/time", "-f", "%U %S %M", "-o", tf.name, *held,
                                  "bash", "-c", command], stdout=log, stderr=log, env=env,
@@ -79,13 +87,11 @@ def run(command, env_extra, log_path, cpus=None):
         sampler.start()
         status = proc.wait()
         wall = time.perf_counter() - start
-        ticks_after = _busy_and_stolen()
+        ticks_after = busy_and_stolen()
         done.set()
         sampler.join()
         words = pathlib.Path(tf.name).read_text().split()
         # GNU time prints a "Command exited with non-zero status" line first.
         user, system, maxrss_kb = float(words[-3]), float(words[-2]), int(words[-1])
-    stolen = None
-    if ticks_before and ticks_after and ticks_after[0] > ticks_before[0]:
-        stolen = (ticks_after[1] - ticks_before[1]) / (ticks_after[0] - ticks_before[0])
-    return Sample(wall, user + system, max(peak[0], maxrss_kb * 1024) / 1e6, status, stolen)
+    return Sample(wall, user + system, max(peak[0], maxrss_kb * 1024) / 1e6, status,
+                  stolen_share(ticks_before, ticks_after))

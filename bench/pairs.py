@@ -90,6 +90,20 @@ FLOORS = {
     "gifdec": ("GIF decoding (giflib)", per_file('gif2rgb -1 -o /dev/null "$f"'), "parallel"),
 }
 
+# The other half of every floor: a result appears only once its data is on
+# the disk, so no converter beats writing the results' bytes and flushing
+# them. {list} holds "name\0size\0" for each of ConvertImg's results (a
+# peer's where it is not run); one process writes them all ({jobs} threads:
+# a process a file, dd's, cost twice the time on the small images), then one
+# syncfs of the folder puts them on the disk, as ConvertImg flushes a batch.
+WRITE_FLOOR = ("write and flush",
+               "cd {out} && {python} -I -S {here}/write_files.py {jobs} < {list} && sync -f .",
+               "parallel")
+
+# What removing the earlier results costs on this disk, on a copy of them:
+# the allowance of a run over earlier results.
+REMOVAL = ("rm and sync -f", "rm -f -- {out}/* && sync -f {out}", "earlier results")
+
 ONE_THREAD = {"OMP_NUM_THREADS": "1", "MAGICK_THREAD_LIMIT": "1", "VIPS_CONCURRENCY": "1"}
 
 

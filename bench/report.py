@@ -3,6 +3,12 @@ ConvertImg's ratios and targets, then every run of every tool."""
 
 import statistics
 
+# Runs that are timed and not checked: they write no result of the pair.
+TIMED_ONLY = ("floor", "write floor", "removal")
+# A run over earlier results may take this much of the run into an empty
+# folder, plus what removing those results takes on the same disk.
+REPLACING_ALLOWANCE = 1.1
+
 
 def median(xs):
     return statistics.median(xs) if xs else float("nan")
@@ -28,8 +34,9 @@ def _fmt(x, digits=2):
 
 
 def goal_for(best_peer, floor):
-    """Half the fastest valid file-parallel peer; where 1.25x the floor is
-    above that, 1.25x the floor."""
+    """Half the fastest valid file-parallel peer; where 1.25x the floor (the
+    larger of reading the inputs and writing the results) is above that,
+    1.25x the floor."""
     if best_peer is None:
         return None
     goal = 0.5 * best_peer
@@ -58,11 +65,16 @@ def pair_summary(result, cores=None):
     best_par = min((r["wall"] for r in valid_par), default=None)
     best_any = min((r["wall"] for r in valid_peers), default=None)
     floor = next((r for r in rows if r["kind"] == "floor"), None)
-    floor_wall = floor["wall"] if floor else None
+    write_floor = next((r for r in rows if r["kind"] == "write floor"), None)
+    # A result appears once its data is on the disk: no converter beats
+    # reading the inputs, nor writing and flushing the results.
+    floor_wall = max((r["wall"] for r in (floor, write_floor) if r), default=None)
     ci = next((r for r in rows if r["kind"] == "convertimg"), None)
     over = next((r for r in rows if r["kind"] == "convertimg" and r["mode"] == "over results"),
                 None)
-    s = {"par": par, "floor": floor, "goal": goal_for(best_par, floor_wall), "ci": ci,
+    removal = next((r for r in rows if r["kind"] == "removal"), None)
+    s = {"par": par, "floor": floor, "write_floor": write_floor, "floor_wall": floor_wall,
+         "goal": goal_for(best_par, floor_wall), "ci": ci, "over": None,
          "best_par": best_par, "best_any": best_any}
     smallest = min((r["size"] for r in valid_peers), default=None)
     s["smallest"] = smallest
@@ -79,14 +91,26 @@ def pair_summary(result, cores=None):
     checks = []
     if ci["problems"]:
         checks.append("invalid: " + "; ".join(ci["problems"]))
+    slow = []
     if s["goal"] is not None and ci["wall"] > s["goal"]:
-        checks.append(f"slow ({ci['wall'] / s['goal']:.1f}x the goal)")
+        slow.append(f"slow ({ci['wall'] / s['goal']:.1f}x the goal)")
     if over is not None and over is not ci:
-        # The window always replaces: the speed goal holds for that run too.
-        if s["goal"] is not None and over["wall"] > s["goal"]:
-            checks.append(f"replacing slow ({over['wall'] / s['goal']:.1f}x the goal)")
-        if over["wall"] > 1.1 * ci["wall"]:
-            checks.append(f"replacing {over['wall'] / ci['wall']:.2f}x writing anew (goal 1.1x)")
+        # The disk frees the replaced files' blocks: what that takes is allowed.
+        removing = removal["wall"] if removal else 0.0
+        # The window always replaces: the speed goal holds for that run too,
+        # with the same allowance for freeing the earlier results.
+        if s["goal"] is not None and over["wall"] > s["goal"] + removing:
+            slow.append(f"replacing slow ({over['wall'] / (s['goal'] + removing):.1f}x the goal "
+                        f"+ removing {removing:.2f} s)")
+        s["over"] = over
+        s["removal"] = removal
+        s["allowance"] = REPLACING_ALLOWANCE * ci["wall"] + removing
+        if over["wall"] > s["allowance"]:
+            slow.append(f"replacing {over['wall'] / ci['wall']:.2f}x writing anew (allowance "
+                        f"{REPLACING_ALLOWANCE}x + removing {removing:.2f} s = "
+                        f"{s['allowance']:.2f} s)")
+    s["slow"] = bool(slow)
+    checks += slow
     if s["x_size"] is not None and s["x_size"] > 1.1:
         checks.append(f"large ({s['x_size']:.2f}x the smallest peer)")
     peer_psnr = [r["measures"].get("psnr") for r in valid_peers]
@@ -97,7 +121,9 @@ def pair_summary(result, cores=None):
         checks.append(f"PSNR {ci_psnr:.1f} dB, peers up to {max(peer_psnr):.1f}")
     # The images' share of the peak: the program's own code and libraries
     # (its peak on a 1 x 1 image) do not grow with them.
-    images = ci["peak"] - result.get("baseline", 0.0)
+    # Either of ConvertImg's runs: replacing must not hold more.
+    s["peak"] = max(r["peak"] for r in (ci, over) if r is not None)
+    images = s["peak"] - result.get("baseline", 0.0)
     if result["memory_limit"] and images > result["memory_limit"]:
         checks.append(f"memory {images:.0f} MB over the program's own "
                       f"{result.get('baseline', 0.0):.0f} MB, limit {result['memory_limit']:.0f}")
@@ -111,27 +137,51 @@ def _peer_cell(r):
     return _fmt(r["wall"]) if not r["problems"] else f"({_fmt(r['wall'])} invalid)"
 
 
+def _floor_cell(s):
+    """The read floor, then the write floor: the larger is the floor."""
+    parts = [f"{r['tool']} {_fmt(r['wall'])}" for r in (s["floor"], s["write_floor"]) if r]
+    return " / ".join(parts) or "–"
+
+
+def _over_cell(s):
+    """The run over earlier results, and what it may take: 1.1x the run into
+    an empty folder plus removing the earlier results."""
+    if s.get("over") is None:
+        return "–"
+    removing = _fmt(s["removal"]["wall"]) if s.get("removal") else "–"
+    return f"{_fmt(s['over']['wall'])} ({_fmt(s['allowance'])}; rm {removing})"
+
+
+def _retimed(res):
+    """The attempts timed again for steal, as the load cell tells them."""
+    stolen = [a["stolen"] for a in res.get("retimed", []) if a.get("stolen") is not None]
+    if not stolen:
+        return ""
+    return "; retimed after " + ", ".join(f"{x * 100:.0f} %" for x in stolen)
+
+
 def _row_cells(res, s):
     """The cells both summary tables share: floor, verdict, load, peak memory."""
-    floor = f"{s['floor']['tool']} {_fmt(s['floor']['wall'])}" if s["floor"] else "–"
-    verdict = "met" if not s["checks"] else "; ".join(s["checks"])
+    floor = _floor_cell(s)
+    verdict = "met" if not s.get("checks") else "; ".join(s["checks"])
     load = "–" if "load" not in res else f"{res['load'][0]:.0f}-{res['load'][1]:.0f}"
     # A host that gives the cores to others while every one is busy slows the
     # threaded runs most: what it took from ConvertImg's runs.
     if s["ci"] is not None and s["ci"].get("stolen") is not None:
         load += f" ({s['ci']['stolen'] * 100:.0f} %)"
+    load += _retimed(res)
     peak = ("" if s["ci"] is None else
-            f"{s['ci']['peak']:.0f} ({res.get('baseline', 0):.0f}; {res['memory_limit']:.0f})")
+            f"{s['peak']:.0f} ({res.get('baseline', 0):.0f}; {res['memory_limit']:.0f})")
     return floor, verdict, load, peak
 
 
 def shared_table(set_name, results, cores):
     """One file or a few: the goal's two terms beside the threaded peers."""
     out = [f"### {set_name}: {results[0]['files']} file(s), {cores} cores, seconds (medians)", "",
-           "| pair | gm (OpenMP) / im / vips one process | serial floor | CPU / cores | goal "
-           "| ConvertImg wall (CPU) | x fastest peer | x goal | peak MB (own; limit) | load (stolen) "
-           "| verdict |",
-           "|---|---|---|---|---|---|---|---|---|---|---|"]
+           "| pair | gm (OpenMP) / im / vips one process | serial floor / write and flush "
+           "| CPU / cores | goal | ConvertImg wall (CPU) | over results (allowance; rm) "
+           "| x fastest peer | x goal | peak MB (own; limit) | load (stolen) | verdict |",
+           "|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for res in results:
         s = pair_summary(res, cores)
         one = {r["tool"]: r for r in res["rows"]
@@ -141,12 +191,13 @@ def shared_table(set_name, results, cores):
         ci = s["ci"]
         if ci is None:
             out.append(f"| {res['pair']} | {peers} | {floor} | – | {_fmt(s['goal'])} | not run "
-                       "| | | | | |")
+                       "| | | | | | |")
             continue
         x_goal = ci["wall"] / s["goal"] if s["goal"] else None
         out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['cpu_term'])} "
                    f"| {_fmt(s['goal'])} | {_fmt(ci['wall'])} ({_fmt(ci['cpu'])}) "
-                   f"| {_fmt(s['x_peer'])} | {_fmt(x_goal)} | {peak} | {load} | {verdict} |")
+                   f"| {_over_cell(s)} | {_fmt(s['x_peer'])} | {_fmt(x_goal)} | {peak} | {load} "
+                   f"| {verdict} |")
     return out
 
 
@@ -154,9 +205,10 @@ def summary_table(set_name, results, cores):
     if results and results[0].get("shared"):
         return shared_table(set_name, results, cores)
     out = [f"### {set_name}: {results[0]['files']} files, {cores} cores, seconds (medians)", "",
-           "| pair | gm / im / vips file-parallel | floor | goal | ConvertImg | x fastest peer "
-           "| x floor | size x smallest peer | peak MB (own; limit) | load (stolen) | verdict |",
-           "|---|---|---|---|---|---|---|---|---|---|---|"]
+           "| pair | gm / im / vips file-parallel | floor: read / write and flush | goal "
+           "| ConvertImg | over results (allowance; rm) | x fastest peer | x floor "
+           "| size x smallest peer | peak MB (own; limit) | load (stolen) | verdict |",
+           "|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for res in results:
         s = pair_summary(res)
         peers = " / ".join(_peer_cell(s["par"].get(t)) for t in ("gm", "im", "vips"))
@@ -164,11 +216,11 @@ def summary_table(set_name, results, cores):
         ci = s["ci"]
         if ci is None:
             out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['goal'])} | not run "
-                       "| | | | | | |")
+                       "| | | | | | | |")
             continue
         out.append(f"| {res['pair']} | {peers} | {floor} | {_fmt(s['goal'])} | {_fmt(ci['wall'])} "
-                   f"| {_fmt(s['x_peer'])} | {_fmt(s['x_floor'])} | {_fmt(s['x_size'])} "
-                   f"| {peak} | {load} | {verdict} |")
+                   f"| {_over_cell(s)} | {_fmt(s['x_peer'])} | {_fmt(s['x_floor'])} "
+                   f"| {_fmt(s['x_size'])} | {peak} | {load} | {verdict} |")
     return out
 
 
@@ -191,5 +243,6 @@ def detail_table(set_name, results):
             size = _fmt(r["size"] / 1e6, 1) if r["size"] is not None else "–"
             out.append(f"| {res['pair']} | {r['tool']} | {r['mode']} | {_fmt(r['wall'])} "
                        f"| {_fmt(r['cpu'])} | {r['peak']:.0f} | {_fmt(res['files'] / r['wall'], 1)} "
-                       f"| {size} | {psnr if r['kind'] != 'floor' else '–'} | {'; '.join(notes)} |")
+                       f"| {size} | {psnr if r['kind'] not in TIMED_ONLY else '–'} "
+                       f"| {'; '.join(notes)} |")
     return out

@@ -26,7 +26,14 @@ import validate
 HERE = pathlib.Path(__file__).resolve().parent
 OUT = HERE / "out"
 DEFAULT_BIN = HERE.parent / "build-bench" / "bin" / "ConvertImg"
+# The write floor's interpreter: the system's starts in a few milliseconds,
+# where one of a version manager may take tens.
+PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
 REPLACING = "over results"  # the mode of ConvertImg's run into a folder of earlier results
+# A pair that misses its speed goal on a run where the host took more than
+# this share of the busy time is timed again, up to RETIMES more times.
+STEAL_LIMIT = 0.05
+RETIMES = 2
 
 
 def parse_args():
@@ -65,7 +72,10 @@ def folder_size(path):
 
 def plan_runs(pair, args, have_bin, shared=False):
     """(kind, tool, mode, command, env) of every run for a pair. With fewer
-    files than cores (`shared`) only the peers' threaded runs count."""
+    files than cores (`shared`) only the peers' threaded runs count. The
+    write floor comes after ConvertImg's first run, whose results' sizes it
+    writes, and the removal after the run over earlier results, whose
+    results it removes a copy of."""
     runs = []
     if not args.no_peers:
         runs += [("peer", t, m, c, e) for t, m, c, e in pairs_mod.peer_runs(pair)
@@ -75,9 +85,38 @@ def plan_runs(pair, args, have_bin, shared=False):
     runs.append(("floor", label, mode, cmd, {}))
     if have_bin:
         runs.append(("convertimg", "ConvertImg", "one process", pairs_mod.convertimg_run(pair), {}))
+    if have_bin or not args.no_peers:
+        runs.append(("write floor", *pairs_mod.WRITE_FLOOR[::2], pairs_mod.WRITE_FLOOR[1], {}))
+    if have_bin:
         # The window always passes /R: the same folder again, over the results of the last run.
         runs.append(("convertimg", "ConvertImg", REPLACING, pairs_mod.convertimg_run(pair), {}))
+        runs.append(("removal", *pairs_mod.REMOVAL[::2], pairs_mod.REMOVAL[1], {}))
     return runs
+
+
+def out_dir(base, i, tool, mode):
+    return base / f"{i}-{tool.split()[0]}-{mode.split()[0]}"
+
+
+def result_files(folder):
+    """The results a run left, hidden files aside: (name, size) each."""
+    if not folder.is_dir():
+        return []
+    return sorted((p.name, p.stat().st_size) for p in folder.iterdir()
+                  if p.is_file() and not p.name.startswith("."))
+
+
+def write_list(runs, base, list_path):
+    """Writes the write floor's list from ConvertImg's results, or the first
+    peer's that left some; False where no run left any."""
+    order = sorted(range(len(runs)), key=lambda i: runs[i][0] != "convertimg")
+    for i in order:
+        kind, tool, mode = runs[i][:3]
+        files = result_files(out_dir(base, i, tool, mode)) if kind in ("convertimg", "peer") else []
+        if files:
+            list_path.write_bytes(b"".join(f"{n}\0{s}\0".encode() for n, s in files))
+            return True
+    return False
 
 
 def bench_pair(set_name, setdir, files, pair, args, have_bin):
@@ -93,6 +132,8 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
     subprocess.run(f"cat {src}/* {setdir}/ppm/* > /dev/null", shell=True, check=False)
     shared = set_name in make_data.SHARED_SETS
     runs = plan_runs(pair, args, have_bin, shared)
+    replacing = next((i for i, r in enumerate(runs) if r[2] == REPLACING), None)
+    sizes = base / "write-floor.list"
     samples = {i: [] for i in range(len(runs))}
     for rep in range(args.reps):
         for i, (kind, tool, mode, cmd, env) in enumerate(runs):
@@ -100,34 +141,43 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
             if (kind == "peer" and not shared and mode != "file-parallel"
                     and rep >= args.serial_reps):
                 continue
-            out = base / f"{i}-{tool.split()[0]}-{mode.split()[0]}"
+            out = out_dir(base, i, tool, mode)
             command = cmd.format(src=src, out=out, ppm=setdir / "ppm", jobs=args.jobs,
                                  batch=batch, mbatch=pairs_mod.MOGRIFY_BATCH, bin=args.bin,
-                                 srcext=pair.src)
+                                 srcext=pair.src, list=sizes, python=PYTHON, here=HERE)
+            if kind == "write floor" and not write_list(runs, base, sizes):
+                continue
             if mode != REPLACING:
                 shutil.rmtree(out, ignore_errors=True)
                 out.mkdir(parents=True)
             elif not out.is_dir():
                 out.mkdir(parents=True)
                 subprocess.run(command, shell=True, check=False)  # the results to replace
+            if kind == "removal":
+                # A copy of the earlier results the run over them replaced.
+                earlier = out_dir(base, replacing, *runs[replacing][1:3])
+                subprocess.run(["cp", "-a", "--", f"{earlier}/.", str(out)], check=False)
             # Flush the last run's results so that no run pays for another's writeback.
             os.sync()
             samples[i].append(measure.run(command, env, log, args.cpus))
     rows = []
     for i, (kind, tool, mode, _cmd, _env) in enumerate(runs):
-        out = base / f"{i}-{tool.split()[0]}-{mode.split()[0]}"
+        if not samples[i]:
+            continue
+        out = out_dir(base, i, tool, mode)
         s = report.summarise(samples[i])
         status = max(x.status for x in samples[i])
         problems, measures = [], {}
-        if kind != "floor":
+        timed_only = kind in report.TIMED_ONLY
+        if not timed_only:
             problems, measures = validate.check(pair, out, src, files)
-            if status:
-                problems.append(f"exit status {status}")
+        if status:
+            problems.append(f"exit status {status}")
         rows.append({"kind": kind, "tool": tool, "mode": mode, "status": status,
-                     "size": folder_size(out) if kind != "floor" else None,
+                     "size": folder_size(out) if not timed_only else None,
                      "problems": problems, "measures": measures,
                      "walls": [round(x.wall, 3) for x in samples[i]], **s})
-        print(f"  {pair.name:24} {tool:22} {mode:14} {s['wall']:7.2f} s "
+        print(f"  {pair.name:24} {tool:22} {mode:15} {s['wall']:7.2f} s "
               f"{'ok' if not problems else '; '.join(problems)}", flush=True)
     if not args.keep:
         shutil.rmtree(base, ignore_errors=True)
@@ -135,6 +185,33 @@ def bench_pair(set_name, setdir, files, pair, args, have_bin):
             if empty.is_dir() and not any(empty.iterdir()):
                 empty.rmdir()
     return rows
+
+
+def bench_pair_quietly(set_name, setdir, files, pair, args, have_bin, result):
+    """Times a pair, and again (up to RETIMES more times) while it misses its
+    speed goal on a run whose steal was over STEAL_LIMIT: the ratios are
+    measured side by side, but a host that takes the cores away slows the
+    threaded run most. Returns the attempt kept, the others in "retimed"."""
+    attempts = []
+    for tries_left in range(RETIMES, -1, -1):
+        # Other work on the machine skews every ratio: keep its load beside the numbers.
+        load_before = os.getloadavg()[0]
+        ticks = measure.busy_and_stolen()
+        rows = bench_pair(set_name, setdir, files, pair, args, have_bin)
+        attempt = dict(result, rows=rows, load=(load_before, os.getloadavg()[0]),
+                       stolen=measure.stolen_share(ticks, measure.busy_and_stolen()))
+        attempt["slow"] = report.pair_summary(attempt, args.workers).get("slow", False)
+        attempts.append(attempt)
+        stolen = attempt["stolen"]
+        if not attempt["slow"] or stolen is None or stolen <= STEAL_LIMIT or not tries_left:
+            break
+        print(f"  {pair.name}: slow with {stolen * 100:.0f} % stolen, timed again", flush=True)
+    kept = attempts[-1]
+    if kept["slow"] and kept["stolen"] is not None and kept["stolen"] > STEAL_LIMIT:
+        kept = min(attempts, key=lambda a: a["stolen"])
+    kept["retimed"] = [{"stolen": a["stolen"], "slow": a["slow"]}
+                       for a in attempts if a is not kept]
+    return kept
 
 
 def convertimg_baseline(args):
@@ -186,9 +263,14 @@ def main():
     chosen = [p for p in pairs_mod.PAIRS if p.key in wanted]
     all_results = {}
     lines = ["## Benchmark results", "", machine_line(args.jobs, args.cpus), "",
-             f"{args.reps} repetitions per run ({args.serial_reps} for the one-process and file-loop "
-             "peers); wall and CPU are medians, peak memory the largest. "
-             "Verdicts are for ConvertImg.", ""]
+             f"{args.reps} repetitions per run ({args.serial_reps} for the one-process and "
+             "file-loop peers); wall and CPU are medians, peak memory the largest. "
+             "Verdicts are for ConvertImg. The floor is the larger of its read part and writing "
+             "ConvertImg's results' bytes with one flush; a run over earlier results may take "
+             f"{report.REPLACING_ALLOWANCE}x the run into an empty folder plus removing a copy of "
+             "them (rm, sync -f). A pair slow on a run where the host stole over "
+             f"{STEAL_LIMIT * 100:.0f} % of the busy time is timed again, up to {RETIMES} times; "
+             "the load cell lists the steal of the attempts set aside.", ""]
     details = []
     for set_name in args.sets.split(","):
         setdir = make_data.DATA / set_name
@@ -197,8 +279,10 @@ def main():
         shared = set_name in make_data.SHARED_SETS
         if shared:
             # Fewer files than cores: half a decoded image more than the files
-            # open at once, and 8 MB a core for the codecs' pieces.
-            limit = ((len(files) + 0.5) * largest * 3 + 8e6 * args.workers) / 1e6
+            # open at once (no more than a worker's each and one more), and
+            # 8 MB a worker for the codecs' pieces.
+            images = min(len(files) + 0.5, args.workers + 1)
+            limit = (images * largest * 3 + 8e6 * args.workers) / 1e6
         else:
             # (cores + 1) decoded 8-bit RGB images of the largest file, and
             # 8 MB a worker for the codecs' own state.
@@ -206,13 +290,10 @@ def main():
         print(f"{set_name}: {len(files)} files", flush=True)
         results = []
         for pair in chosen:
-            # Other work on the machine skews every ratio: keep its load beside the numbers.
-            load_before = os.getloadavg()[0]
-            rows = bench_pair(set_name, setdir, files, pair, args, have_bin)
-            results.append({"pair": pair.name, "files": len(files), "rows": rows,
-                            "shared": shared,
-                            "memory_limit": limit, "baseline": baseline,
-                            "load": (load_before, os.getloadavg()[0])})
+            results.append(bench_pair_quietly(
+                set_name, setdir, files, pair, args, have_bin,
+                {"pair": pair.name, "files": len(files), "shared": shared,
+                 "memory_limit": limit, "baseline": baseline}))
         all_results[set_name] = results
         lines += report.summary_table(set_name, results, args.workers) + [""]
         details += report.detail_table(set_name, results) + [""]
