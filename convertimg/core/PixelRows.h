@@ -20,7 +20,7 @@ std::vector<std::uint8_t> packedPixels(const Image& image, PixelFormat to);
 // A top-down, tightly packed image of the given size, pixels zeroed, taken
 // outside any run; a decoder takes its image through its RunContext.
 Image blankImage(int width, int height, PixelFormat format);
-// The same with pixels left undefined, for a decoder that writes every one.
+// The same with pixels left undefined, for a caller that writes every one.
 Image uninitialisedImage(int width, int height, PixelFormat format);
 // A converter picked once per image, so that no row pays for a dispatch per pixel.
 using RowConvertFn = void (*)(const std::uint8_t* source, std::uint8_t* target, int width);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -11,6 +13,19 @@
 #include "convertimg/core/RunContext.h"
 
 namespace convertimg::test {
+
+// Spins until `done` or a few seconds have gone: a scheduler that never lets
+// the awaited thread in fails the test instead of hanging it.
+inline bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
 
 // A scheduler with `count` workers waiting in help(), as a run's workers with
 // no file left: whatever is handed to it is shared among them and the caller.

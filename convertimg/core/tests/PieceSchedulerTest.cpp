@@ -16,9 +16,12 @@
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/StopRequest.h"
+#include "convertimg/testsupport/Helpers.h"
 
 namespace convertimg {
 namespace {
+
+using test::eventually;
 
 struct ShareCase {
     const char* name;
@@ -101,19 +104,6 @@ TEST(PieceScheduler, HelpersWaitUntilClosedAndShowAsIdle) {
     helper.join();
     EXPECT_TRUE(returned.load());
     EXPECT_FALSE(share.helpersIdle());
-}
-
-// Spins until `done` or a few seconds have gone: a scheduler that never lets
-// the awaited thread in fails the test instead of hanging it.
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
 }
 
 // A run's start waits for its helpers: not while fewer wait than it asked

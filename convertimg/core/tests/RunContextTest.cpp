@@ -6,7 +6,6 @@
 // to the early encoder only when one is given and its rows come in order.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -20,6 +19,8 @@
 
 namespace convertimg {
 namespace {
+
+using test::eventually;
 
 constexpr std::size_t kLarge = std::size_t{2} << 20;
 
@@ -71,19 +72,6 @@ TEST(RunContext, AWorkersLargeBlocksCountUntilItsFileIsDone) {
         gate.fileDone();
     }).join();
     EXPECT_EQ(scheduler.heldBytes(), 0u);
-}
-
-// Spins until `done` or a few seconds have gone, so that a fault fails the
-// test instead of hanging it.
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
 }
 
 // The budget is taken by another image: the worker's allocation waits, and
