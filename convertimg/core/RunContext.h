@@ -58,6 +58,9 @@ class RunContext {
     // with `gate`, the pixels are taken under it and may wait.
     explicit RunContext(PieceScheduler* pieces, PixelGate* gate = nullptr)
         : pieces_(pieces), gate_(gate) {}
+    RunContext(const RunContext&) = default;
+    // Never reassigned, so that the shared inline context stays inline.
+    RunContext& operator=(const RunContext&) = delete;
 
     // The same, with a decoder's image given early to `early`'s encoder.
     RunContext handingOffTo(EarlyImage& early) const;
