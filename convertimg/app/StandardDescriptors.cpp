@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "convertimg/core/UniqueFd.h"
+
 namespace convertimg {
 
 void openClosedStandardDescriptors() {
@@ -15,13 +17,14 @@ void openClosedStandardDescriptors() {
         // Those below fd are open, so open() gives fd itself. Without
         // /dev/null (a bare chroot), a descriptor of the root folder still
         // holds the place: writes to it fail, and no file can take it.
-        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened < 0) {
-            opened = ::open("/", O_PATH);
+        UniqueFd opened(::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY));
+        if (!opened) {
+            opened.reset(::open("/", O_PATH));
         }
-        if (opened >= 0 && opened != fd) {
-            ::dup2(opened, fd);
-            ::close(opened);
+        if (opened.get() == fd) {
+            (void)opened.release();  // it holds the place itself, for the whole run
+        } else if (opened) {
+            ::dup2(opened.get(), fd);
         }
     }
 }

@@ -26,6 +26,7 @@
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelBuffer.h"
 #include "convertimg/core/StopRequest.h"
+#include "convertimg/core/UniqueFd.h"
 #include "convertimg/core/WorkerCount.h"
 
 namespace convertimg {
@@ -131,12 +132,10 @@ void retryAlone(Reporter& reporter, const CommandLine& line, const RunnerOptions
 // Once the run has ended every rename in the folder is on the disk too, so
 // that what the summary counts survives a power cut.
 void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
+    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) {
+        ::fsync(dir.get());
     }
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "convertimg/core/Error.h"
 #include "convertimg/core/InputFile.h"
+#include "convertimg/core/UniqueFd.h"
 
 namespace convertimg {
 
@@ -16,17 +18,14 @@ namespace convertimg {
 class OpenedFile final : public InputFile {
   public:
     static Result<std::unique_ptr<OpenedFile>> open(const std::string& path);
-    ~OpenedFile() override;
-    OpenedFile(const OpenedFile&) = delete;
-    OpenedFile& operator=(const OpenedFile&) = delete;
 
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override;
     std::optional<Error> readError() const override;
 
   private:
-    OpenedFile(int fd, std::uint64_t size) : InputFile(size), fd_(fd) {}
+    OpenedFile(UniqueFd fd, std::uint64_t size) : InputFile(size), fd_(std::move(fd)) {}
 
-    int fd_;
+    UniqueFd fd_;
     // The first read error; bands of one file are read by several threads.
     mutable std::atomic<int> errno_ = 0;
 };

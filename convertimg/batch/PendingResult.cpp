@@ -51,20 +51,21 @@ Result<PendingResult> PendingResult::create(const std::string& finalPath, mode_t
         return fail(ErrorCode::WriteFailed,
                     "dossier de résultat " + folderOf(finalPath) + " : " + systemReason(err));
     }
-    PendingResult pending(std::move(path), std::move(final), fd, slot);
+    PendingResult pending(std::move(path), std::move(final), UniqueFd(fd), slot);
     // A stop asked meanwhile: the file goes at once, not after its first rows.
     if (stopRequested()) {
         return stoppedError();
     }
     // A lock that no other writer can hold yet; the mode the result will have.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, mode) != 0) {
+    if (::flock(pending.descriptor(), LOCK_EX | LOCK_NB) != 0 ||
+        ::fchmod(pending.descriptor(), mode) != 0) {
         return fail(ErrorCode::WriteFailed, systemReason(errno));
     }
     return pending;
 }
 
-PendingResult::PendingResult(std::string temp, std::string final, int fd, int slot)
-    : temp_(std::move(temp)), final_(std::move(final)), fd_(fd), slot_(slot) {
+PendingResult::PendingResult(std::string temp, std::string final, UniqueFd fd, int slot)
+    : temp_(std::move(temp)), final_(std::move(final)), fd_(std::move(fd)), slot_(slot) {
     static std::atomic<unsigned long> opened{0};
     opened_ = ++opened;
 }
@@ -72,7 +73,7 @@ PendingResult::PendingResult(std::string temp, std::string final, int fd, int sl
 PendingResult::PendingResult(PendingResult&& other) noexcept
     : temp_(std::move(other.temp_)),
       final_(std::move(other.final_)),
-      fd_(std::exchange(other.fd_, -1)),
+      fd_(std::move(other.fd_)),
       slot_(std::exchange(other.slot_, -1)),
       placed_(std::exchange(other.placed_, true)),
       opened_(other.opened_) {}  // the moved-from object owns no file
@@ -86,9 +87,7 @@ PendingResult::~PendingResult() {
 
 void PendingResult::release() {
     forgetTemporaryFile(std::exchange(slot_, -1));
-    if (fd_ >= 0) {
-        ::close(std::exchange(fd_, -1));  // the lock goes with the last descriptor
-    }
+    fd_.reset();  // the lock goes with the last descriptor
 }
 
 namespace {
@@ -103,19 +102,16 @@ int notAFile(const std::string& path) {
     return S_ISDIR(st.st_mode) ? EISDIR : 0;
 }
 
-// Removes what a temporary name holds after the exchange: the earlier result.
-// A failure is tried once more; what stays is removed by the next run into
-// the folder, as it bears a temporary name, and the new result is in place.
-void removeEarlier(const std::string& path) {
+}  // namespace
+
+void removeReplaced(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         ::unlink(path.c_str());
     }
 }
 
-}  // namespace
-
 Status PendingResult::flush() const {
-    if (::fdatasync(fd_) != 0) {
+    if (::fdatasync(fd_.get()) != 0) {
         return fail(ErrorCode::WriteFailed, systemReason(errno));
     }
     return Ok{};
@@ -130,9 +126,9 @@ Result<bool> PendingResult::commit(bool replace) {
     return place(replace);
 }
 
-Result<bool> PendingResult::place(bool replace) {
+Result<bool> PendingResult::place(bool replace, std::string* earlier) {
     if (replace) {
-        return replaceEarlier();
+        return replaceEarlier(earlier);
     }
     // Never over a file that appeared since we looked.
     if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0) {
@@ -151,7 +147,7 @@ Result<bool> PendingResult::place(bool replace) {
         }
         return fail(ErrorCode::WriteFailed, systemReason(errno));
     }
-    removeEarlier(temp_);  // the same file as the result: only a name goes
+    removeReplaced(temp_);  // the same file as the result: only a name goes
     return placed();
 }
 
@@ -160,7 +156,7 @@ Result<bool> PendingResult::place(bool replace) {
 // now under the temporary name, is removed afterwards (where ext4 frees its
 // blocks, off the step that matters). The next run removes such a file, as
 // any unlocked temporary one: it never holds the only copy of a result.
-Result<bool> PendingResult::replaceEarlier() {
+Result<bool> PendingResult::replaceEarlier(std::string* earlier) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         if (const int err = notAFile(final_); err != 0) {
             return fail(ErrorCode::WriteFailed, systemReason(err));
@@ -174,7 +170,11 @@ Result<bool> PendingResult::replaceEarlier() {
                     return fail(ErrorCode::WriteFailed, systemReason(EISDIR));
                 }
             }
-            removeEarlier(temp_);
+            if (earlier) {
+                *earlier = std::move(temp_);  // placed: the name is no longer ours to remove
+            } else {
+                removeReplaced(temp_);
+            }
             release();
             return true;
         }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include "convertimg/core/Error.h"
+#include "convertimg/core/UniqueFd.h"
 
 namespace convertimg {
 
@@ -32,30 +33,36 @@ class PendingResult {
     // writing out as it went (WritebackStarter.h) is only waited for.
     Status flush() const;
     // Moves a flushed file into place. With replace an existing file is
-    // exchanged with it in one step, then removed under the temporary name;
-    // without it an existing file, even one that appeared since the run
-    // looked, is kept and the result is false.
-    Result<bool> place(bool replace);
+    // exchanged with it in one step, then removed under the temporary name,
+    // here or, when `earlier` is given, by the caller, who gets that name
+    // there (removeReplaced); without replace an existing file, even one that
+    // appeared since the run looked, is kept and the result is false.
+    Result<bool> place(bool replace, std::string* earlier = nullptr);
     // Both: the file's data on the disk, then the file in place.
     Result<bool> commit(bool replace);
     // The open file, for a flush of several results at once, and when it
     // was opened: results opened earlier have lower numbers.
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd_.get(); }
     unsigned long openedAs() const { return opened_; }
 
   private:
-    PendingResult(std::string temp, std::string final, int fd, int slot);
-    Result<bool> replaceEarlier();
+    PendingResult(std::string temp, std::string final, UniqueFd fd, int slot);
+    Result<bool> replaceEarlier(std::string* earlier);
     bool placed();
     void release();
 
     std::string temp_;
     std::string final_;
-    int fd_ = -1;    // holds the lock
+    UniqueFd fd_;    // holds the lock
     int slot_ = -1;  // in the signal handler's table
     bool placed_ = false;
     unsigned long opened_ = 0;
 };
+
+// Removes an earlier result that an exchange left under a temporary name. A
+// failure is tried once more; what stays is removed by the next run into the
+// folder, as it bears a temporary name, and the new result is in place.
+void removeReplaced(const std::string& path);
 
 // The mode new results get: 0666 less the process's umask (read once).
 mode_t resultFileMode();

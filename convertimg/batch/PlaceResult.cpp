@@ -14,7 +14,8 @@ FileReport placeResult(WrittenFile written, bool replace) {
     return placeFlushed(std::move(written), replace, flushed);
 }
 
-FileReport placeFlushed(WrittenFile written, bool replace, const Status& flushed) {
+FileReport placeFlushed(WrittenFile written, bool replace, const Status& flushed,
+                        std::string* earlier) {
     FileReport& report = written.report;
     if (!written.result) {
         return std::move(report);
@@ -22,7 +23,7 @@ FileReport placeFlushed(WrittenFile written, bool replace, const Status& flushed
     if (!flushed) {
         return failedWith(report, aboutResult(report.result, flushed.error()));
     }
-    auto placed = written.result->place(replace);
+    auto placed = written.result->place(replace, earlier);
     if (!placed) {
         return failedWith(report, aboutResult(report.result, placed.error()));
     }

@@ -13,11 +13,12 @@ namespace convertimg {
 ResultPlacer::ResultPlacer(bool replace, Finished finished)
     : replace_(replace), finished_(std::move(finished)) {}
 
-FileReport ResultPlacer::placeOne(WrittenFile written, const Status* flushed) {
+FileReport ResultPlacer::placeOne(WrittenFile written, const Status* flushed,
+                                  std::string* earlier) {
     FileReport report;
     try {  // on any thread, where nothing may escape
         report = written.report;
-        report = flushed ? placeFlushed(std::move(written), replace_, *flushed)
+        report = flushed ? placeFlushed(std::move(written), replace_, *flushed, earlier)
                          : placeResult(std::move(written), replace_);
     } catch (const std::bad_alloc&) {
         if (report.source.empty()) {
@@ -30,31 +31,53 @@ FileReport ResultPlacer::placeOne(WrittenFile written, const Status* flushed) {
 }
 
 void ResultPlacer::tell(WrittenFile written) {
-    finished_(placeOne(std::move(written), nullptr));
+    finished_(placeOne(std::move(written), nullptr, nullptr));
 }
 
-void ResultPlacer::placeBatch(std::vector<WrittenFile>& batch) {
-    std::vector<const PendingResult*> results;
-    std::vector<Status> flushed;
+std::vector<Status> ResultPlacer::flushBatch(const std::vector<WrittenFile>& batch) {
     try {
+        std::vector<const PendingResult*> results;
         results.reserve(batch.size());
         for (const WrittenFile& written : batch) {
             results.push_back(&*written.result);
         }
-        flushed = flushTogether(results);
-    } catch (const std::bad_alloc&) {  // nothing placed yet: one at a time, as they came
-        for (WrittenFile& written : batch) {
-            tell(std::move(written));
-        }
-        return;
+        return flushTogether(results);
+    } catch (const std::bad_alloc&) {  // nothing placed yet: each flushed as it is placed
+        return {};
     }
+}
+
+void ResultPlacer::placeBatch(std::vector<WrittenFile>& batch, const std::vector<Status>& flushed) {
     // In the order they came. Their names reach the disk with the next
     // batch's syncfs, which commits the whole file system, or with the
     // folder's flush at the end of the run: a name lost to a power cut before
     // that leaves the earlier result whole, or none, and a hidden file that
     // the next run removes, never a result short of its data.
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        finished_(placeOne(std::move(batch[i]), &flushed[i]));
+        std::string earlier;
+        finished_(placeOne(std::move(batch[i]), flushed.empty() ? nullptr : &flushed[i], &earlier));
+        // Room for a waiting worker at each result placed, not at the end of
+        // the batch: a batch of a hundred small results takes a few
+        // milliseconds to name, as long as the next batch takes to flush.
+        // The earlier result it replaced is removed by any thread free: on a
+        // disk that discards freed blocks each removal waits about a
+        // millisecond, which one thread would pay for the whole batch.
+        bool queued = earlier.empty();
+        {
+            std::lock_guard lock(mutex_);
+            --taken_;
+            try {
+                if (!queued) {
+                    removals_.push_back(earlier);
+                    queued = true;
+                }
+            } catch (const std::bad_alloc&) {  // removed here, then
+            }
+        }
+        changed_.notify_all();
+        if (!queued) {
+            removeReplaced(earlier);
+        }
     }
 }
 
@@ -99,10 +122,25 @@ void ResultPlacer::placeNext() {
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_;
-        changed_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+        // One flush at a time: what comes during it is taken whole by the
+        // next. Flushes side by side only wait for each other's pages (each
+        // syncfs writes out the whole file system) and hold the folder's
+        // blocks under write, which every new result and rename waits for.
+        changed_.wait(lock, [this] {
+            return (!queue_.empty() && !flushing_) || !removals_.empty() ||
+                   (ending_ && queue_.empty());
+        });
         --idle_;
-        if (queue_.empty()) {
-            return;  // ending, nothing left
+        if (queue_.empty() || flushing_) {  // no batch to take: a removal, or the end
+            if (removals_.empty()) {
+                return;  // ending, nothing left
+            }
+            const std::string earlier = std::move(removals_.front());
+            removals_.pop_front();
+            lock.unlock();
+            removeReplaced(earlier);
+            lock.lock();
+            continue;
         }
         std::vector<WrittenFile> batch;
         try {
@@ -125,13 +163,16 @@ void ResultPlacer::placeNext() {
              queue_.pop_front()) {
             batch.push_back(std::move(queue_.front()));
         }
-        const std::size_t taken = batch.size();
-        taken_ += taken;
+        taken_ += batch.size();
+        flushing_ = true;
         lock.unlock();
-        placeBatch(batch);
+        const std::vector<Status> flushed = flushBatch(batch);
         lock.lock();
-        taken_ -= taken;
-        changed_.notify_all();  // room for waiting workers
+        flushing_ = false;
+        changed_.notify_all();  // the next batch may flush while this one is placed
+        lock.unlock();
+        placeBatch(batch, flushed);
+        lock.lock();
     }
 }
 

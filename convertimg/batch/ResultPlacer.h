@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,8 +23,11 @@ namespace convertimg {
 //
 // A thread takes every result waiting at once: their data is flushed together
 // (FlushTogether.h), then each is put in place and told of in the order it
-// came. A batch never waits for more results than are ready; a lone result
-// is flushed on its own.
+// came. One batch is flushed at a time: the results that become ready during
+// its flush wait for it, and the next thread takes them all, while the first
+// places its own. A batch never waits for more results than are ready; a
+// lone result is flushed on its own. The earlier results that a batch
+// replaced are removed by the threads free of other work, side by side.
 class ResultPlacer {
   public:
     using Finished = std::function<void(const FileReport&)>;
@@ -55,18 +59,24 @@ class ResultPlacer {
     // False when no thread can be started (a process or memory limit).
     bool startPlacer();
     void tell(WrittenFile written);
-    void placeBatch(std::vector<WrittenFile>& batch);
+    // The batch's flush, one status a result; none when each is to be
+    // flushed as it is placed (no memory to flush them together).
+    std::vector<Status> flushBatch(const std::vector<WrittenFile>& batch);
+    void placeBatch(std::vector<WrittenFile>& batch, const std::vector<Status>& flushed);
     // The file's report once its result is placed after `flushed` (when
-    // given: else flushed here), or failed; never throws.
-    FileReport placeOne(WrittenFile written, const Status* flushed);
+    // given: else flushed here), or failed; never throws. An earlier result
+    // it replaced is left in `earlier` to be removed, when both are given.
+    FileReport placeOne(WrittenFile written, const Status* flushed, std::string* earlier);
 
     const bool replace_;
     const Finished finished_;
     std::mutex mutex_;
     std::condition_variable changed_;  // a result queued or placed, or the end
     std::deque<WrittenFile> queue_;
+    std::deque<std::string> removals_;  // earlier results replaced, still to remove
     std::size_t idle_ = 0;
     std::size_t taken_ = 0;  // results taken by a thread, not yet told of
+    bool flushing_ = false;  // a thread is flushing its batch
     bool ending_ = false;
     std::vector<std::thread> threads_;
 };

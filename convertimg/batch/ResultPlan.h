@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +10,8 @@ namespace convertimg {
 struct PlannedFile {
     std::string source;
     std::string result;
-    std::string refusal;  // French reason not to convert, empty when it may go ahead
+    std::string refusal;     // French reason not to convert, empty when it may go ahead
+    std::uint64_t size = 0;  // of the source as planned; 0 when it is no file or unreadable
 };
 
 // The result of each source: folder / base name + extension. Refused before any

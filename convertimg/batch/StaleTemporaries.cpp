@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "convertimg/batch/TemporaryName.h"
+#include "convertimg/core/UniqueFd.h"
 
 namespace convertimg {
 
@@ -35,16 +36,12 @@ void removeStaleTemporaries(const std::string& folder, std::timespec runStart) {
             !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || !before(st.st_mtim, runStart)) {
             continue;
         }
-        const int fd =
-            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
+        const UniqueFd file(
+            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         // A live writer holds its lock until the file is renamed or removed.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (file && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
             ::unlinkat(dirFd, entry->d_name, 0);
         }
-        ::close(fd);
     }
 }
 

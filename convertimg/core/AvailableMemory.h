@@ -24,11 +24,12 @@ std::optional<std::uint64_t> groupHeadroom(std::string_view limit, std::string_v
 
 // The allocator's arenas: glibc gives each thread one of its own, up to 8 a
 // core, each beside the first reserving 64 MiB of address space (a 50-photo
-// run on 15 cores reserved 1.8 GB for the 0.55 GB it used). Four took 2 % more
-// CPU than fifteen on 300 small images to GIF, the run that allocates most.
-// Under an address-space or data limit, the first alone: it reserves nothing
-// ahead.
-constexpr unsigned kAllocatorArenas = 4;
+// run on 15 cores reserved 1.8 GB for the 0.55 GB it used), which only a limit
+// on the address space or data makes count. Four shared by 15 workers cost 300
+// small images to JPEG a tenth more CPU (the arenas' locks, and memory mapped
+// afresh) and a sixth more time than one a worker. Under an address-space or
+// data limit, the first alone: it reserves nothing ahead.
+constexpr unsigned kAllocatorArenas = 16;
 constexpr std::uint64_t kArenaBytes = std::uint64_t{64} << 20;
 // The stack of each thread started under such a limit, in place of the 8 MiB
 // glibc takes from the stack limit: every pair of formats converts with

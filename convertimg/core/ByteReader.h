@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "convertimg/core/ByteOrder.h"
+
 namespace convertimg {
 
 // Little-endian fields of a file held in memory. Reads past the end give zero
@@ -23,7 +25,7 @@ class ByteReader {
         if (!need(2)) {
             return 0;
         }
-        const auto v = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+        const std::uint16_t v = loadLittle16(&data_[pos_]);
         pos_ += 2;
         return v;
     }
@@ -31,9 +33,7 @@ class ByteReader {
         if (!need(4)) {
             return 0;
         }
-        const std::uint32_t v = std::uint32_t{data_[pos_]} | (std::uint32_t{data_[pos_ + 1]} << 8) |
-                                (std::uint32_t{data_[pos_ + 2]} << 16) |
-                                (std::uint32_t{data_[pos_ + 3]} << 24);
+        const std::uint32_t v = loadLittle32(&data_[pos_]);
         pos_ += 4;
         return v;
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "convertimg/core/StopRequest.h"
+#include "convertimg/core/WholeTransfer.h"
 
 namespace convertimg {
 
@@ -21,16 +22,11 @@ FileWriter::FileWriter(const std::string& path) : buffer_(kBufferBytes) {
     // Emptied only when it is not: ext4 writes out a file truncated on open
     // when it is closed. Our writes are started as the file grows and at
     // finish() instead, the same on every file system.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd_, 0) != 0)) {
+    if (!fd_ || ::fstat(fd_.get(), &st) != 0 ||
+        (st.st_size != 0 && ::ftruncate(fd_.get(), 0) != 0)) {
         errno_ = errno;
-    }
-}
-
-FileWriter::~FileWriter() {
-    if (fd_ >= 0) {
-        ::close(fd_);
     }
 }
 
@@ -38,19 +34,12 @@ void FileWriter::writeAll(const std::uint8_t* data, std::size_t size) {
     if (stopRequested()) {
         stopped_ = true;
     }
-    while (size > 0 && errno_ == 0 && !stopped_ && fd_ >= 0) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            errno_ = errno;
-            return;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        writeback_.wrote(fd_, static_cast<std::size_t>(n));
+    if (size == 0 || errno_ != 0 || stopped_ || !fd_) {
+        return;
     }
+    const Transfer written = writeFully(fd_.get(), {data, size});
+    writeback_.wrote(fd_.get(), written.bytes);
+    errno_ = written.error;
 }
 
 void FileWriter::flush() {
@@ -101,14 +90,13 @@ Status FileWriter::status() const {
 
 Status FileWriter::finish() {
     flush();
-    if (fd_ >= 0) {
+    if (fd_) {
         if (errno_ == 0 && !stopped_) {
-            writeback_.finished(fd_);
+            writeback_.finished(fd_.get());
         }
-        if (::close(fd_) != 0 && errno_ == 0) {
-            errno_ = errno;
+        if (const int closeError = fd_.close(); closeError != 0 && errno_ == 0) {
+            errno_ = closeError;
         }
-        fd_ = -1;
     }
     return status();
 }

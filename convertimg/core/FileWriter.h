@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "convertimg/core/ByteOrder.h"
 #include "convertimg/core/Error.h"
+#include "convertimg/core/UniqueFd.h"
 #include "convertimg/core/WritebackStarter.h"
 
 namespace convertimg {
@@ -16,7 +18,6 @@ namespace convertimg {
 class FileWriter {
   public:
     explicit FileWriter(const std::string& path);
-    ~FileWriter();
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
@@ -27,13 +28,14 @@ class FileWriter {
         }
         buffer_[used_++] = v;
     }
+    // Little-endian, as the formats that write their own headers store them.
     void u16(std::uint16_t v) {
-        u8(static_cast<std::uint8_t>(v));
-        u8(static_cast<std::uint8_t>(v >> 8));
+        storeLittle16(reserve(2), v);
+        commit(2);
     }
     void u32(std::uint32_t v) {
-        u16(static_cast<std::uint16_t>(v));
-        u16(static_cast<std::uint16_t>(v >> 16));
+        storeLittle32(reserve(4), v);
+        commit(4);
     }
     void zeros(std::size_t n);
     // Room for `size` bytes at the end of the buffer, to write in place and
@@ -50,7 +52,7 @@ class FileWriter {
     void flush();
     void writeAll(const std::uint8_t* data, std::size_t size);
 
-    int fd_ = -1;
+    UniqueFd fd_;
     int errno_ = 0;
     bool stopped_ = false;
     std::vector<std::uint8_t> buffer_;

@@ -17,10 +17,15 @@ namespace convertimg {
 
 namespace {
 
-// Below this malloc's own free lists already reuse memory. (Huge pages were
-// tried for the large blocks: after other programs had freed much memory,
-// the kernel took up to a second to clear them for 24 photographs.)
-constexpr std::size_t kReusedBytes = std::size_t{1} << 20;
+// Blocks a run's memory budget counts (isLarge). (Huge pages were tried for the large
+// blocks: after other programs had freed much memory, the kernel took up to a
+// second to clear them for 24 photographs.)
+constexpr std::size_t kGatedBytes = std::size_t{1} << 20;
+// Blocks kept as the thread's spare: malloc maps blocks this large afresh or
+// takes them from an arena shared with other workers, and the kernel maps and
+// zeroes their pages again (300 images of 0.3 megapixel: a fifth less system
+// time, the workers' faults no longer queued on the process's memory lock).
+constexpr std::size_t kSpareBytes = std::size_t{128} << 10;
 // Blocks given back by several workers, in pieces of this size.
 constexpr std::size_t kDroppedInPiecesBytes = std::size_t{16} << 20;
 // A multiple of every host's page size (4 to 64 KiB): each piece starts on a
@@ -47,7 +52,7 @@ const pthread_key_t spareKey = [] {
 }();
 
 Block allocateBlock(std::size_t size) {
-    if (size >= kReusedBytes) {
+    if (size >= kSpareBytes) {
         if (spare.capacity >= size) {
             return std::exchange(spare, {});
         }
@@ -61,7 +66,7 @@ Block allocateBlock(std::size_t size) {
 }
 
 void keepOrFree(Block block) {
-    if (block.capacity < kReusedBytes) {
+    if (block.capacity < kSpareBytes) {
         freeBlock(block);
         return;
     }
@@ -124,7 +129,7 @@ void PixelBuffer::releaseThreadSpare(PieceScheduler* scheduler) {
 }
 
 bool PixelBuffer::isLarge(std::size_t size) {
-    return size >= kReusedBytes;
+    return size >= kGatedBytes;
 }
 
 bool PixelBuffer::threadSpareFits(std::size_t size) {

@@ -33,8 +33,8 @@ class PixelBuffer {
     // block's pages back in pieces: one thread took 0.05 s to free 300 MB.
     static void releaseThreadSpare(PieceScheduler* scheduler = nullptr);
 
-    // Blocks from this size on are kept for the thread's next image, and are
-    // those a run's memory budget counts (core/RunContext.h takes them).
+    // Blocks from this size on are those a run's memory budget counts
+    // (core/RunContext.h takes them).
     static bool isLarge(std::size_t size);
     // True when this thread's spare block would serve `size` bytes.
     static bool threadSpareFits(std::size_t size);

@@ -4,18 +4,12 @@
 #include <charconv>
 #include <cstring>
 
+#include "convertimg/core/ByteOrder.h"
+
 namespace convertimg::metadata {
 namespace {
 
 constexpr std::uint16_t kIptcResource = 0x0404;
-
-std::uint32_t bigEndian(const std::uint8_t* p, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) {
-        v = v << 8 | p[i];
-    }
-    return v;
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') {
@@ -40,14 +34,14 @@ bool startsWith(std::span<const std::uint8_t> bytes, std::string_view prefix) {
 std::size_t iptcLength(std::span<const std::uint8_t> iptc) {
     std::size_t at = 0;
     while (iptc.size() - at >= 5 && iptc[at] == 0x1C) {
-        std::uint64_t length = bigEndian(&iptc[at + 3], 2);
+        std::uint64_t length = loadBig16(&iptc[at + 3]);
         std::size_t head = 5;
         if (length & 0x8000) {  // extended: the next (length & 0x7FFF) bytes give the length
             const auto fieldBytes = static_cast<std::size_t>(length & 0x7FFF);
             if (fieldBytes == 0 || fieldBytes > 4 || iptc.size() - at - 5 < fieldBytes) {
                 break;
             }
-            length = bigEndian(&iptc[at + 5], static_cast<int>(fieldBytes));
+            length = loadBig(&iptc[at + 5], fieldBytes);
             head += fieldBytes;
         }
         if (length > iptc.size() - at - head) {
@@ -65,13 +59,13 @@ std::vector<std::uint8_t> iptcFromPhotoshop(std::span<const std::uint8_t> resour
     std::size_t at = 0;
     // "8BIM", id, a Pascal name padded to even length, size, data padded to even.
     while (resources.size() - at >= 12 && startsWith(resources.subspan(at), "8BIM")) {
-        const auto id = static_cast<std::uint16_t>(bigEndian(&resources[at + 4], 2));
+        const std::uint16_t id = loadBig16(&resources[at + 4]);
         const std::size_t nameBytes = (std::size_t{resources[at + 6]} + 2) & ~std::size_t{1};
         const std::size_t sizeAt = at + 6 + nameBytes;
         if (resources.size() < sizeAt + 4) {
             return {};
         }
-        const std::size_t size = bigEndian(&resources[sizeAt], 4);
+        const std::size_t size = loadBig32(&resources[sizeAt]);
         const std::size_t dataAt = sizeAt + 4;
         if (size > resources.size() - dataAt) {
             return {};
@@ -90,18 +84,9 @@ std::vector<std::uint8_t> iptcFromPhotoshop(std::span<const std::uint8_t> resour
 
 std::vector<std::uint8_t> photoshopWithIptc(std::span<const std::uint8_t> iptc) {
     const auto size = static_cast<std::uint32_t>(iptc.size());
-    const std::uint8_t head[] = {'8',
-                                 'B',
-                                 'I',
-                                 'M',
-                                 kIptcResource >> 8,
-                                 kIptcResource & 0xFF,
-                                 0,
-                                 0,
-                                 static_cast<std::uint8_t>(size >> 24),
-                                 static_cast<std::uint8_t>(size >> 16),
-                                 static_cast<std::uint8_t>(size >> 8),
-                                 static_cast<std::uint8_t>(size)};
+    std::uint8_t head[12] = {'8', 'B', 'I', 'M'};
+    storeBig16(head + 4, kIptcResource);  // then an empty name, padded to even
+    storeBig32(head + 8, size);
     const std::size_t at = kPhotoshopPrefix.size() + sizeof head;
     std::vector<std::uint8_t> out(at + iptc.size() + (size & 1), 0);  // data padded to even
     std::memcpy(out.data(), kPhotoshopPrefix.data(), kPhotoshopPrefix.size());

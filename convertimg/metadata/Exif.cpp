@@ -49,13 +49,13 @@ Linked linked(const TiffView& view, const TiffDirectory& parent, std::uint16_t t
 void setNumber(std::vector<std::uint8_t>& block, const TiffEntry& e, std::uint32_t value,
                ByteOrder order) {
     std::uint8_t* p = block.data() + e.at;
-    put16(p + 2, value <= 0xFFFF ? kTypeShort : kTypeLong, order);
-    put32(p + 4, 1, order);
-    put32(p + 8, 0, order);
+    store16(p + 2, value <= 0xFFFF ? kTypeShort : kTypeLong, order);
+    store32(p + 4, 1, order);
+    store32(p + 8, 0, order);
     if (value <= 0xFFFF) {
-        put16(p + 8, static_cast<std::uint16_t>(value), order);
+        store16(p + 8, static_cast<std::uint16_t>(value), order);
     } else {
-        put32(p + 8, value, order);
+        store32(p + 8, value, order);
     }
 }
 
@@ -91,7 +91,7 @@ int exifOrientation(std::span<const std::uint8_t> exif) {
     if (!e || e->type != kTypeShort || e->count != 1) {
         return 1;
     }
-    const int value = get16(e->value.data(), view->order());
+    const int value = load16(e->value.data(), view->order());
     return value >= 1 && value <= 8 ? value : 1;
 }
 
@@ -176,8 +176,8 @@ std::vector<std::uint8_t> exifForPixels(std::span<const std::uint8_t> exif, int 
         }
     }
     if (ifd0->next != 0 && (turned || !ifd1)) {
-        const std::size_t link = ifd0->at + 2 + std::size_t{12} * get16(&exif[ifd0->at], order);
-        put32(out.data() + link, 0, order);
+        const std::size_t link = ifd0->at + 2 + std::size_t{12} * load16(&exif[ifd0->at], order);
+        store32(out.data() + link, 0, order);
         // Cameras put the thumbnail last: cut it off when nothing else lies there.
         std::uint32_t used = ifd0->end;
         bool known = ifd0->fullyKnown;
@@ -305,7 +305,7 @@ bool keptFromTiff(std::uint16_t tag) {
 TiffEntry orientationEntry(ByteOrder order) {
     const std::uint8_t one[2] = {};
     TiffEntry e = bytesEntry(kTagOrientation, kTypeShort, one);
-    put16(e.value.data(), 1, order);
+    store16(e.value.data(), 1, order);
     return e;
 }
 

@@ -6,6 +6,7 @@
 
 #include <nettle/md5.h>
 
+#include "convertimg/core/ByteOrder.h"
 #include "convertimg/metadata/Blocks.h"
 #include "convertimg/metadata/XmpText.h"
 
@@ -16,14 +17,10 @@ constexpr std::size_t kGuidChars = 32;
 // GUID, full length, offset.
 constexpr std::size_t kPieceHead = kGuidChars + 8;
 
-std::uint32_t bigEndian32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
 void appendBigEndian32(std::vector<std::uint8_t>& out, std::size_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
-    }
+    std::uint8_t field[4];
+    storeBig32(field, static_cast<std::uint32_t>(v));
+    out.insert(out.end(), field, field + sizeof field);
 }
 
 std::string md5Guid(std::string_view text) {
@@ -69,8 +66,8 @@ void XmpExtensionPieces::add(std::span<const std::uint8_t> piece) {
     }
     budget_ -= piece.size() - kPieceHead;
     const std::string guid(piece.begin(), piece.begin() + kGuidChars);
-    pieces_[guid].push_back({bigEndian32(&piece[kGuidChars]),
-                             bigEndian32(&piece[kGuidChars + 4]),
+    pieces_[guid].push_back({loadBig32(&piece[kGuidChars]),
+                             loadBig32(&piece[kGuidChars + 4]),
                              {piece.begin() + kPieceHead, piece.end()}});
 }
 

@@ -33,22 +33,22 @@ std::optional<std::vector<std::size_t>> offsetFields(std::span<const std::uint8_
     if (note.size() < start + 2) {
         return std::nullopt;
     }
-    const std::size_t count = get16(&note[start], order);
+    const std::size_t count = load16(&note[start], order);
     if (count == 0 || (note.size() - start - 2) / kEntryBytes < count) {
         return std::nullopt;
     }
     std::vector<std::size_t> fields;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = &note[start + 2 + i * kEntryBytes];
-        const std::size_t size = typeSize(get16(p + 2, order));
+        const std::size_t size = typeSize(load16(p + 2, order));
         if (size == 0) {
             return std::nullopt;
         }
-        const std::uint64_t bytes = std::uint64_t{get32(p + 4, order)} * size;
+        const std::uint64_t bytes = std::uint64_t{load32(p + 4, order)} * size;
         if (bytes <= 4) {
             continue;
         }
-        const std::uint32_t at = get32(p + 8, order);
+        const std::uint32_t at = load32(p + 8, order);
         if (at < from || at - from > note.size() || bytes > note.size() - (at - from)) {
             return std::nullopt;
         }
@@ -71,8 +71,8 @@ void moveFooter(std::span<std::uint8_t> note, std::uint32_t from, std::uint32_t 
         return;
     }
     const ByteOrder order = little ? ByteOrder::Little : ByteOrder::Big;
-    if (get32(footer + 4, order) == from) {
-        put32(footer + 4, to, order);
+    if (load32(footer + 4, order) == from) {
+        store32(footer + 4, to, order);
     }
 }
 
@@ -97,7 +97,7 @@ void moveMakerNote(std::span<std::uint8_t> note, std::uint32_t from, std::uint32
                 continue;
             }
             for (const std::size_t f : *fields) {
-                put32(&note[f], get32(&note[f], noteOrder) - from + to, noteOrder);
+                store32(&note[f], load32(&note[f], noteOrder) - from + to, noteOrder);
             }
             moveFooter(note, from, to);
             return;

@@ -4,8 +4,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "convertimg/core/UniqueFd.h"
+#include "convertimg/core/WholeTransfer.h"
 #include "convertimg/metadata/Exif.h"
 #include "convertimg/metadata/TiffStructure.h"
 
@@ -17,47 +18,12 @@ class EditedFile final : public InputFile {
   public:
     EditedFile(int fd, std::uint64_t size) : InputFile(size), fd_(fd) {}
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override {
-        std::size_t done = 0;
-        while (done < into.size()) {
-            const ssize_t n = ::pread(fd_, into.data() + done, into.size() - done,
-                                      static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return done;
+        return readFullyAt(fd_, into, offset).bytes;
     }
 
   private:
     int fd_;
 };
-
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n, size -= static_cast<std::size_t>(n), offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
 
 Error writeError(const std::string& doing, int error) {
     return fail(ErrorCode::WriteFailed, doing + " (" + systemReason(error) + ")");
@@ -73,12 +39,12 @@ Status addTiffMetadata(const std::string& path, const Metadata& metadata) {
     if (metadata.empty()) {
         return Ok{};
     }
-    const Fd file{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
+    const UniqueFd file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+    if (!file || ::fstat(file.get(), &st) != 0) {
         return writeError("métadonnées TIFF : ouverture impossible", errno);
     }
-    const EditedFile in(file.fd, static_cast<std::uint64_t>(st.st_size));
+    const EditedFile in(file.get(), static_cast<std::uint64_t>(st.st_size));
     const auto view = TiffView::open(in);
     std::size_t budget = kDirectoryBudget;
     const auto own = view ? view->directory(view->firstDirectory(), budget) : std::nullopt;
@@ -135,10 +101,13 @@ Status addTiffMetadata(const std::string& path, const Metadata& metadata) {
     }
 
     std::uint8_t link0[4];
-    put32(link0, *at, order);
-    if (!writeAll(file.fd, w.bytes().data(), w.bytes().size(), base) ||
-        !writeAll(file.fd, link0, sizeof link0, 4)) {
-        return writeError("métadonnées TIFF : écriture impossible", errno);
+    store32(link0, *at, order);
+    Transfer written = writeFullyAt(file.get(), w.bytes(), base);
+    if (written.error == 0) {
+        written = writeFullyAt(file.get(), link0, 4);
+    }
+    if (written.error != 0) {
+        return writeError("métadonnées TIFF : écriture impossible", written.error);
     }
     return Ok{};
 }

@@ -36,28 +36,6 @@ std::size_t typeSize(std::uint16_t type) {
     return type < kSizes.size() ? kSizes[type] : 0;
 }
 
-std::uint16_t get16(const std::uint8_t* p, ByteOrder order) {
-    return order == ByteOrder::Big ? static_cast<std::uint16_t>(p[0] << 8 | p[1])
-                                   : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
-}
-
-std::uint32_t get32(const std::uint8_t* p, ByteOrder order) {
-    return order == ByteOrder::Big ? (std::uint32_t{get16(p, order)} << 16 | get16(p + 2, order))
-                                   : (std::uint32_t{get16(p + 2, order)} << 16 | get16(p, order));
-}
-
-void put16(std::uint8_t* p, std::uint16_t v, ByteOrder order) {
-    const auto hi = static_cast<std::uint8_t>(v >> 8), lo = static_cast<std::uint8_t>(v);
-    p[0] = order == ByteOrder::Big ? hi : lo;
-    p[1] = order == ByteOrder::Big ? lo : hi;
-}
-
-void put32(std::uint8_t* p, std::uint32_t v, ByteOrder order) {
-    const auto hi = static_cast<std::uint16_t>(v >> 16), lo = static_cast<std::uint16_t>(v);
-    put16(p, order == ByteOrder::Big ? hi : lo, order);
-    put16(p + 2, order == ByteOrder::Big ? lo : hi, order);
-}
-
 const TiffEntry* TiffDirectory::find(std::uint16_t tag) const {
     for (const TiffEntry& e : entries) {
         if (e.tag == tag) {
@@ -73,10 +51,10 @@ std::optional<std::uint32_t> TiffDirectory::number(std::uint16_t tag, ByteOrder 
         return std::nullopt;
     }
     if (e->type == kTypeShort) {
-        return get16(e->value.data(), order);
+        return load16(e->value.data(), order);
     }
     if (e->type == kTypeLong) {
-        return get32(e->value.data(), order);
+        return load32(e->value.data(), order);
     }
     return std::nullopt;
 }
@@ -95,11 +73,11 @@ std::optional<TiffView> TiffView::open(const InputFile& file, std::uint64_t base
     } else if (!(head[0] == 'I' && head[1] == 'I')) {
         return std::nullopt;
     }
-    if (get16(head + 2, order) != 42) {
+    if (load16(head + 2, order) != 42) {
         return std::nullopt;
     }
     TiffView view(file, base, order);
-    view.first_ = get32(head + 4, order);
+    view.first_ = load32(head + 4, order);
     return view;
 }
 
@@ -114,21 +92,21 @@ std::optional<TiffDirectory> TiffView::directory(std::uint32_t offset, std::size
     if (offset < 8 || !read(offset, countField)) {
         return std::nullopt;
     }
-    const std::size_t count = get16(countField, order_);
+    const std::size_t count = load16(countField, order_);
     std::vector<std::uint8_t> raw(count * kEntryBytes + 4);
     if (!read(std::uint64_t{offset} + 2, raw)) {
         return std::nullopt;
     }
     TiffDirectory dir;
     dir.at = offset;
-    dir.next = get32(raw.data() + count * kEntryBytes, order_);
+    dir.next = load32(raw.data() + count * kEntryBytes, order_);
     dir.end = static_cast<std::uint32_t>(offset + 2 + raw.size());
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = raw.data() + i * kEntryBytes;
         TiffEntry e;
-        e.tag = get16(p, order_);
-        e.type = get16(p + 2, order_);
-        e.count = get32(p + 4, order_);
+        e.tag = load16(p, order_);
+        e.type = load16(p + 2, order_);
+        e.count = load32(p + 4, order_);
         e.at = static_cast<std::uint32_t>(offset + 2 + i * kEntryBytes);
         const std::size_t size = typeSize(e.type);
         if (size == 0) {
@@ -145,7 +123,7 @@ std::optional<TiffDirectory> TiffView::directory(std::uint32_t offset, std::size
         if (bytes <= 4) {
             e.value.assign(p + 8, p + 8 + bytes);
         } else {
-            const std::uint32_t at = get32(p + 8, order_);
+            const std::uint32_t at = load32(p + 8, order_);
             if (at > size_ || bytes > size_ - at) {
                 return std::nullopt;
             }
@@ -171,11 +149,11 @@ void TiffWriter::align() {
 void TiffWriter::header() {
     const std::uint8_t mark = order_ == ByteOrder::Big ? 'M' : 'I';
     bytes_.insert(bytes_.end(), {mark, mark, 0, 0, 0, 0, 0, 0});
-    put16(bytes_.data() + bytes_.size() - 6, 42, order_);
+    store16(bytes_.data() + bytes_.size() - 6, 42, order_);
 }
 
 void TiffWriter::setFirst(std::uint32_t offset) {
-    put32(bytes_.data() + 4, offset, order_);
+    store32(bytes_.data() + 4, offset, order_);
 }
 
 std::optional<std::uint32_t> TiffWriter::add(const TiffDirectory& dir, ByteOrder valueOrder,
@@ -200,7 +178,7 @@ std::optional<std::uint32_t> TiffWriter::add(const TiffDirectory& dir, ByteOrder
     }
 
     bytes_.resize(start + tableBytes);
-    put16(bytes_.data() + start, static_cast<std::uint16_t>(sorted.size()), order_);
+    store16(bytes_.data() + start, static_cast<std::uint16_t>(sorted.size()), order_);
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const TiffEntry& e = *sorted[i];
         std::vector<std::uint8_t> value = e.value;
@@ -208,9 +186,9 @@ std::optional<std::uint32_t> TiffWriter::add(const TiffDirectory& dir, ByteOrder
             reorder(value, e.type);
         }
         const std::size_t at = start + 2 + i * kEntryBytes;
-        put16(bytes_.data() + at, e.tag, order_);
-        put16(bytes_.data() + at + 2, e.type, order_);
-        put32(bytes_.data() + at + 4, e.count, order_);
+        store16(bytes_.data() + at, e.tag, order_);
+        store16(bytes_.data() + at + 2, e.type, order_);
+        store32(bytes_.data() + at + 4, e.count, order_);
         if (value.size() <= 4) {
             std::copy(value.begin(), value.end(),
                       bytes_.begin() + static_cast<std::ptrdiff_t>(at + 8));
@@ -218,14 +196,14 @@ std::optional<std::uint32_t> TiffWriter::add(const TiffDirectory& dir, ByteOrder
             align();
             const std::size_t placed = bytes_.size();
             const auto to = static_cast<std::uint32_t>(base_ + placed);
-            put32(bytes_.data() + at + 8, to, order_);
+            store32(bytes_.data() + at + 8, to, order_);
             bytes_.insert(bytes_.end(), value.begin(), value.end());
             if (e.tag == kTagMakerNote && e.valueAt != 0) {
                 moveMakerNote({bytes_.data() + placed, value.size()}, e.valueAt, to, valueOrder);
             }
         }
     }
-    put32(bytes_.data() + start + 2 + sorted.size() * kEntryBytes, next, order_);
+    store32(bytes_.data() + start + 2 + sorted.size() * kEntryBytes, next, order_);
     return static_cast<std::uint32_t>(base_ + start);
 }
 
@@ -244,7 +222,7 @@ TiffEntry linkEntry(std::uint16_t tag, std::uint32_t offset, ByteOrder order) {
     e.type = kTypeLong;
     e.count = 1;
     e.value.resize(4);
-    put32(e.value.data(), offset, order);
+    store32(e.value.data(), offset, order);
     return e;
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "convertimg/core/ByteOrder.h"
 #include "convertimg/core/InputFile.h"
 
 // The directories of a TIFF structure: the EXIF block of a JPEG or PNG, or a
@@ -13,8 +14,6 @@
 // structure's size and a byte budget before anything is allocated; written
 // again at any offset of a file, in either byte order.
 namespace convertimg::metadata {
-
-enum class ByteOrder : std::uint8_t { Little, Big };
 
 // Bytes per value of a field type (rationals count as one value); 0 for a
 // type this reader does not know, whose values cannot be found or turned.
@@ -73,11 +72,6 @@ class TiffView {
     ByteOrder order_;
     std::uint32_t first_ = 0;
 };
-
-std::uint16_t get16(const std::uint8_t* p, ByteOrder order);
-std::uint32_t get32(const std::uint8_t* p, ByteOrder order);
-void put16(std::uint8_t* p, std::uint16_t v, ByteOrder order);
-void put32(std::uint8_t* p, std::uint32_t v, ByteOrder order);
 
 // Lays out directories one after another, each followed by the values that do
 // not fit in its entries, as bytes meant for offset `base` of a file in `order`.

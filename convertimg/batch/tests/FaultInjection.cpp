@@ -4,6 +4,8 @@
 //   CONVIMG_FAULT_CALL    the family ("open", "write", ..., see kFamilies)
 //   CONVIMG_FAULT_AT      which of its calls, from 1
 //   CONVIMG_FAULT_KILL    when set, SIGKILL at that call instead of a failure
+//   CONVIMG_FAULT_DELAY_MS  when set, that call waits so many milliseconds, then
+//                         runs as usual instead of failing (a slow disk)
 //   CONVIMG_FAULT_COUNTS  a file that gets "family count" lines at exit
 //   CONVIMG_FAULT_TRACE   when set, the failed call's stack on standard error, and
 //                         the crash's if one follows
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -59,6 +62,7 @@ std::atomic<long> gCalls[kFamilyCount];
 int gChosen = -1;
 long gAt = 0;
 bool gKill = false;
+long gDelayMs = 0;
 bool gTrace = false;
 
 template <typename F>
@@ -105,6 +109,8 @@ void readSettings() {
     }
     gAt = at ? std::strtol(at, nullptr, 10) : 0;
     gKill = ::getenv("CONVIMG_FAULT_KILL") != nullptr;
+    const char* delay = ::getenv("CONVIMG_FAULT_DELAY_MS");
+    gDelayMs = delay ? std::strtol(delay, nullptr, 10) : 0;
     gTrace = ::getenv("CONVIMG_FAULT_TRACE") != nullptr;
     if (gTrace) {
         ::signal(SIGSEGV, &onCrash);
@@ -118,6 +124,14 @@ bool proceed(Family family) {
     }
     const long n = gCalls[family].fetch_add(1) + 1;
     if (family != gChosen || n != gAt) {
+        return true;
+    }
+    if (gDelayMs > 0) {
+        const int saved = errno;
+        timespec wait{gDelayMs / 1000, (gDelayMs % 1000) * 1'000'000};
+        while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+        }
+        errno = saved;
         return true;
     }
     if (gKill) {

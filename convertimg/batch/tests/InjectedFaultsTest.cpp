@@ -56,9 +56,18 @@ class Faults {
     explicit Faults(const fs::path& counts) : Faults("", 0, false) {
         ::setenv("CONVIMG_FAULT_COUNTS", counts.c_str(), 1);
     }
+    // The call waits, then runs; every call counted.
+    Faults(const std::string& call, long at, std::chrono::milliseconds delay,
+           const fs::path& counts)
+        : Faults(counts) {
+        ::setenv("CONVIMG_FAULT_CALL", call.c_str(), 1);
+        ::setenv("CONVIMG_FAULT_AT", std::to_string(at).c_str(), 1);
+        ::setenv("CONVIMG_FAULT_DELAY_MS", std::to_string(delay.count()).c_str(), 1);
+    }
     ~Faults() {
-        for (const char* name : {"LD_PRELOAD", "CONVIMG_FAULT_CALL", "CONVIMG_FAULT_AT",
-                                 "CONVIMG_FAULT_KILL", "CONVIMG_FAULT_COUNTS"}) {
+        for (const char* name :
+             {"LD_PRELOAD", "CONVIMG_FAULT_CALL", "CONVIMG_FAULT_AT", "CONVIMG_FAULT_KILL",
+              "CONVIMG_FAULT_COUNTS", "CONVIMG_FAULT_DELAY_MS"}) {
             ::unsetenv(name);
         }
     }
@@ -126,6 +135,10 @@ class EarlierResults : public ScratchFolder {
             EXPECT_EQ(run(in, out, root / "err.txt").status, 0);
         }
         restore(out, earlier_);
+        return countsIn(counts);
+    }
+    // The calls of each family a run made, as the library wrote them at its end.
+    static std::map<std::string, long> countsIn(const fs::path& counts) {
         std::map<std::string, long> calls;
         std::ifstream file(counts);
         std::string family;
@@ -258,6 +271,30 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"/tiff", "/png"}, FormatCase{"/tifPck", "/jpg"},
                       FormatCase{"/tifLZW", "/gif"}, FormatCase{"/png", "/tgaRle"}),
     [](const auto& info) { return std::string(info.param.format + 1); });
+
+// While one flush waits for a slow disk, the results that become ready are
+// not flushed beside it, each on its own thread: they wait, and the next
+// flush takes them all at once. Every result is then placed whole.
+TEST_F(EarlierResults, ResultsReadyDuringAFlushWaitAndAreFlushedTogether) {
+    if (CONVIMG_FAULT_SANITIZED) {
+        GTEST_SKIP() << kNotPreloaded;
+    }
+    constexpr int kSources = 24;
+    makeFiles("/bmp", kSources, 24);
+    const fs::path counts = root / "counts.txt";
+    ProgramRun r;
+    {
+        const Faults slowDisk("fsync", 1, std::chrono::milliseconds(1500), counts);
+        r = run(in, out, root / "err.txt");
+    }
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(filesIn(out) == new_) << "not every result new, or a file left";
+    const std::map<std::string, long> calls = countsIn(counts);
+    // The slow flush, the one of the results that waited (two should the
+    // last few come after it began) and the folder's at the end. Flushes
+    // side by side would have taken the waiting results a few at a time.
+    EXPECT_LE(calls.at("fsync"), 4) << "results flushed beside a flush in progress";
+}
 
 // Killed at each call that flushes, exchanges, renames or removes while the
 // results are placed, then at random moments of whole runs: each result is

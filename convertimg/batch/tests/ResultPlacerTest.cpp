@@ -44,33 +44,50 @@ class ResultPlacerTest : public ScratchFolder {
         std::lock_guard lock(mutex_);
         return told;
     }
+    // Each file told of once, converted, its result whole under its name, and
+    // nothing else in the folder.
+    void expectEachResultNew() {
+        std::vector<std::string> names;
+        for (const FileReport& report : told) {
+            EXPECT_EQ(report.outcome, Outcome::Converted) << report.result << ": " << report.reason;
+            names.push_back(fs::path(report.result).filename().string());
+            const std::string number = names.back().substr(1, names.back().size() - 5);
+            EXPECT_EQ(contentOf(report.result), "content " + number);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, namesIn(out)) << "one report a result, and no temporary file left";
+    }
 
     std::mutex mutex_;
     std::vector<FileReport> told;
 };
 
 // More results than threads and queue together: the workers' hands wait,
-// nothing is lost.
+// nothing is lost. Over earlier results, each earlier one replaced is gone
+// by the end, removed by whichever thread was free.
 TEST_F(ResultPlacerTest, EveryResultIsPlacedWholeAndToldOfOnce) {
     constexpr int kFiles = 60;
-    {
-        ResultPlacer placer(false, record());
-        for (int i = 0; i < kFiles; ++i) {
-            const std::string name = "r" + std::to_string(i) + ".bmp";
-            placer.place(written(name, "content " + std::to_string(i)));
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "over earlier results" : "into an empty folder");
+        fs::remove_all(out);
+        fs::create_directories(out);
+        told.clear();
+        if (replace) {
+            for (int i = 0; i < kFiles; ++i) {
+                writeText(out / ("r" + std::to_string(i) + ".bmp"), "earlier");
+            }
         }
-        placer.finish();
-        EXPECT_EQ(toldSoFar().size(), static_cast<std::size_t>(kFiles));
+        {
+            ResultPlacer placer(replace, record());
+            for (int i = 0; i < kFiles; ++i) {
+                const std::string name = "r" + std::to_string(i) + ".bmp";
+                placer.place(written(name, "content " + std::to_string(i)));
+            }
+            placer.finish();
+            EXPECT_EQ(toldSoFar().size(), static_cast<std::size_t>(kFiles));
+        }
+        expectEachResultNew();
     }
-    std::vector<std::string> names;
-    for (const FileReport& report : told) {
-        EXPECT_EQ(report.outcome, Outcome::Converted) << report.result << ": " << report.reason;
-        names.push_back(fs::path(report.result).filename().string());
-        const std::string number = names.back().substr(1, names.back().size() - 5);
-        EXPECT_EQ(contentOf(report.result), "content " + number);
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, namesIn(out)) << "one report a result, and no temporary file left";
 }
 
 // While the disk is slow (here, while telling of a file waits), a worker's

@@ -10,6 +10,7 @@
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/bmp/BmpHeader.h"
 #include "convertimg/codecs/bmp/BmpRle.h"
+#include "convertimg/core/ByteOrder.h"
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/PixelRows.h"
 #include "convertimg/core/RowBands.h"
@@ -61,9 +62,9 @@ bool indexedRow(const std::uint8_t* in, int bits, int width, const detail::BmpPa
 void bitFieldRow(const std::uint8_t* in, int bytes, int width, const Channel (&c)[4], bool alpha,
                  std::uint8_t* out) {
     for (int x = 0; x < width; ++x, in += bytes) {
-        std::uint32_t px = in[0] | (std::uint32_t{in[1]} << 8);
+        std::uint32_t px = loadLittle16(in);
         if (bytes == 4) {
-            px |= (std::uint32_t{in[2]} << 16) | (std::uint32_t{in[3]} << 24);
+            px = loadLittle32(in);
         }
         *out++ = c[2](px);
         *out++ = c[1](px);

@@ -17,6 +17,7 @@
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/LibraryReasons.h"
 #include "convertimg/codecs/gif/GifLzw.h"
+#include "convertimg/core/ByteOrder.h"
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelRows.h"
@@ -145,8 +146,8 @@ Status readFirstFrame(GifFileType* gif, const InputFile& file, const StreamReade
     if (!file.readExactly(input.position(), descriptor)) {
         return fail(ErrorCode::Truncated, "descripteur d'image GIF incomplet");
     }
-    const int declaredWidth = descriptor[4] | descriptor[5] << 8;
-    const int declaredHeight = descriptor[6] | descriptor[7] << 8;
+    const int declaredWidth = loadLittle16(descriptor + 4);
+    const int declaredHeight = loadLittle16(descriptor + 6);
     if (declaredWidth == 0 || declaredHeight == 0) {
         frame.none = true;
         return Ok{};

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "convertimg/core/ByteOrder.h"
 #include "convertimg/core/StopRequest.h"
 
 namespace convertimg::detail {
@@ -22,19 +22,6 @@ constexpr int kMaxCodeBits = 12;
 // Block data is gathered this much at a time, with room to read a word past it.
 constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
 constexpr std::size_t kWord = sizeof(std::uint64_t);
-
-// Eight bytes, the first in the low bits as GIF packs its codes.
-std::uint64_t loadWord(const std::uint8_t* p) {
-    std::uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, p, sizeof word);
-    } else {
-        for (int i = 7; i >= 0; --i) {
-            word = word << 8 | p[i];
-        }
-    }
-    return word;
-}
 
 // The bytes of the data blocks without their length bytes, a chunk at a time.
 class BlockData {
@@ -149,7 +136,7 @@ LzwEnd decodeGifLzw(StreamReader& in, int codeSize, std::span<std::uint8_t> out,
                 p = data.begin();
             }
             if (data.end() - p >= static_cast<std::ptrdiff_t>(kWord)) {
-                bits |= loadWord(p) << bitCount;
+                bits |= loadLittle64(p) << bitCount;  // GIF packs codes from the low bit
                 p += (63 - bitCount) >> 3;
                 bitCount |= 56;
             } else {

@@ -5,6 +5,8 @@
 
 #include <libdeflate.h>
 
+#include "convertimg/core/ByteOrder.h"
+
 namespace convertimg::detail {
 
 namespace {
@@ -14,17 +16,10 @@ constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
 
 }  // namespace
 
-void putBigEndian(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
 void writeChunk(FileWriter& out, const char (&type)[5], const std::uint8_t* data,
                 std::size_t size) {
     std::uint8_t field[4];
-    putBigEndian(field, static_cast<std::uint32_t>(size));
+    storeBig32(field, static_cast<std::uint32_t>(size));
     out.bytes(field, 4);
     out.bytes(type, 4);
     if (size > 0) {
@@ -35,7 +30,7 @@ void writeChunk(FileWriter& out, const char (&type)[5], const std::uint8_t* data
     if (size > 0) {
         crc = libdeflate_crc32(crc, data, size);
     }
-    putBigEndian(field, crc);
+    storeBig32(field, crc);
     out.bytes(field, 4);
 }
 

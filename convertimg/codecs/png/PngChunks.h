@@ -10,8 +10,6 @@
 
 namespace convertimg::detail {
 
-void putBigEndian(std::uint8_t* p, std::uint32_t v);
-
 // Length, type, data, and the CRC of type and data.
 void writeChunk(FileWriter& out, const char (&type)[5], const std::uint8_t* data, std::size_t size);
 

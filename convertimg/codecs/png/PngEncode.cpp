@@ -12,6 +12,7 @@
 #include "convertimg/codecs/png/PngColours.h"
 #include "convertimg/codecs/png/PngMetadata.h"
 #include "convertimg/codecs/png/PngStrips.h"
+#include "convertimg/core/ByteOrder.h"
 #include "convertimg/core/FileWriter.h"
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/ScratchPool.h"
@@ -51,8 +52,8 @@ void writeHeader(FileWriter& out, const Image& image, const Layout& layout,
                  const std::vector<std::uint8_t>& iccp, const PngColours* colours) {
     out.bytes(kSignature.data(), kSignature.size());
     std::uint8_t ihdr[13] = {};
-    putBigEndian(ihdr, static_cast<std::uint32_t>(image.width));
-    putBigEndian(ihdr + 4, static_cast<std::uint32_t>(image.height));
+    storeBig32(ihdr, static_cast<std::uint32_t>(image.width));
+    storeBig32(ihdr + 4, static_cast<std::uint32_t>(image.height));
     ihdr[8] = layout.bitDepth;  // compression, filter and interlace methods stay 0
     ihdr[9] = layout.colorType;
     writeChunk(out, "IHDR", ihdr, sizeof ihdr);
@@ -141,7 +142,7 @@ Status writePng(const Image& image, const std::string& path, int level, PieceSch
         adler = adler32Combine(adler, piece.adler, filteredBytes[k]);
         if (k + 1 == strips) {
             std::uint8_t checksum[4];
-            putBigEndian(checksum, adler);
+            storeBig32(checksum, adler);
             piece.bytes.insert(piece.bytes.end(), checksum, checksum + 4);
         }
         writeImageData(out, piece.bytes);

@@ -11,6 +11,7 @@
 #include "convertimg/codecs/ExifOrientation.h"
 #include "convertimg/codecs/png/PngMetadata.h"
 #include "convertimg/codecs/png/PngUnfilter.h"
+#include "convertimg/core/ByteOrder.h"
 #include "convertimg/core/EarlyImage.h"
 #include "convertimg/core/HeaderCheck.h"
 
@@ -27,10 +28,6 @@ constexpr std::uint64_t kMaxTextBytes = std::uint64_t{128} << 20;
 constexpr int kRowsPerStep = 32;
 // Filter types 0 (none) to 4 (Paeth).
 constexpr std::uint8_t kLastFilter = 4;
-
-std::uint32_t bigEndian(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
 
 struct Chunk {
     std::uint64_t offset = 0;  // of its data
@@ -66,7 +63,7 @@ bool crcMatches(const InputFile& file, const Chunk& c, const std::uint8_t* data)
     if (c.length > 0) {
         crc = libdeflate_crc32(crc, data, c.length);
     }
-    return crc == bigEndian(stored);
+    return crc == loadBig32(stored);
 }
 
 // A text chunk's keyword as the PNG rules have it: Latin-1 letters, 1 to 79
@@ -120,13 +117,13 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
     if (!file.readExactly(0, head) || !std::equal(kSignature.begin(), kSignature.end(), head)) {
         return std::nullopt;
     }
-    const Chunk ihdr{16, bigEndian(head + 8), {'I', 'H', 'D', 'R'}};
+    const Chunk ihdr{16, loadBig32(head + 8), {'I', 'H', 'D', 'R'}};
     if (ihdr.length != 13 || std::memcmp(head + 12, "IHDR", 4) != 0 ||
         !crcMatches(file, ihdr, head + 16)) {
         return std::nullopt;
     }
-    const std::uint32_t width = bigEndian(head + 16);
-    const std::uint32_t height = bigEndian(head + 20);
+    const std::uint32_t width = loadBig32(head + 16);
+    const std::uint32_t height = loadBig32(head + 20);
     const std::uint8_t depth = head[24], colourType = head[25];
     if (depth != 8 || head[26] != 0 || head[27] != 0 || head[28] != 0) {
         return std::nullopt;
@@ -166,7 +163,7 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
         if (!file.readExactly(at, field)) {
             return std::nullopt;
         }
-        Chunk c{at + 8, bigEndian(field), {}};
+        Chunk c{at + 8, loadBig32(field), {}};
         std::memcpy(c.type.data(), field + 4, 4);
         if (c.length > 0x7FFFFFFFu || c.offset + c.length + 4 > file.size()) {
             return std::nullopt;

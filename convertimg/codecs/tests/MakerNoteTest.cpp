@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "convertimg/codecs/Codecs.h"
+#include "convertimg/core/ByteOrder.h"
 #include "convertimg/core/InputFile.h"
 #include "convertimg/metadata/TiffStructure.h"
 #include "convertimg/testsupport/ProgramRun.h"
@@ -20,9 +21,6 @@
 namespace convertimg {
 namespace {
 
-using metadata::ByteOrder;
-using metadata::put16;
-using metadata::put32;
 using Bytes = std::vector<std::uint8_t>;
 
 struct NoteEntry {
@@ -55,13 +53,13 @@ Bytes makerNote(std::string_view prefix, ByteOrder order, const std::vector<Note
     Bytes note(prefix.begin(), prefix.end());
     const std::size_t dir = note.size();
     note.resize(dir + 2 + 12 * entries.size() + 4, 0);
-    put16(&note[dir], static_cast<std::uint16_t>(entries.size()), order);
+    store16(&note[dir], static_cast<std::uint16_t>(entries.size()), order);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const NoteEntry& e = entries[i];
         std::uint8_t* p = &note[dir + 2 + 12 * i];
-        put16(p, e.tag, order);
-        put16(p + 2, e.type, order);
-        put32(p + 4, e.count, order);
+        store16(p, e.tag, order);
+        store16(p + 2, e.type, order);
+        store32(p + 4, e.count, order);
         if (e.value.size() <= 4) {
             std::memcpy(p + 8, e.value.data(), e.value.size());
             continue;
@@ -69,7 +67,8 @@ Bytes makerNote(std::string_view prefix, ByteOrder order, const std::vector<Note
         if (note.size() % 2) {
             note.push_back(0);
         }
-        put32(&note[dir + 2 + 12 * i + 8], static_cast<std::uint32_t>(origin + note.size()), order);
+        store32(&note[dir + 2 + 12 * i + 8], static_cast<std::uint32_t>(origin + note.size()),
+                order);
         note.insert(note.end(), e.value.begin(), e.value.end());
     }
     return note;
@@ -174,7 +173,7 @@ Bytes jpegWithExif(const test::TempDir& dir, const Bytes& exif) {
     Bytes jpeg = test::readFile(plain);
     Bytes app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
     app1.insert(app1.end(), exif.begin(), exif.end());
-    put16(&app1[2], static_cast<std::uint16_t>(app1.size() - 2), ByteOrder::Big);
+    store16(&app1[2], static_cast<std::uint16_t>(app1.size() - 2), ByteOrder::Big);
     jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
     return jpeg;
 }

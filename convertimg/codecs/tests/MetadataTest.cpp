@@ -294,7 +294,7 @@ TEST(Metadata, IptcInsidePhotoshopResourcesOfAPng) {
     chunk.push_back(0);
     chunk.insert(chunk.end(), text.begin(), text.end());
     const auto length = static_cast<std::uint32_t>(chunk.size() - 8);
-    metadata::put32(chunk.data(), length, metadata::ByteOrder::Big);
+    store32(chunk.data(), length, ByteOrder::Big);
     std::memcpy(chunk.data() + 4, "tEXt", 4);
     chunk.resize(chunk.size() + 4);
     const std::size_t iend = find(png, "IEND") - 4;
@@ -320,7 +320,7 @@ void damage(std::vector<std::uint8_t>& bytes, const Format& format, Damage how) 
         ASSERT_TRUE(ifd0);
         const metadata::TiffEntry* link = ifd0->find(metadata::kTagExifIfd);
         ASSERT_TRUE(link);
-        metadata::put32(&bytes[link->at + 8], 0x7FFFFFF0, view->order());
+        store32(&bytes[link->at + 8], 0x7FFFFFF0, view->order());
         return;
     }
     const std::size_t block =
@@ -330,9 +330,8 @@ void damage(std::vector<std::uint8_t>& bytes, const Format& format, Damage how) 
         std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(block),
                   bytes.begin() + static_cast<std::ptrdiff_t>(block + 16), 0x5A);
     } else {
-        const auto order =
-            bytes[block] == 'M' ? metadata::ByteOrder::Big : metadata::ByteOrder::Little;
-        metadata::put32(&bytes[block + 4], 0x7FFFFFF0, order);
+        const auto order = bytes[block] == 'M' ? ByteOrder::Big : ByteOrder::Little;
+        store32(&bytes[block + 4], 0x7FFFFFF0, order);
     }
     if (name == "png") {
         setCrc(bytes, block - 8);

@@ -9,6 +9,7 @@
 
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/PaletteEntries.h"
+#include "convertimg/core/ByteOrder.h"
 #include "convertimg/core/ByteReader.h"
 #include "convertimg/core/HeaderCheck.h"
 #include "convertimg/core/PieceScheduler.h"
@@ -142,7 +143,7 @@ Bgra fromBits(const std::uint8_t* p, int bits, bool keepAlpha) {
         case 15:
         case 16: {
             // Five bits per colour; the top bit is not read as alpha (writers disagree).
-            const unsigned v = p[0] | (unsigned{p[1]} << 8);
+            const unsigned v = loadLittle16(p);
             auto scale = [](unsigned c) { return static_cast<std::uint8_t>((c << 3) | (c >> 2)); };
             return {scale(v & 31), scale((v >> 5) & 31), scale((v >> 10) & 31), 255};
         }

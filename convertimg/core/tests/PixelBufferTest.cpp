@@ -32,20 +32,26 @@ TEST(PixelBuffer, CopiesAndMovesKeepTheBytes) {
     }
 }
 
+// A photo's block, and a small image's (0.3 megapixel), which malloc would
+// hand to the next allocation of the process, here a buffer of the same size.
 TEST(PixelBuffer, AFreedLargeBlockServesTheThreadsNextImage) {
-    std::thread([] {
-        const std::uint8_t* first = nullptr;
-        {
-            PixelBuffer image(kLarge);
-            first = image.data();
-            image[kLarge - 1] = 1;
-        }
-        PixelBuffer same(kLarge - 1000);
-        EXPECT_EQ(same.data(), first);  // reused
-        PixelBuffer other(kLarge);      // the block is taken: a new one
-        EXPECT_NE(other.data(), first);
-        other[kLarge - 1] = 2;
-    }).join();
+    for (const std::size_t size : {kLarge, std::size_t{900} << 10}) {
+        SCOPED_TRACE(size);
+        std::thread([size] {
+            const std::uint8_t* first = nullptr;
+            {
+                PixelBuffer image(size);
+                first = image.data();
+                image[size - 1] = 1;
+            }
+            std::vector<std::uint8_t> elsewhere(size, 3);
+            PixelBuffer same(size - 1000);
+            EXPECT_EQ(same.data(), first);  // reused
+            PixelBuffer other(size);        // the block is taken: a new one
+            EXPECT_NE(other.data(), first);
+            other[size - 1] = 2;
+        }).join();
+    }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TiffEntry text(std::uint16_t tag, std::string_view s) {
 
 TiffEntry shortEntry(std::uint16_t tag, std::uint16_t value, ByteOrder order) {
     std::uint8_t bytes[2];
-    put16(bytes, value, order);
+    store16(bytes, value, order);
     return bytesEntry(tag, kTypeShort, bytes);
 }
 
@@ -64,7 +64,7 @@ Camera cameraBlock(ByteOrder order) {
     tail.add(ifd1, order);
     c.block.insert(c.block.end(), tail.bytes().begin(), tail.bytes().end());
     c.block.insert(c.block.end(), 10, 0xD8);  // the thumbnail
-    put32(c.block.data() + c.ifd0 + 2 + 4 * 12, c.ifd1, order);
+    store32(c.block.data() + c.ifd0 + 2 + 4 * 12, c.ifd1, order);
     return c;
 }
 
@@ -127,7 +127,7 @@ TEST(ExifForPixels, TurnedPixelsLoseTheThumbnail) {
 
 TEST(ExifForPixels, AThumbnailOutsideTheBlockIsDroppedAndTheRestKept) {
     Camera camera = cameraBlock(ByteOrder::Little);
-    put32(camera.block.data() + camera.ifd1 + 2 + 8, 0x00FFFFFF, ByteOrder::Little);
+    store32(camera.block.data() + camera.ifd1 + 2 + 8, 0x00FFFFFF, ByteOrder::Little);
     const auto out = exifForPixels(camera.block, 64, 48, false);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(readBack(out).ifd0.next, 0u);
@@ -148,29 +148,29 @@ TEST(ExifForPixels, DamagedBlocksAreDroppedWhole) {
         {"not 42", [](auto& b, auto, auto) { b[3] = 43; }},
         {"first directory past the end",
          [](auto& b, auto, auto) {
-             put32(b.data() + 4, static_cast<std::uint32_t>(b.size()), ByteOrder::Big);
+             store32(b.data() + 4, static_cast<std::uint32_t>(b.size()), ByteOrder::Big);
          }},
         {"first directory inside the header",
-         [](auto& b, auto, auto) { put32(b.data() + 4, 2, ByteOrder::Big); }},
+         [](auto& b, auto, auto) { store32(b.data() + 4, 2, ByteOrder::Big); }},
         {"entry count past the end",
          [](auto& b, auto, auto) {
-             put16(b.data() + get32(b.data() + 4, ByteOrder::Big), 0xFFFF, ByteOrder::Big);
+             store16(b.data() + load32(b.data() + 4, ByteOrder::Big), 0xFFFF, ByteOrder::Big);
          }},
         {"value past the end",
          [](auto& b, std::uint32_t make, auto) {
-             put32(b.data() + make + 8, 0xFFFFFFF0, ByteOrder::Big);
+             store32(b.data() + make + 8, 0xFFFFFFF0, ByteOrder::Big);
          }},
         {"value count past the end",
          [](auto& b, std::uint32_t make, auto) {
-             put32(b.data() + make + 4, 0x7FFFFFFF, ByteOrder::Big);
+             store32(b.data() + make + 4, 0x7FFFFFFF, ByteOrder::Big);
          }},
         {"EXIF link past the end",
          [](auto& b, auto, std::uint32_t link) {
-             put32(b.data() + link + 8, 0x10000, ByteOrder::Big);
+             store32(b.data() + link + 8, 0x10000, ByteOrder::Big);
          }},
         {"EXIF link to the first directory itself",
          [](auto& b, auto, std::uint32_t link) {
-             put32(b.data() + link + 8, get32(b.data() + 4, ByteOrder::Big), ByteOrder::Big);
+             store32(b.data() + link + 8, load32(b.data() + 4, ByteOrder::Big), ByteOrder::Big);
          }},
         {"cut short", [](auto& b, auto, auto) { b.resize(40); }},
         {"header only", [](auto& b, auto, auto) { b.resize(8); }},

@@ -1,12 +1,11 @@
 #include "convertimg/progress/core/TerminalProgressSink.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 
 #include <sys/ioctl.h>
-#include <unistd.h>
 
+#include "convertimg/core/WholeTransfer.h"
 #include "convertimg/progress/core/ProgressText.h"
 
 namespace convertimg {
@@ -77,17 +76,9 @@ void TerminalProgressSink::write(const std::string& text) {
     // Whatever the inner sink wrote through iostreams or stdio goes out first.
     std::cerr.flush();
     std::fflush(stderr);
-    std::size_t off = 0;
-    while (off < text.size()) {
-        const ssize_t n = ::write(options_.fd, text.data() + off, text.size() - off);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;  // a closed terminal must not stop the conversion
-        }
-        off += static_cast<std::size_t>(n);
-    }
+    // A closed terminal must not stop the conversion: its error is not kept.
+    (void)writeFully(options_.fd,
+                     {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 int TerminalProgressSink::columns() const {

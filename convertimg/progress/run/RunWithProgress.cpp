@@ -2,6 +2,7 @@
 
 #include "convertimg/core/PrintableName.h"
 #include "convertimg/core/StopRequest.h"
+#include "convertimg/core/UniqueFd.h"
 #include "convertimg/progress/core/ProgressChoice.h"
 #include "convertimg/progress/core/SummarySink.h"
 #include "convertimg/progress/core/TerminalProgressSink.h"
@@ -29,12 +30,7 @@ bool named(const char* variable) {
 // Only a process with a controlling terminal can open /dev/tty; O_NOCTTY so
 // that this never gives it one, O_NONBLOCK so that a serial line never holds it.
 bool hasControllingTerminal() {
-    const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
+    return UniqueFd(::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)).valid();
 }
 
 // Whether the display answers is known only once the window's module is
