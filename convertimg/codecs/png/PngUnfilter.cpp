@@ -1,6 +1,11 @@
 #include "convertimg/codecs/png/PngUnfilter.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "convertimg/codecs/png/PngFilter.h"
+#include "convertimg/codecs/png/PngPaethRows.h"
 
 namespace convertimg::detail {
 namespace {
@@ -53,13 +58,48 @@ bool unfilterRow(int type, const std::uint8_t* in, std::uint8_t* out, const std:
     }
 }
 
+constexpr int kPaeth = 4;
+
+// How many of the next `most` rows, from `in` on, are Paeth filtered.
+int paethRun(const std::uint8_t* in, std::size_t rowBytes, int most) {
+    int count = 0;
+    while (count < most && in[(rowBytes + 1) * static_cast<std::size_t>(count)] == kPaeth) {
+        ++count;
+    }
+    return count;
+}
+
 template <int Bpp>
-int unfilterAll(std::uint8_t* data, std::size_t rowBytes, int first, int rows) {
+int unfilterAll(std::uint8_t* data, std::size_t rowBytes, int first, int rows,
+                std::uint8_t* spareRows) {
     const std::uint8_t* up =
         first > 0 ? data + rowBytes * static_cast<std::size_t>(first - 1) : nullptr;
+    const bool vectors = (Bpp == 3 || Bpp == 4) && spareRows && paethRowsAvailable();
     for (int y = first; y < first + rows; ++y) {
         const std::uint8_t* in = data + (rowBytes + 1) * static_cast<std::size_t>(y);
         std::uint8_t* out = data + rowBytes * static_cast<std::size_t>(y);
+        const int together =
+            vectors && up ? paethRun(in, rowBytes, std::min(kPaethRowsAtOnce, first + rows - y))
+                          : 0;
+        if (together > 0) {
+            // Each lower row's result would land on filtered bytes of the rows
+            // above not yet read: they wait in the spare rows.
+            std::array<const std::uint8_t*, kPaethRowsAtOnce> ins{};
+            std::array<std::uint8_t*, kPaethRowsAtOnce> outs{};
+            for (int j = 0; j < together; ++j) {
+                const auto row = static_cast<std::size_t>(j);
+                ins[row] = in + (rowBytes + 1) * row + 1;
+                outs[row] = j == 0 ? out : spareRows + rowBytes * (row - 1);
+            }
+            unfilterPaethRows(ins.data(), outs.data(), up, rowBytes, Bpp, together);
+            for (int j = 1; j < together; ++j) {
+                std::memcpy(out + rowBytes * static_cast<std::size_t>(j),
+                            outs[static_cast<std::size_t>(j)], rowBytes);
+            }
+            up = out + rowBytes * static_cast<std::size_t>(together - 1);
+            y += together - 1;
+            continue;
+        }
         if (!unfilterRow<Bpp>(in[0], in + 1, out, up, rowBytes)) {
             return y - first;
         }
@@ -70,16 +110,17 @@ int unfilterAll(std::uint8_t* data, std::size_t rowBytes, int first, int rows) {
 
 }  // namespace
 
-int unfilterPngRows(std::uint8_t* data, std::size_t rowBytes, int first, int rows, int bpp) {
+int unfilterPngRows(std::uint8_t* data, std::size_t rowBytes, int first, int rows, int bpp,
+                    std::uint8_t* spareRows) {
     switch (bpp) {
         case 1:
-            return unfilterAll<1>(data, rowBytes, first, rows);
+            return unfilterAll<1>(data, rowBytes, first, rows, spareRows);
         case 2:
-            return unfilterAll<2>(data, rowBytes, first, rows);
+            return unfilterAll<2>(data, rowBytes, first, rows, spareRows);
         case 3:
-            return unfilterAll<3>(data, rowBytes, first, rows);
+            return unfilterAll<3>(data, rowBytes, first, rows, spareRows);
         default:
-            return unfilterAll<4>(data, rowBytes, first, rows);
+            return unfilterAll<4>(data, rowBytes, first, rows, spareRows);
     }
 }
 

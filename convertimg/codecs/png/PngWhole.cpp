@@ -254,6 +254,8 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
             return std::nullopt;
         }
     }
+    // Taken before the image is given: nothing after that may fail for memory.
+    std::vector<std::uint8_t> spareRows(rowBytes * kPngSpareRows);
     // Upright, the metadata is attached before the rows are undone, and an
     // encoder may have the image meanwhile; otherwise the rows are turned at the end.
     Metadata found = metadata.take();
@@ -265,7 +267,8 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
             return stoppedError();
         }
         const int rows = std::min(kRowsPerStep, target.height - y);
-        if (unfilterPngRows(target.pixels.data(), rowBytes, y, rows, channels) != rows) {
+        if (unfilterPngRows(target.pixels.data(), rowBytes, y, rows, channels, spareRows.data()) !=
+            rows) {
             return fail(ErrorCode::Corrupt, "filtre PNG inconnu");
         }
         if (early && y + rows < target.height) {

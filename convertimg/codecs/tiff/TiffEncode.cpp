@@ -3,6 +3,10 @@
 // predictor, which every current reader takes and which makes photographs
 // much smaller. Strips of about 64 KiB: 256 KiB ones made files 0.6 % smaller
 // on the bench's photographs, but each worker holds a strip or two in buffers.
+// Yet never fewer than 8 rows while they fit in 1 MiB: LZW starts each strip
+// afresh, and a 100 MP photograph in one-row strips came out 9 % larger than
+// in 8-row ones.
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -17,6 +21,14 @@ namespace convertimg {
 namespace {
 
 constexpr std::uint32_t kStripBytes = 64 * 1024;
+constexpr std::uint32_t kMinStripRows = 8;
+constexpr std::uint32_t kMaxStripBytes = 1024 * 1024;
+
+std::uint32_t stripRows(std::uint32_t rowBytes) {
+    const std::uint32_t fewest =
+        std::clamp<std::uint32_t>(kMaxStripBytes / rowBytes, 1, kMinStripRows);
+    return std::max(kStripBytes / rowBytes, fewest);
+}
 
 // libtiff's own text is English and names the file it writes: the French
 // reason of the system error it met, or a plain French line.
@@ -70,7 +82,7 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
     if (!image.icc.empty()) {
         set(TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(image.icc.size()), image.icc.data());
     }
-    set(TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, kStripBytes / rowBytes));
+    set(TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, stripRows(rowBytes)));
 
     if (!fields) {
         detail::abandonTiff(std::move(tif));

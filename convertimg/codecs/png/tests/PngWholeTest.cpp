@@ -265,6 +265,45 @@ const Variant kVariants[] = {
      .filters = {2},
      .idatBytes = 1 << 20,
      .readWhole = true},
+    // Runs of Paeth rows are undone up to four rows at once, each a pixel
+    // behind the one above: runs of 4 across the steps of 32 rows, of 3, 2
+    // and 1 between rows of other filters, at 3 and 4 bytes a pixel, and
+    // rows of 1 to 3 pixels, shorter than the rows' lag.
+    {.name = "rgb_paeth_rows",
+     .width = 3,
+     .height = 70,
+     .colourType = 2,
+     .filters = {4},
+     .idatBytes = 1 << 20,
+     .readWhole = true},
+    {.name = "rgb_paeth_two_pixels",
+     .width = 2,
+     .height = 9,
+     .colourType = 2,
+     .filters = {4},
+     .idatBytes = 1 << 20,
+     .readWhole = true},
+    {.name = "rgba_paeth_rows",
+     .width = 257,
+     .height = 67,
+     .colourType = 6,
+     .filters = {4},
+     .idatBytes = 1 << 20,
+     .readWhole = true},
+    {.name = "rgba_paeth_runs",
+     .width = 45,
+     .height = 50,
+     .colourType = 6,
+     .filters = {4, 4, 4, 2, 4, 4, 1, 4, 3},
+     .idatBytes = 1 << 20,
+     .readWhole = true},
+    {.name = "rgb_paeth_runs",
+     .width = 131,
+     .height = 41,
+     .colourType = 2,
+     .filters = {4, 4, 2, 4, 4, 4, 1},
+     .idatBytes = 1 << 20,
+     .readWhole = true},
     {.name = "one_column",
      .width = 1,
      .height = 300,
@@ -376,6 +415,42 @@ const Variant kVariants[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, PngWhole, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Paeth rows undone several at once, against the rows as they were made: every
+// width from 1 to 12 pixels (below, at and past the rows' lag), RGB and RGBA,
+// runs of every length broken by rows of other filters at random.
+TEST(PngWholePaethRuns, EveryWidthAndRunGivesTheRowsBack) {
+    std::mt19937 random(11);
+    for (const int colourType : {2, 6}) {
+        for (int width = 1; width <= 12; ++width) {
+            std::vector<int> filters;
+            for (int y = 0; y < 40; ++y) {
+                filters.push_back(random() % 4 == 0 ? 1 + y % 3 : 4);
+            }
+            const Variant v{.name = "paeth_runs",
+                            .width = width,
+                            .height = 40,
+                            .colourType = colourType,
+                            .filters = filters,
+                            .idatBytes = 1 << 20,
+                            .readWhole = true};
+            const Made made = makePng(v);
+            const MemoryFile file(made.file);
+            auto whole = detail::decodePlainPng(file, DecodeLimits{});
+            ASSERT_TRUE(whole.has_value() && whole->ok()) << "width " << width;
+            const Image& image = whole->value();
+            const std::size_t rowBytes =
+                static_cast<std::size_t>(width) * static_cast<std::size_t>(channelsFor(colourType));
+            for (int y = 0; y < v.height; ++y) {
+                ASSERT_EQ(std::memcmp(image.row(y),
+                                      made.pixels.data() + rowBytes * static_cast<std::size_t>(y),
+                                      rowBytes),
+                          0)
+                    << "colour type " << colourType << ", width " << width << ", row " << y;
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace convertimg
