@@ -436,7 +436,7 @@ TEST(PngWholePaethRuns, EveryWidthAndRunGivesTheRowsBack) {
                             .readWhole = true};
             const Made made = makePng(v);
             const MemoryFile file(made.file);
-            auto whole = detail::decodePlainPng(file, DecodeLimits{});
+            auto whole = detail::decodePlainPng(file, DecodeLimits{}, RunContext::inlineOnly());
             ASSERT_TRUE(whole.has_value() && whole->ok()) << "width " << width;
             const Image& image = whole->value();
             const std::size_t rowBytes =
