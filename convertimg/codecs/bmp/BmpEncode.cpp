@@ -2,19 +2,41 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <vector>
+#include <memory>
 
+#include "convertimg/codecs/BandEncoder.h"
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/core/FileWriter.h"
-#include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PixelRows.h"
-#include "convertimg/core/RowBands.h"
 
 namespace convertimg {
 
 namespace {
+
 constexpr std::uint32_t kHeaderBytes = 14 + 40;
 constexpr std::int32_t kPixelsPerMetre = 2835;  // 72 dpi
+
+// One row in BGR, bottom row first, padded with zeros to its four-byte end.
+class BmpRowCoder final : public detail::RowCoder {
+  public:
+    BmpRowCoder(const Image& image, std::size_t rowBytes)
+        : image_(image),
+          convert_(rowConverter(image.format, PixelFormat::BGR8)),
+          rowBytes_(rowBytes) {}
+
+    std::uint8_t* encode(int i, std::uint8_t* out) override {
+        convert_(image_.row(image_.height - 1 - i), out, image_.width);
+        const std::size_t pixelBytes = static_cast<std::size_t>(image_.width) * 3;
+        std::fill(out + pixelBytes, out + rowBytes_, std::uint8_t{0});
+        return out + rowBytes_;
+    }
+
+  private:
+    const Image& image_;
+    const RowConvertFn convert_;
+    const std::size_t rowBytes_;
+};
+
 }  // namespace
 
 Status encodeBmp(const Image& image, const EncodeOptions& /*options*/, const std::string& path,
@@ -51,34 +73,10 @@ Status encodeBmp(const Image& image, const EncodeOptions& /*options*/, const std
         // A decoded 24-bit BMP goes out as it came in.
         out.bytes(image.allPixels().data(), dataBytes);
     } else {
-        // Bands of rows, bottom row first, converted by any of the scheduler's
-        // workers and written in order: the same bytes as row by row.
-        const RowConvertFn convert = rowConverter(image.format, PixelFormat::BGR8);
-        const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * 3;
-        const RowBands bands(image.height, static_cast<std::size_t>(rowBytes));
-        const auto make = [&](std::size_t k, std::vector<std::uint8_t>& band) -> Status {
-            // A failed decode drops the result: no band of it is worth making.
-            if (image.abandoned()) {
-                return stoppedError();
-            }
-            const int first = bands.first(k);
-            const int last = bands.last(k);
-            band.resize(static_cast<std::size_t>(rowBytes) *
-                        static_cast<std::size_t>(last - first));
-            std::uint8_t* to = band.data();
-            for (int i = first; i < last; ++i, to += rowBytes) {
-                convert(image.row(image.height - 1 - i), to, image.width);
-                std::fill(to + pixelBytes, to + rowBytes, std::uint8_t{0});
-            }
-            return Ok{};
-        };
-        const auto write = [&](std::size_t, std::vector<std::uint8_t>& band) -> Status {
-            out.bytes(band.data(), band.size());
-            return Ok{};
-        };
-        const bool split = context.pieces() && bands.count() >= 8;
-        if (Status written = makeInOrder<std::vector<std::uint8_t>>(
-                split ? context.pieces() : nullptr, bands.count(), make, write);
+        const auto bytes = static_cast<std::size_t>(rowBytes);
+        const auto makeCoder = [&] { return std::make_unique<BmpRowCoder>(image, bytes); };
+        if (Status written =
+                detail::encodeBands(image, {bytes, bytes}, context.pieces(), out, makeCoder);
             !written) {
             return written;
         }

@@ -16,6 +16,7 @@
 
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/codecs/LibraryReasons.h"
+#include "convertimg/codecs/gif/GifHandle.h"
 #include "convertimg/codecs/gif/GifLzw.h"
 #include "convertimg/core/ByteOrder.h"
 #include "convertimg/core/HeaderCheck.h"
@@ -35,14 +36,6 @@ int readFromFile(GifFileType* gif, GifByteType* buf, int size) {
     auto* in = static_cast<StreamReader*>(gif->UserData);
     return static_cast<int>(in->read(buf, static_cast<std::size_t>(std::max(size, 0))));
 }
-
-struct GifCloser {
-    void operator()(GifFileType* gif) const {
-        int error = 0;
-        DGifCloseFile(gif, &error);
-    }
-};
-using GifPtr = std::unique_ptr<GifFileType, GifCloser>;
 
 // giflib's codes, translated at this one place.
 Error gifError(int code, const char* doing) {
@@ -411,7 +404,7 @@ Result<Image> readGif(const InputFile& file, const DecodeLimits& limits, RunCont
     }
     StreamReader input(file, 0);
     int openError = 0;
-    GifPtr gif(DGifOpen(&input, readFromFile, &openError));
+    detail::GifReadPtr gif(DGifOpen(&input, readFromFile, &openError));
     if (!gif) {
         return gifError(openError, "en-tête GIF");
     }

@@ -9,6 +9,7 @@
 
 #include <gif_lib.h>
 
+#include "convertimg/codecs/LibraryReasons.h"
 #include "convertimg/core/StopRequest.h"
 
 namespace convertimg::detail {
@@ -30,17 +31,11 @@ constexpr int kMinCodeSize = 2;
 
 GifWriter::GifWriter(GifWriter&& other) noexcept
     : file_(std::move(other.file_)),
-      gif_(std::exchange(other.gif_, nullptr)),
+      gif_(std::move(other.gif_)),
       codeSize_(other.codeSize_),
       stream_(std::move(other.stream_)) {
     if (gif_) {
         gif_->UserData = this;
-    }
-}
-
-GifWriter::~GifWriter() {
-    if (gif_) {
-        EGifCloseFile(gif_, nullptr);
     }
 }
 
@@ -61,11 +56,11 @@ Result<GifWriter> GifWriter::open(const std::string& path, int width, int height
 Status GifWriter::start(int width, int height, std::span<const std::uint8_t> palette,
                         std::optional<std::uint8_t> transparent) {
     int code = 0;
-    gif_ = EGifOpen(this, &GifWriter::writeOut, &code);
+    gif_.reset(EGifOpen(this, &GifWriter::writeOut, &code));
     if (!gif_) {
         return failure(code);
     }
-    EGifSetGifVersion(gif_, true);
+    EGifSetGifVersion(gif_.get(), true);
 
     const std::size_t entries = palette.size() / 3;
     const int bits = bitsFor(entries);
@@ -73,13 +68,12 @@ Status GifWriter::start(int width, int height, std::span<const std::uint8_t> pal
     for (std::size_t i = 0; i < entries; ++i) {
         colours[i] = GifColorType{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
     }
-    ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
+    // giflib keeps its own copy.
+    const GifMapPtr map(GifMakeMapObject(static_cast<int>(colours.size()), colours.data()));
     if (!map) {
         return failure(E_GIF_ERR_NOT_ENOUGH_MEM);
     }
-    const int described = EGifPutScreenDesc(gif_, width, height, bits, 0, map);
-    GifFreeMapObject(map);  // giflib keeps its own copy
-    if (described == GIF_ERROR) {
+    if (EGifPutScreenDesc(gif_.get(), width, height, bits, 0, map.get()) == GIF_ERROR) {
         return failure(gif_->Error);
     }
 
@@ -89,17 +83,17 @@ Status GifWriter::start(int width, int height, std::span<const std::uint8_t> pal
         control.TransparentColor = *transparent;
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
-        if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) ==
+        if (EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) ==
             GIF_ERROR) {
             return failure(gif_->Error);
         }
     }
     // Writes the code size; the codes then go through giflib's raw blocks.
-    if (EGifPutImageDesc(gif_, 0, 0, width, height, false, nullptr) == GIF_ERROR) {
+    if (EGifPutImageDesc(gif_.get(), 0, 0, width, height, false, nullptr) == GIF_ERROR) {
         return failure(gif_->Error);
     }
     codeSize_ = std::max(bits, kMinCodeSize);
-    stream_ = std::make_unique<LzwStream>(codeSize_, [gif = gif_](const std::uint8_t* block) {
+    stream_ = std::make_unique<LzwStream>(codeSize_, [gif = gif_.get()](const std::uint8_t* block) {
         return EGifPutCodeNext(gif, block) != GIF_ERROR;
     });
     return Ok{};
@@ -120,13 +114,11 @@ Status GifWriter::putPiece(const LzwPiece& piece) {
 }
 
 Status GifWriter::finish() {
-    if (!stream_->finish() || EGifPutCodeNext(gif_, nullptr) == GIF_ERROR) {
+    if (!stream_->finish() || EGifPutCodeNext(gif_.get(), nullptr) == GIF_ERROR) {
         return failure(gif_->Error);
     }
-    int code = 0;
-    // Frees the encoder either way; a failed write of the trailer shows at
-    // the file's finish.
-    if (EGifCloseFile(std::exchange(gif_, nullptr), &code) == GIF_ERROR) {
+    // A failed write of the trailer shows at the file's finish.
+    if (const int code = closeGifWrite(std::move(gif_)); code != 0) {
         return failure(code);
     }
     return file_->finish();
@@ -134,14 +126,15 @@ Status GifWriter::finish() {
 
 Error GifWriter::failure(int code) {
     Status written = file_->status();
+    // giflib's words for the code, in French; its number when we have none.
+    const std::string reason = gifReason(code);
     Error error = !written ? written.error()
                   : code == E_GIF_ERR_NOT_ENOUGH_MEM
                       ? fail(ErrorCode::OutOfMemory)
                       : fail(ErrorCode::WriteFailed,
-                             "codage GIF impossible (code " + std::to_string(code) + ")");
-    if (gif_) {
-        EGifCloseFile(std::exchange(gif_, nullptr), nullptr);
-    }
+                             withReason("codage GIF impossible",
+                                        reason.empty() ? "code " + std::to_string(code) : reason));
+    gif_.reset();
     file_.reset();
     return error;
 }

@@ -6,11 +6,10 @@
 #include <span>
 #include <string>
 
+#include "convertimg/codecs/gif/GifHandle.h"
 #include "convertimg/codecs/gif/GifLzwEncode.h"
 #include "convertimg/core/Error.h"
 #include "convertimg/core/FileWriter.h"
-
-struct GifFileType;
 
 namespace convertimg::detail {
 
@@ -28,7 +27,6 @@ class GifWriter {
                                   std::optional<std::uint8_t> transparent);
     GifWriter(GifWriter&& other) noexcept;
     GifWriter& operator=(GifWriter&&) = delete;
-    ~GifWriter();
 
     // The bits of an index, which the pieces are coded with.
     int codeSize() const { return codeSize_; }
@@ -45,7 +43,7 @@ class GifWriter {
     static int writeOut(GifFileType* gif, const std::uint8_t* data, int size);
 
     std::unique_ptr<FileWriter> file_;
-    GifFileType* gif_ = nullptr;
+    GifWritePtr gif_;
     int codeSize_ = 2;
     std::unique_ptr<LzwStream> stream_;
 };

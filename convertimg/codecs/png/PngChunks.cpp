@@ -1,10 +1,10 @@
 #include "convertimg/codecs/png/PngChunks.h"
 
 #include <algorithm>
-#include <memory>
 
 #include <libdeflate.h>
 
+#include "convertimg/codecs/png/Deflater.h"
 #include "convertimg/core/ByteOrder.h"
 
 namespace convertimg::detail {
@@ -41,25 +41,12 @@ void writeImageData(FileWriter& out, std::span<const std::uint8_t> stream) {
 }
 
 Result<std::vector<std::uint8_t>> iccpData(std::span<const std::uint8_t> profile, int level) {
-    struct Free {
-        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-    };
-    const std::unique_ptr<libdeflate_compressor, Free> compressor(
-        libdeflate_alloc_compressor(level));
-    if (!compressor) {
-        return fail(ErrorCode::OutOfMemory, "compresseur PNG");
-    }
     static constexpr char kName[] = "ICC Profile";  // with its terminating zero
     std::vector<std::uint8_t> data(kName, kName + sizeof kName);
     data.push_back(0);  // compression method: deflate
-    const std::size_t start = data.size();
-    data.resize(start + libdeflate_zlib_compress_bound(compressor.get(), profile.size()));
-    const std::size_t n = libdeflate_zlib_compress(compressor.get(), profile.data(), profile.size(),
-                                                   data.data() + start, data.size() - start);
-    if (n == 0) {
-        return fail(ErrorCode::WriteFailed, "compression du profil ICC impossible");
+    if (Status deflated = appendZlib(data, profile, level, "profil ICC"); !deflated) {
+        return deflated.error();
     }
-    data.resize(start + n);
     return data;
 }
 

@@ -117,10 +117,14 @@ Status writePng(const Image& image, const std::string& path, int level, PieceSch
         }
         iccp = std::move(data.value());
     }
+    auto metadataChunks = pngMetadataChunks(image.metadata, level);
+    if (!metadataChunks) {
+        return metadataChunks.error();
+    }
 
     FileWriter out(path);
     writeHeader(out, image, layout, iccp, samples);
-    for (const PngChunk& c : pngMetadataChunks(image.metadata, level)) {
+    for (const PngChunk& c : metadataChunks.value()) {
         writeChunk(out, c.type, c.data.data(), c.data.size());
     }
     const std::size_t strips = filteredBytes.size();

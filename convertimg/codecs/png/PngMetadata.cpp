@@ -9,6 +9,7 @@
 #include <libdeflate.h>
 
 #include "convertimg/codecs/ExifOrientation.h"
+#include "convertimg/codecs/png/Deflater.h"
 #include "convertimg/metadata/Blocks.h"
 #include "convertimg/metadata/Exif.h"
 
@@ -28,16 +29,12 @@ void appendText(std::vector<std::uint8_t>& out, std::string_view text) {
 // Raw-profile texts are hexadecimal with line ends: twice the block and more.
 constexpr std::size_t kMaxProfileText = 3 * metadata::kMaxBlockBytes;
 
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
 // A zlib stream of unknown length inflated into a buffer grown up to `max`
-// bytes; nullopt when it is damaged or longer.
+// bytes; nullopt when it is damaged or longer, or no decompressor can be had
+// (the chunk is then left to libspng).
 std::optional<std::vector<std::uint8_t>> inflated(std::span<const std::uint8_t> zlib,
                                                   std::size_t max) {
-    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
-        libdeflate_alloc_decompressor());
+    const auto inflater = makeInflater();
     if (!inflater) {
         return std::nullopt;
     }
@@ -46,7 +43,7 @@ std::optional<std::vector<std::uint8_t>> inflated(std::span<const std::uint8_t> 
          room = std::min(max, 4 * room)) {
         out.resize(room);
         std::size_t produced = 0;
-        const auto r = libdeflate_zlib_decompress(inflater.get(), zlib.data(), zlib.size(),
+        const auto r = libdeflate_zlib_decompress(inflater.value().get(), zlib.data(), zlib.size(),
                                                   out.data(), out.size(), &produced);
         if (r == LIBDEFLATE_SUCCESS) {
             out.resize(produced);
@@ -192,7 +189,7 @@ Metadata pngMetadata(spng_ctx* ctx) {
     return reader.take();
 }
 
-std::vector<PngChunk> pngMetadataChunks(const Metadata& metadata, int level) {
+Result<std::vector<PngChunk>> pngMetadataChunks(const Metadata& metadata, int level) {
     std::vector<PngChunk> chunks;
     if (!metadata.exif.empty()) {
         chunks.push_back({"eXIf", metadata.exif});
@@ -210,19 +207,12 @@ std::vector<PngChunk> pngMetadataChunks(const Metadata& metadata, int level) {
         appendText(data, kRawProfile);
         appendText(data, "iptc");
         data.insert(data.end(), {0, 0});  // keyword end, deflate
-        const std::size_t start = data.size();
-        const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
-            libdeflate_alloc_compressor(level), libdeflate_free_compressor);
-        std::size_t n = 0;
-        if (compressor) {
-            data.resize(start + libdeflate_zlib_compress_bound(compressor.get(), text.size()));
-            n = libdeflate_zlib_compress(compressor.get(), text.data(), text.size(),
-                                         data.data() + start, data.size() - start);
+        if (Status deflated =
+                appendZlib(data, bytesOf(text.data(), text.size()), level, "profil IPTC");
+            !deflated) {
+            return deflated.error();
         }
-        if (n != 0) {
-            data.resize(start + n);
-            chunks.push_back({"zTXt", std::move(data)});
-        }
+        chunks.push_back({"zTXt", std::move(data)});
     }
     return chunks;
 }

@@ -7,6 +7,7 @@
 
 #include <spng.h>
 
+#include "convertimg/core/Error.h"
 #include "convertimg/core/Image.h"
 #include "convertimg/core/Metadata.h"
 
@@ -41,7 +42,8 @@ struct PngChunk {
 
 // The chunks that carry `metadata` in a PNG: eXIf, XMP as iTXt, IPTC as the
 // compressed raw-profile text that readers of IPTC in PNG look for, deflated
-// at `level`.
-std::vector<PngChunk> pngMetadataChunks(const Metadata& metadata, int level);
+// at `level`. An error when the IPTC cannot be compressed: it is never left
+// out without a word.
+Result<std::vector<PngChunk>> pngMetadataChunks(const Metadata& metadata, int level);
 
 }  // namespace convertimg::detail

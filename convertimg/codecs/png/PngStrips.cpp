@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <libdeflate.h>
 
@@ -28,20 +29,16 @@ std::size_t rowBytesOf(const Image& image, PixelFormat rowFormat, const PngColou
 
 std::unique_ptr<PngStrips> PngStrips::make(const Image& image, PixelFormat rowFormat,
                                            const PngColours* colours, int level) {
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+    auto compressor = makeDeflater(level);
     if (!compressor) {
         return nullptr;
     }
-    try {
-        return std::unique_ptr<PngStrips>(new PngStrips(image, rowFormat, colours, compressor));
-    } catch (...) {
-        libdeflate_free_compressor(compressor);
-        throw;
-    }
+    return std::unique_ptr<PngStrips>(
+        new PngStrips(image, rowFormat, colours, std::move(compressor.value())));
 }
 
 PngStrips::PngStrips(const Image& image, PixelFormat rowFormat, const PngColours* colours,
-                     libdeflate_compressor* compressor)
+                     Deflater compressor)
     : image_(image),
       colours_(colours),
       // Palette indices and samples under 8 bits are no magnitudes that
@@ -51,7 +48,7 @@ PngStrips::PngStrips(const Image& image, PixelFormat rowFormat, const PngColours
       rowBytes_(rowBytesOf(image, rowFormat, colours)),
       rowsPerStrip_(static_cast<int>(std::clamp<std::size_t>(
           kStripBytes / (rowBytes_ + 1), 1, static_cast<std::size_t>(image.height)))),
-      compressor_(compressor),
+      compressor_(std::move(compressor)),
       convert_(colours || image.format == rowFormat ? nullptr
                                                     : rowConverter(image.format, rowFormat)),
       converted_(convert_ || colours ? 2 * rowBytes_ : 0),
@@ -59,12 +56,8 @@ PngStrips::PngStrips(const Image& image, PixelFormat rowFormat, const PngColours
       strip_(std::make_unique_for_overwrite<std::uint8_t[]>(
           (rowBytes_ + 1) * static_cast<std::size_t>(rowsPerStrip_))),
       bound_(libdeflate_deflate_compress_bound(
-          compressor, (rowBytes_ + 1) * static_cast<std::size_t>(rowsPerStrip_))),
+          compressor_.get(), (rowBytes_ + 1) * static_cast<std::size_t>(rowsPerStrip_))),
       deflated_(std::make_unique_for_overwrite<std::uint8_t[]>(bound_)) {}
-
-PngStrips::~PngStrips() {
-    libdeflate_free_compressor(compressor_);
-}
 
 std::size_t PngStrips::filteredBytes(int k) const {
     return (rowBytes_ + 1) *
@@ -85,8 +78,8 @@ bool PngStrips::deflate(int k, std::vector<std::uint8_t>& piece, std::uint32_t& 
     }
     const std::size_t bytes = filteredBytes(k);
     adler = libdeflate_adler32(1, strip_.get(), bytes);
-    const std::size_t n =
-        libdeflate_deflate_compress(compressor_, strip_.get(), bytes, deflated_.get(), bound_);
+    const std::size_t n = libdeflate_deflate_compress(compressor_.get(), strip_.get(), bytes,
+                                                      deflated_.get(), bound_);
     if (n == 0) {
         return false;
     }

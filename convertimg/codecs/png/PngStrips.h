@@ -5,11 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "convertimg/codecs/png/Deflater.h"
 #include "convertimg/codecs/png/PngColours.h"
 #include "convertimg/core/Image.h"
 #include "convertimg/core/PixelRows.h"
-
-struct libdeflate_compressor;
 
 namespace convertimg::detail {
 
@@ -23,7 +22,6 @@ class PngStrips {
     // Null when no compressor can be had.
     static std::unique_ptr<PngStrips> make(const Image& image, PixelFormat rowFormat,
                                            const PngColours* colours, int level);
-    ~PngStrips();
 
     int count() const { return (image_.height + rowsPerStrip_ - 1) / rowsPerStrip_; }
     // Bytes of filtered rows in strip k, which its Adler-32 covers.
@@ -37,7 +35,7 @@ class PngStrips {
 
   private:
     PngStrips(const Image& image, PixelFormat rowFormat, const PngColours* colours,
-              libdeflate_compressor* compressor);
+              Deflater compressor);
     // Row y as the PNG stores it, before filtering.
     const std::uint8_t* sourceRow(int y);
     void filterRow(int y, std::uint8_t* out);
@@ -48,7 +46,7 @@ class PngStrips {
     const int bpp_;
     const std::size_t rowBytes_;
     const int rowsPerStrip_;
-    libdeflate_compressor* compressor_;  // owned
+    const Deflater compressor_;
     const RowConvertFn convert_;
     std::vector<std::uint8_t> converted_;
     std::vector<std::uint8_t> scratch_;

@@ -9,6 +9,7 @@
 #include <libdeflate.h>
 
 #include "convertimg/codecs/ExifOrientation.h"
+#include "convertimg/codecs/png/Deflater.h"
 #include "convertimg/codecs/png/PngMetadata.h"
 #include "convertimg/codecs/png/PngUnfilter.h"
 #include "convertimg/core/ByteOrder.h"
@@ -104,10 +105,6 @@ bool plainText(const std::vector<std::uint8_t>& data) {
     }
     return true;
 }
-
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
 
 }  // namespace
 
@@ -235,14 +232,13 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
             }
             filled += c.length;
         }
-        const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
-            libdeflate_alloc_decompressor());
+        const auto inflater = makeInflater();
         if (!inflater) {
-            return fail(ErrorCode::OutOfMemory, "décompresseur PNG");
+            return inflater.error();
         }
         std::size_t used = 0, produced = 0;
         const auto result =
-            libdeflate_zlib_decompress_ex(inflater.get(), stream.data(), stream.size(),
+            libdeflate_zlib_decompress_ex(inflater.value().get(), stream.data(), stream.size(),
                                           image.pixels.data(), filtered, &used, &produced);
         if (result != LIBDEFLATE_SUCCESS || used != stream.size() || produced != filtered) {
             return std::nullopt;

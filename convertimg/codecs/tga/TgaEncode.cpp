@@ -1,16 +1,12 @@
 // TGA writing: type 2 (raw) and type 10 (run-length), 24 or 32 bits.
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <vector>
 
+#include "convertimg/codecs/BandEncoder.h"
 #include "convertimg/codecs/Codecs.h"
-#include "convertimg/codecs/PackedBand.h"
 #include "convertimg/core/FileWriter.h"
-#include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PixelRows.h"
-#include "convertimg/core/ScratchPool.h"
 
 namespace convertimg {
 
@@ -107,42 +103,30 @@ RleRowFn rleRowFor(PixelFormat rowFormat) {
     }
 }
 
-// Rows of about this many bytes are packed as one band.
-constexpr std::size_t kBandBytes = 256 * 1024;
+// One row as the file holds it: raw, or as run-length packets.
+class TgaRowCoder final : public detail::RowCoder {
+  public:
+    TgaRowCoder(const Image& image, PixelFormat rowFormat, bool rle, bool bottomFirst)
+        : image_(image),
+          rows_(image, rowFormat),
+          packRow_(rle ? rleRowFor(rowFormat) : nullptr),
+          bottomFirst_(bottomFirst) {}
 
-// Run-length packets of bands of rows, made by any of the scheduler's workers
-// (packets never cross a row) and written in order: the same bytes as row by row.
-Status packBands(const Image& image, PixelFormat rowFormat, bool bottomFirst, FileWriter& out,
-                 PieceScheduler& scheduler) {
-    const int bytes = channelsOf(rowFormat);
-    const RleRowFn packRow = rleRowFor(rowFormat);
-    const std::size_t bound = rleRowBound(image.width, bytes);
-    const int bandRows = static_cast<int>(std::clamp<std::size_t>(
-        kBandBytes / (static_cast<std::size_t>(image.width) * static_cast<std::size_t>(bytes)), 1,
-        static_cast<std::size_t>(image.height)));
-    const std::size_t bands = static_cast<std::size_t>((image.height + bandRows - 1) / bandRows);
-    ScratchPool<RowReader> readers([&] { return std::make_unique<RowReader>(image, rowFormat); });
-    const auto pack = [&](std::size_t k, detail::PackedBand& band) -> Status {
-        // A failed decode drops the result: no band of it is worth making.
-        if (image.abandoned()) {
-            return stoppedError();
+    std::uint8_t* encode(int i, std::uint8_t* out) override {
+        const std::uint8_t* row = rows_.row(bottomFirst_ ? image_.height - 1 - i : i);
+        if (packRow_) {
+            return packRow_(row, image_.width, out);
         }
-        const int first = static_cast<int>(k) * bandRows;
-        const int rows = std::min(bandRows, image.height - first);
-        const auto reader = readers.take();
-        std::uint8_t* end = band.reserve(bound * static_cast<std::size_t>(rows));
-        for (int i = first; i < first + rows; ++i) {
-            end = packRow(reader->row(bottomFirst ? image.height - 1 - i : i), image.width, end);
-        }
-        band.size = static_cast<std::size_t>(end - band.bytes.get());
-        return Ok{};
-    };
-    const auto write = [&](std::size_t, detail::PackedBand& band) -> Status {
-        out.bytes(band.bytes.get(), band.size);
-        return Ok{};
-    };
-    return makeInOrder<detail::PackedBand>(bands >= 8 ? &scheduler : nullptr, bands, pack, write);
-}
+        std::memcpy(out, row, rows_.rowBytes());
+        return out + rows_.rowBytes();
+    }
+
+  private:
+    const Image& image_;
+    RowReader rows_;
+    const RleRowFn packRow_;
+    const bool bottomFirst_;
+};
 
 Status encode(const Image& image, const std::string& path, bool rle, PieceScheduler* scheduler) {
     if (image.width <= 0 || image.height <= 0) {
@@ -173,29 +157,17 @@ Status encode(const Image& image, const std::string& path, bool rle, PieceSchedu
     // RGB rows need no conversion pass of their own: packets swap as they copy.
     const bool swapsItself =
         rle && (image.format == PixelFormat::RGB8 || image.format == PixelFormat::RGBA8);
-    RowReader rows(image, swapsItself ? image.format : layout);
-    if (!rle && rows.direct() && image.stride == rowBytes) {
+    const PixelFormat rowFormat = swapsItself ? image.format : layout;
+    if (!rle && image.format == rowFormat && image.stride == rowBytes) {
         out.bytes(image.allPixels().data(), rowBytes * static_cast<std::size_t>(image.height));
-    } else if (rle && scheduler) {
-        if (Status packed = packBands(image, rows.format(), bottomFirst, out, *scheduler);
-            !packed) {
-            return packed;
-        }
     } else {
-        const RleRowFn packRow = rleRowFor(rows.format());
-        const std::size_t bound = rleRowBound(image.width, bytes);
-        for (int i = 0; i < image.height; ++i) {
-            if (image.abandoned()) {
-                return stoppedError();
-            }
-            const std::uint8_t* row = rows.row(bottomFirst ? image.height - 1 - i : i);
-            if (!rle) {
-                out.bytes(row, rowBytes);
-                continue;
-            }
-            // Packed straight into the writer's buffer.
-            std::uint8_t* start = out.reserve(bound);
-            out.commit(static_cast<std::size_t>(packRow(row, image.width, start) - start));
+        const detail::BandRows bandRows{rowBytes, rle ? rleRowBound(image.width, bytes) : rowBytes};
+        const auto makeCoder = [&] {
+            return std::make_unique<TgaRowCoder>(image, rowFormat, rle, bottomFirst);
+        };
+        if (Status written = detail::encodeBands(image, bandRows, scheduler, out, makeCoder);
+            !written) {
+            return written;
         }
     }
     // TGA 2.0 footer, with neither extension nor developer area.
