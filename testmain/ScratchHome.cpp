@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "testmain/RemoveTree.h"
 
 namespace testmain {
 namespace {
@@ -32,19 +33,6 @@ constexpr Folder kFolders[] = {
     {"XDG_RUNTIME_DIR", "runtime", 0700},
     {"TMPDIR", "tmp", 0755},
 };
-
-// Folders a test left read-only are opened again, so that all of it goes.
-void removeTree(const fs::path& root) {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        }
-    }
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root, ec);
-}
 
 class ScratchHome {
   public:

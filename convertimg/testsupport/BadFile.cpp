@@ -16,16 +16,5 @@ void PrintTo(const BadFile& bad, std::ostream* out) {
     }
 }
 
-std::string testNameOf(std::string text) {
-    for (char& c : text) {
-        const bool alnum =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alnum) {
-            c = '_';
-        }
-    }
-    return text;
-}
-
 }  // namespace test
 }  // namespace convertimg

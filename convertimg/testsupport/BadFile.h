@@ -5,6 +5,7 @@
 
 #include "convertimg/core/Codec.h"
 #include "convertimg/core/Error.h"
+#include "convertimg/testsupport/Cases.h"
 
 namespace convertimg {
 
@@ -23,9 +24,6 @@ struct BadFile {
 };
 
 void PrintTo(const BadFile& bad, std::ostream* out);
-
-// A test name made of `text`: every character but ASCII letters and digits becomes '_'.
-std::string testNameOf(std::string text);
 
 }  // namespace test
 }  // namespace convertimg

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "convertimg/testsupport/Cases.h"
+#include "testmain/RemoveTree.h"
+
 namespace convertimg::test {
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
@@ -32,29 +35,38 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
     }
 }
 
-TempDir::TempDir() {
-    const char* home = std::getenv("HOME");
-    std::string pattern = (home ? std::string(home) : std::string("/tmp")) + "/codecs-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        throw std::runtime_error("mkdtemp failed");
+namespace {
+
+std::string runningTestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info) {
+        return "suite";  // a suite's own set-up
+    }
+    // Cut well within a file name's 255 bytes.
+    return testNameOf(std::string(info->test_suite_name()) + "_" + info->name()).substr(0, 120);
+}
+
+}  // namespace
+
+TempDir::TempDir() : owner_(::getpid()) {
+    // Only test_main's TMPDIR: never the real /tmp or the user's HOME.
+    const char* tmp = std::getenv("TMPDIR");
+    if (!tmp || !*tmp) {
+        throw std::runtime_error("no TMPDIR: the test program must link test_main");
+    }
+    std::string pattern = std::string(tmp) + "/" + runningTestName() + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        throw std::runtime_error("mkdtemp failed in " + std::string(tmp));
     }
     path_ = pattern;
 }
 
 TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string scratchPath(const std::string& name) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string test = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : test) {
-        if (c == '/') {
-            c = '_';
-        }
+    // A forked child that returns through here leaves its parent's folder alone.
+    if (::getpid() != owner_) {
+        return;
     }
-    return ::testing::TempDir() + test + "_" + name;
+    testmain::removeTree(path_);
 }
 
 std::string testdata(const std::string& name) {

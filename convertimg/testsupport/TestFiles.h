@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 // Files and folders as the converter's tests use them.
 namespace convertimg::test {
 
@@ -14,21 +16,23 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 std::string contentOf(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
-// A fresh folder under the test's HOME, removed at the end.
+// The running test's scratch folder: fresh, named after the test, made in the
+// TMPDIR that test_main points into the program's own scratch home (so that a
+// test run by hand writes nowhere else), removed with all it holds, read-only
+// folders too, when it goes.
 class TempDir {
   public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
     std::filesystem::path file(const std::string& name) const { return path_ / name; }
 
   private:
     std::filesystem::path path_;
+    pid_t owner_;
 };
-
-// A fresh path under the running test's temporary folder, named after the test.
-std::string scratchPath(const std::string& name);
 
 // A file of convertimg/testdata.
 std::string testdata(const std::string& name);

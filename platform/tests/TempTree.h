@@ -4,23 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <ostream>
 
 #include "platform/DriveMap.h"
 #include "platform/WindowsPath.h"
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << '{';
-    for (const QString& text : list) {
-        *os << ' ';
-        PrintTo(text, os);
-    }
-    *os << " }";
-}
+#include "testmain/QtPrint.h"
 
 namespace platform::test {
 

@@ -10,21 +10,8 @@
 namespace convertimg::test {
 
 void ScratchFolder::SetUp() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    root = fs::path(::testing::TempDir()) / name;
-    fs::remove_all(root);
-    in = root / "in";
-    out = root / "out";
     fs::create_directories(in);
     fs::create_directories(out);
-}
-
-void ScratchFolder::TearDown() {
-    std::error_code ignored;
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root, ignored);
 }
 
 void writeBmp(const fs::path& path, int width, int height, int seed) {

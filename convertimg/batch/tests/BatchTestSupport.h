@@ -13,15 +13,15 @@ namespace convertimg::test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder for one test, removed afterwards.
+// A test with its scratch folder, holding in/ and out/.
 class ScratchFolder : public ::testing::Test {
   protected:
     void SetUp() override;
-    void TearDown() override;
 
-    fs::path root;
-    fs::path in;
-    fs::path out;
+    TempDir scratch;  // first: the paths below are in it
+    fs::path root = scratch.path();
+    fs::path in = root / "in";
+    fs::path out = root / "out";
 };
 
 // A small BMP of w x h whose pixels follow seed.

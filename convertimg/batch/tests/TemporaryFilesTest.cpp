@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "convertimg/batch/TemporaryFiles.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -63,8 +64,8 @@ int removeWhileWorkersCreate(const fs::path& folder, int round) {
 }  // namespace
 
 TEST(TemporaryFiles, NoFileMadeDuringTheRemovalOutlivesIt) {
-    const fs::path root = fs::path(::testing::TempDir()) / "TemporaryFiles";
-    fs::remove_all(root);
+    const convertimg::test::TempDir scratch;
+    const fs::path& root = scratch.path();
     int outlived = 0;
     for (int round = 0; round < 60; ++round) {
         const fs::path folder = root / std::to_string(round);
@@ -79,5 +80,4 @@ TEST(TemporaryFiles, NoFileMadeDuringTheRemovalOutlivesIt) {
         outlived += WEXITSTATUS(status);
     }
     EXPECT_EQ(outlived, 0) << "rounds where a temporary file outlived the removal or came after it";
-    fs::remove_all(root);
 }

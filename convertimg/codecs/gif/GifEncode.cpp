@@ -369,10 +369,13 @@ Status writeBands(detail::GifWriter& writer, const Image& image, const Mapping& 
 Status encodeGif(const Image& image, const EncodeOptions& options, const std::string& path,
                  RunContext& context) {
     const int width = image.width, height = image.height;
-    if (width <= 0 || height <= 0 || width > kMaxGifSide || height > kMaxGifSide) {
+    if (width <= 0 || height <= 0) {
         return fail(ErrorCode::Unsupported, "dimensions impossibles en GIF (" +
                                                 std::to_string(width) + " x " +
                                                 std::to_string(height) + ")");
+    }
+    if (width > kMaxGifSide || height > kMaxGifSide) {
+        return fail(ErrorCode::TooLarge, "un fichier GIF est limité à 65535 pixels de côté");
     }
     RgbaRows rows(image);
 

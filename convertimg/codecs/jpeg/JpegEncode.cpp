@@ -232,11 +232,15 @@ void install(j_compress_ptr cinfo, JHUFF_TBL*& slot, const detail::HuffmanTable&
 
 Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::string& path,
                   RunContext& /*context*/) {
-    if (image.width <= 0 || image.height <= 0 || image.width > JPEG_MAX_DIMENSION ||
-        image.height > JPEG_MAX_DIMENSION) {
+    if (image.width <= 0 || image.height <= 0) {
         return fail(ErrorCode::Unsupported, "dimensions impossibles en JPEG (" +
                                                 std::to_string(image.width) + " x " +
                                                 std::to_string(image.height) + ")");
+    }
+    if (image.width > JPEG_MAX_DIMENSION || image.height > JPEG_MAX_DIMENSION) {
+        return fail(ErrorCode::TooLarge, "un fichier JPEG est limité à " +
+                                             std::to_string(JPEG_MAX_DIMENSION) +
+                                             " pixels de côté");
     }
     // Libjpeg-turbo takes gray, RGB and BGR rows as they are; alpha is flattened onto white.
     J_COLOR_SPACE space = JCS_RGB;

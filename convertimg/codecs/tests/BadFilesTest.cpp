@@ -6,6 +6,7 @@
 
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/BadFile.h"
+#include "convertimg/testsupport/Formats.h"
 #include "convertimg/testsupport/FrenchText.h"
 #include "convertimg/testsupport/ShrunkFile.h"
 #include "convertimg/testsupport/TestFiles.h"
@@ -61,38 +62,24 @@ TEST(BadTiff, TilesFarLargerThanThePictureAreRefusedUnread) {
     EXPECT_EQ(image.error().detail, "tuiles TIFF démesurées pour l'image");
 }
 
-struct Codec {
-    const char* name;
-    EncodeFn encode;
-    DecodeFn decode;
-};
-
-void PrintTo(const Codec& c, std::ostream* out) {
-    *out << c.name;
-}
-
-constexpr Codec kCodecs[] = {
-    {"jpg", encodeJpeg, decodeJpeg},
-    {"png", encodePng, decodePng},
-    {"tif", encodeTiffLzw, decodeTiff},
-    {"gif", encodeGif, decodeGif},
-};
-
-class PixelLimit : public ::testing::TestWithParam<Codec> {};
+// Every writer of the registry, its file read by the reader the registry picks.
+class PixelLimit : public ::testing::TestWithParam<test::Writer> {};
 
 // A sound 16x16 file against limits just under and at its size.
 TEST_P(PixelLimit, RefusesOneMoreThanAllowed) {
-    const Codec& c = GetParam();
+    const test::Writer& w = GetParam();
     test::TempDir dir;
-    const std::string path = dir.file(std::string("a.") + c.name).string();
-    ASSERT_TRUE(c.encode(test::makePattern(16, 16, PixelFormat::RGB8), EncodeOptions{}, path,
-                         RunContext::inlineOnly()));
+    const auto path = dir.file("a" + std::string(w.extension));
+    ASSERT_TRUE(w.encode(test::makePattern(16, 16, PixelFormat::RGB8), EncodeOptions{},
+                         path.string(), RunContext::inlineOnly()));
+    const ReadFormat* reader = test::readerOf(path);
+    ASSERT_NE(reader, nullptr);
     const auto bytes = test::readFile(path);
     DecodeLimits limits;
     limits.maxPixels = 16 * 16;
-    EXPECT_TRUE(c.decode(MemoryFile(bytes), limits, RunContext::inlineOnly()));
+    EXPECT_TRUE(reader->decode(MemoryFile(bytes), limits, RunContext::inlineOnly()));
     limits.maxPixels = 16 * 16 - 1;
-    Result<Image> refused = c.decode(MemoryFile(bytes), limits, RunContext::inlineOnly());
+    Result<Image> refused = reader->decode(MemoryFile(bytes), limits, RunContext::inlineOnly());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::TooLarge);
 }
@@ -100,31 +87,30 @@ TEST_P(PixelLimit, RefusesOneMoreThanAllowed) {
 // Every prefix of a sound file is refused, never decoded into garbage or a crash,
 // whether the file is short or claims more than it holds.
 TEST_P(PixelLimit, EveryTruncationIsRefused) {
-    const Codec& c = GetParam();
+    const test::Writer& w = GetParam();
+    ASSERT_NE(w.facts, nullptr) << "no facts for " << w.name;
     test::TempDir dir;
-    const std::string path = dir.file(std::string("b.") + c.name).string();
-    ASSERT_TRUE(c.encode(test::makePattern(9, 7, PixelFormat::RGBA8), EncodeOptions{}, path,
-                         RunContext::inlineOnly()));
+    const auto path = dir.file("b" + std::string(w.extension));
+    constexpr int kWidth = 9;
+    ASSERT_TRUE(w.encode(test::makePattern(kWidth, 7, PixelFormat::RGBA8), EncodeOptions{},
+                         path.string(), RunContext::inlineOnly()));
+    const ReadFormat* reader = test::readerOf(path);
+    ASSERT_NE(reader, nullptr);
     const auto bytes = test::readFile(path);
-    // Bytes after the last pixel that a decoder need not see: a GIF's trailer
-    // (giflib stops after the first frame), a PNG's 12-byte IEND chunk.
-    const std::size_t keepsAll = c.decode == decodeGif ? 1 : c.decode == decodePng ? 12 : 0;
-    for (std::size_t n = 0; n + keepsAll < bytes.size(); ++n) {
+    for (std::size_t n = 0; n + w.facts->unreadTail(kWidth) < bytes.size(); ++n) {
         const std::span<const std::uint8_t> held(bytes.data(), n);
-        EXPECT_FALSE(c.decode(MemoryFile(held), DecodeLimits{}, RunContext::inlineOnly()))
+        EXPECT_FALSE(reader->decode(MemoryFile(held), DecodeLimits{}, RunContext::inlineOnly()))
             << n << " of " << bytes.size() << " bytes decoded";
         // Shrunk while read, its size still saying more: decoders read as they
         // go and must not trust the size alone.
-        EXPECT_FALSE(c.decode(test::ShrunkFile(held, bytes.size()), DecodeLimits{},
-                              RunContext::inlineOnly()))
+        EXPECT_FALSE(reader->decode(test::ShrunkFile(held, bytes.size()), DecodeLimits{},
+                                    RunContext::inlineOnly()))
             << n << " of " << bytes.size() << " bytes of a shrunk file decoded";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, PixelLimit, ::testing::ValuesIn(kCodecs),
-                         [](const ::testing::TestParamInfo<Codec>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Codecs, PixelLimit, ::testing::ValuesIn(test::writers()),
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace convertimg

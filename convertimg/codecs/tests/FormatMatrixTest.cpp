@@ -1,6 +1,6 @@
-// Every read format against every write variant: a generated image is written
-// and read in the read format, then written in the write variant and read back.
-#include <stdexcept>
+// Every read format of the registry against every write variant: a generated
+// image is written and read in the read format, then written in the write
+// variant and read back.
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "convertimg/codecs/Codecs.h"
+#include "convertimg/testsupport/Cases.h"
+#include "convertimg/testsupport/Formats.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
 
@@ -16,64 +18,17 @@ namespace {
 
 using test::toRgba;
 
-enum class Fidelity {
-    Exact,    // lossless
-    Jpeg,     // within a PSNR bound, alpha flattened onto white
-    Palette,  // exact up to 256 colours, else within a PSNR bound; alpha cut at 128
-};
+using test::Fidelity;
 
-struct Variant {
-    const char* name;
-    EncodeFn encode;
-    DecodeFn decode;
-    Fidelity fidelity;
-    bool keepsAlpha;
-    bool keepsGray;
-};
-
-void PrintTo(const Variant* c, std::ostream* out) {
-    *out << c->name;
-}
-
-// The write variants, each with the decoder that reads it back.
-constexpr Variant kVariants[] = {
-    {"jpg", encodeJpeg, decodeJpeg, Fidelity::Jpeg, false, true},
-    {"png", encodePng, decodePng, Fidelity::Exact, true, true},
-    {"tiff", encodeTiff, decodeTiff, Fidelity::Exact, true, true},
-    {"tifPck", encodeTiffPackBits, decodeTiff, Fidelity::Exact, true, true},
-    {"tifLZW", encodeTiffLzw, decodeTiff, Fidelity::Exact, true, true},
-    {"gif", encodeGif, decodeGif, Fidelity::Palette, true, false},
-    {"bmp", encodeBmp, decodeBmp, Fidelity::Exact, false, false},
-    {"pcx", encodePcx, decodePcx, Fidelity::Exact, false, false},
-    {"tga", encodeTga, decodeTga, Fidelity::Exact, true, false},
-    {"tgaRle", encodeTgaRle, decodeTga, Fidelity::Exact, true, false},
-};
-
-// The read formats: the first variant of each format makes its source file.
-constexpr std::string_view kReadFormats[] = {
-    "jpg", "png", "tiff", "gif", "bmp", "pcx", "tga",
-};
-
-struct Picture {
-    const char* name;
-    int width, height;
-    PixelFormat format;
-    bool bottomUp;
-};
-
-void PrintTo(const Picture& c, std::ostream* out) {
-    *out << c.name;
-}
-
-constexpr Picture kPictures[] = {
-    {"rgb7x3", 7, 3, PixelFormat::RGB8, false},
-    {"rgba7x3", 7, 3, PixelFormat::RGBA8, false},
-    {"gray7x3", 7, 3, PixelFormat::Gray8, false},
-    {"grayAlpha5x4", 5, 4, PixelFormat::GrayAlpha8, false},
+const test::Shape kPictures[] = {
+    {"rgb7x3", 7, 3, PixelFormat::RGB8},
+    {"rgba7x3", 7, 3, PixelFormat::RGBA8},
+    {"gray7x3", 7, 3, PixelFormat::Gray8},
+    {"grayAlpha5x4", 5, 4, PixelFormat::GrayAlpha8},
     {"bgrBottomUp9x5", 9, 5, PixelFormat::BGR8, true},
-    {"bgra1x1", 1, 1, PixelFormat::BGRA8, false},
-    {"rgb1x1", 1, 1, PixelFormat::RGB8, false},
-    {"manyColours40x30", 40, 30, PixelFormat::RGB8, false},
+    {"bgra1x1", 1, 1, PixelFormat::BGRA8},
+    {"rgb1x1", 1, 1, PixelFormat::RGB8},
+    {"manyColours40x30", 40, 30, PixelFormat::RGB8},
 };
 
 // Hard edges (a GIF's transparent pixels flattened to white) cost a 7x3 JPEG with
@@ -81,13 +36,31 @@ constexpr Picture kPictures[] = {
 constexpr double kJpegPsnr = 26.0;
 constexpr double kPalettePsnr = 30.0;
 
-const Variant& variantNamed(std::string_view name) {
-    for (const auto& v : kVariants) {
-        if (name == v.name) {
-            return v;
+// The registry's read formats, by name.
+std::vector<std::string_view> readNames() {
+    std::vector<std::string_view> names;
+    for (const ReadFormat& format : readFormats()) {
+        names.push_back(format.name);
+    }
+    return names;
+}
+
+// The first writer whose files the registry reads in the read format: it makes
+// the source file of that format.
+const test::Writer* firstWriterOf(std::string_view readName) {
+    static const std::vector<test::Writer> all = test::writers();
+    test::TempDir dir;
+    const Image probe = test::makePattern(1, 1, PixelFormat::RGB8);
+    for (const test::Writer& writer : all) {
+        const auto path = dir.file(writer.name + std::string(writer.extension));
+        if (writer.encode(probe, EncodeOptions{}, path.string(), RunContext::inlineOnly())) {
+            const ReadFormat* reader = test::readerOf(path);
+            if (reader && reader->name == readName) {
+                return &writer;
+            }
         }
     }
-    throw std::logic_error("no variant " + std::string(name));
+    return nullptr;
 }
 
 EncodeOptions matrixOptions() {
@@ -96,16 +69,9 @@ EncodeOptions matrixOptions() {
     return options;
 }
 
-Result<Image> roundTrip(const Variant& v, const Image& image, const test::TempDir& dir) {
-    const auto path = dir.file(std::string("out.") + v.name).string();
-    if (auto written = v.encode(image, matrixOptions(), path, RunContext::inlineOnly()); !written) {
-        return written.error();
-    }
-    return v.decode(MemoryFile(test::readFile(path)), DecodeLimits{}, RunContext::inlineOnly());
-}
-
 // What the decoded result must hold, as RGBA, given what was written.
-std::vector<std::uint8_t> expectedAfter(const Variant& v, const Image& written, bool decodedAlpha) {
+std::vector<std::uint8_t> expectedAfter(const test::WriterFacts& v, const Image& written,
+                                        bool decodedAlpha) {
     std::vector<std::uint8_t> rgba = toRgba(written);
     if (v.fidelity == Fidelity::Palette) {
         rgba = test::thresholdAlpha(std::move(rgba));
@@ -116,7 +82,7 @@ std::vector<std::uint8_t> expectedAfter(const Variant& v, const Image& written, 
     return rgba;
 }
 
-void expectFaithful(const Variant& v, const Image& written, const Image& decoded) {
+void expectFaithful(const test::WriterFacts& v, const Image& written, const Image& decoded) {
     ASSERT_EQ(decoded.width, written.width);
     ASSERT_EQ(decoded.height, written.height);
     const std::vector<std::uint8_t> expected = expectedAfter(v, written, hasAlpha(decoded.format));
@@ -153,48 +119,50 @@ bool isGrayFormat(PixelFormat f) {
     return f == PixelFormat::Gray8 || f == PixelFormat::GrayAlpha8;
 }
 
-using MatrixParam = std::tuple<std::string_view, const Variant*, Picture>;
+using MatrixParam = std::tuple<std::string_view, test::Writer, test::Shape>;
 
 class FormatMatrix : public ::testing::TestWithParam<MatrixParam> {};
 
 TEST_P(FormatMatrix, WrittenThenReadBackKeepsThePixels) {
     const auto& [readName, write, picture] = GetParam();
-    test::TempDir dir;
+    const test::Writer* read = firstWriterOf(readName);
+    ASSERT_NE(read, nullptr) << "no writer makes " << readName << " files";
+    ASSERT_NE(read->facts, nullptr) << "no facts for " << read->name;
+    ASSERT_NE(write.facts, nullptr) << "no facts for " << write.name;
     const Image generated =
         test::makePattern(picture.width, picture.height, picture.format, picture.bottomUp);
 
     // The image as the converter would have read it from a file of the read format.
-    const Variant& read = variantNamed(readName);
-    Result<Image> source = roundTrip(read, generated, dir);
+    Result<Image> source = test::writtenAndRead(*read, generated, matrixOptions());
     ASSERT_TRUE(source) << message(source.error());
-    expectFaithful(read, generated, source.value());
+    expectFaithful(*read->facts, generated, source.value());
 
-    Result<Image> result = roundTrip(*write, source.value(), dir);
+    Result<Image> result = test::writtenAndRead(write, source.value(), matrixOptions());
     ASSERT_TRUE(result) << message(result.error());
-    expectFaithful(*write, source.value(), result.value());
-    if (write->keepsAlpha && hasTranslucentPixel(source.value())) {
+    expectFaithful(*write.facts, source.value(), result.value());
+    if (write.facts->keepsAlpha && hasTranslucentPixel(source.value())) {
         EXPECT_TRUE(hasAlpha(result.value().format)) << "alpha lost";
     }
-    if (write->keepsGray && isGrayFormat(source.value().format)) {
+    if (write.facts->keepsGray && isGrayFormat(source.value().format)) {
         EXPECT_TRUE(isGrayFormat(result.value().format)) << "gray became colour";
     }
 }
 
-std::vector<const Variant*> allVariants() {
-    std::vector<const Variant*> out;
-    for (const auto& v : kVariants) {
-        out.push_back(&v);
+// A variant added to the registry is crossed with the others once the tests
+// know what its files keep.
+TEST(FormatFacts, EveryWriteVariantOfTheRegistryHasThem) {
+    for (const test::Writer& writer : test::writers()) {
+        EXPECT_NE(writer.facts, nullptr) << "no facts for " << writer.name;
     }
-    return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPairs, FormatMatrix,
-                         ::testing::Combine(::testing::ValuesIn(kReadFormats),
-                                            ::testing::ValuesIn(allVariants()),
+                         ::testing::Combine(::testing::ValuesIn(readNames()),
+                                            ::testing::ValuesIn(test::writers()),
                                             ::testing::ValuesIn(kPictures)),
                          [](const ::testing::TestParamInfo<MatrixParam>& info) {
                              return "from_" + std::string(std::get<0>(info.param)) + "_to_" +
-                                    std::get<1>(info.param)->name + "_" +
+                                    std::get<1>(info.param).name + "_" +
                                     std::get<2>(info.param).name;
                          });
 

@@ -110,8 +110,9 @@ TEST_P(ReadElsewhere, GraphicsMagickSeesOurPixels) {
                       static_cast<std::uint8_t>(w.alpha ? 100 + i : 255)});
     }
     const Image image = test::makeImage(7, 3, w.alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8, px);
-    const std::string path = test::scratchPath(std::string(w.name) + w.extension);
-    const std::string raw = test::scratchPath(std::string(w.name) + ".rgba");
+    test::TempDir dir;
+    const std::string path = dir.file(std::string(w.name) + w.extension).string();
+    const std::string raw = dir.file(std::string(w.name) + ".rgba").string();
     ASSERT_TRUE(w.encode(image, EncodeOptions{}, path, RunContext::inlineOnly()).ok());
     ASSERT_EQ(std::system(("gm convert '" + path + "' -depth 8 'rgba:" + raw + "'").c_str()), 0);
     const std::vector<std::uint8_t> bytes = test::readFile(raw);
@@ -129,8 +130,6 @@ TEST_P(ReadElsewhere, GraphicsMagickSeesOurPixels) {
             EXPECT_TRUE(seen[i].a == px[i].a || seen[i].a == 255 - px[i].a) << i;
         }
     }
-    std::remove(path.c_str());
-    std::remove(raw.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(GraphicsMagick, ReadElsewhere, ::testing::ValuesIn(kWritten),
@@ -139,8 +138,9 @@ INSTANTIATE_TEST_SUITE_P(GraphicsMagick, ReadElsewhere, ::testing::ValuesIn(kWri
 TEST(ReadElsewhere, HeadersClaimTheirCompression) {
     const Image image =
         test::makeImage(4, 4, PixelFormat::RGB8, std::vector<Rgba>(16, Rgba{9, 9, 9}));
-    const std::string tga = test::scratchPath("rle.tga");
-    const std::string pcx = test::scratchPath("rle.pcx");
+    test::TempDir dir;
+    const std::string tga = dir.file("rle.tga").string();
+    const std::string pcx = dir.file("rle.pcx").string();
     ASSERT_TRUE(encodeTgaRle(image, EncodeOptions{}, tga, RunContext::inlineOnly()).ok());
     ASSERT_TRUE(encodePcx(image, EncodeOptions{}, pcx, RunContext::inlineOnly()).ok());
     const auto tgaBytes = test::readFile(tga);
@@ -150,14 +150,11 @@ TEST(ReadElsewhere, HeadersClaimTheirCompression) {
     EXPECT_EQ(pcxBytes.at(2), 1);   // run-length encoding
     EXPECT_EQ(pcxBytes.at(65), 3);  // planes
     if (haveTool("identify")) {
-        const std::string out = test::scratchPath("identify.txt");
+        const std::string out = dir.file("identify.txt").string();
         ASSERT_EQ(std::system(("identify -format '%C' '" + tga + "' > '" + out + "'").c_str()), 0);
         const auto text = test::readFile(out);
         EXPECT_EQ(std::string(text.begin(), text.end()), "RLE");
-        std::remove(out.c_str());
     }
-    std::remove(tga.c_str());
-    std::remove(pcx.c_str());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// Each writer's file read back by our own reader gives the pixels written:
-// alpha kept by TGA, flattened onto white by BMP and PCX; every source layout.
+// Each lossless writer's file read back by the reader the registry picks gives
+// the pixels written: alpha kept where the format holds it, else flattened onto
+// white; every source layout.
 #include <cmath>
-#include <cstdio>
 
 #include <gtest/gtest.h>
 
 #include "convertimg/codecs/Codecs.h"
+#include "convertimg/testsupport/Cases.h"
+#include "convertimg/testsupport/Formats.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
 
@@ -13,44 +15,6 @@ namespace convertimg {
 namespace {
 
 using test::Rgba;
-
-struct Writer {
-    const char* name;
-    EncodeFn encode;
-    DecodeFn decode;
-    bool keepsAlpha;
-};
-
-void PrintTo(const Writer& c, std::ostream* out) {
-    *out << c.name;
-}
-
-const Writer kWriters[] = {
-    {"bmp", &encodeBmp, &decodeBmp, false},
-    {"pcx", &encodePcx, &decodePcx, false},
-    {"tga", &encodeTga, &decodeTga, true},
-    {"tgaRle", &encodeTgaRle, &decodeTga, true},
-};
-
-struct Layout {
-    const char* name;
-    PixelFormat format;
-    bool bottomUp;
-};
-
-void PrintTo(const Layout& c, std::ostream* out) {
-    *out << c.name;
-}
-
-const Layout kLayouts[] = {
-    {"rgb", PixelFormat::RGB8, false},
-    {"bgr", PixelFormat::BGR8, false},
-    {"bgr_bottom_up", PixelFormat::BGR8, true},
-    {"rgba", PixelFormat::RGBA8, false},
-    {"bgra_bottom_up", PixelFormat::BGRA8, true},
-    {"gray", PixelFormat::Gray8, false},
-    {"gray_alpha", PixelFormat::GrayAlpha8, false},
-};
 
 // 301 wide (odd, so PCX pads its lines), rows made for run-length coders: one
 // long run (over 128 and 63), alternating pixels, pairs, noise; alpha varies.
@@ -96,10 +60,31 @@ std::uint8_t overWhite(std::uint8_t c, std::uint8_t a) {
     return static_cast<std::uint8_t>(std::lround((c * a + 255.0 * (255 - a)) / 255.0));
 }
 
-class RoundTrip : public ::testing::TestWithParam<std::tuple<Writer, Layout>> {};
+// Every pixel must come back: the lossless writers of the registry (JPEG's
+// and GIF's fidelity are the format matrix's).
+std::vector<test::Writer> losslessWriters() {
+    return test::writersWhere(
+        [](const test::WriterFacts& f) { return f.fidelity == test::Fidelity::Exact; });
+}
+
+const test::Shape kLayouts[] = {
+    {"rgb", kWidth, kHeight, PixelFormat::RGB8},
+    {"bgr", kWidth, kHeight, PixelFormat::BGR8},
+    {"bgr_bottom_up", kWidth, kHeight, PixelFormat::BGR8, true},
+    {"rgba", kWidth, kHeight, PixelFormat::RGBA8},
+    {"bgra_bottom_up", kWidth, kHeight, PixelFormat::BGRA8, true},
+    {"gray", kWidth, kHeight, PixelFormat::Gray8},
+    {"gray_alpha", kWidth, kHeight, PixelFormat::GrayAlpha8},
+};
+
+using WriterAndLayout = test::Crossed<test::Writer, test::Shape>;
+
+class RoundTrip : public ::testing::TestWithParam<WriterAndLayout> {};
 
 TEST_P(RoundTrip, ReadsBackWhatWasWritten) {
     const auto& [writer, layout] = GetParam();
+    ASSERT_NE(writer.facts, nullptr) << "no facts for " << writer.name;
+    const bool keepsAlpha = writer.facts->keepsAlpha;
     const bool gray =
         layout.format == PixelFormat::Gray8 || layout.format == PixelFormat::GrayAlpha8;
     std::vector<Rgba> source = sourcePixels(gray);
@@ -110,21 +95,15 @@ TEST_P(RoundTrip, ReadsBackWhatWasWritten) {
     }
     const Image image = test::makeImage(kWidth, kHeight, layout.format, source, layout.bottomUp);
 
-    const std::string path = test::scratchPath(writer.name);
-    const Status written = writer.encode(image, EncodeOptions{}, path, RunContext::inlineOnly());
-    ASSERT_TRUE(written.ok()) << message(written.error());
-    const std::vector<std::uint8_t> file = test::readFile(path);
-    std::remove(path.c_str());
-
-    auto decoded = writer.decode(MemoryFile(file), DecodeLimits{}, RunContext::inlineOnly());
+    auto decoded = test::writtenAndRead(writer, image);
     ASSERT_TRUE(decoded.ok()) << message(decoded.error());
     ASSERT_EQ(decoded.value().width, kWidth);
     ASSERT_EQ(decoded.value().height, kHeight);
-    EXPECT_EQ(hasAlpha(decoded.value().format), writer.keepsAlpha && hasAlpha(layout.format));
+    EXPECT_EQ(hasAlpha(decoded.value().format), keepsAlpha && hasAlpha(layout.format));
 
     std::vector<Rgba> expected;
     for (Rgba c : source) {
-        if (!writer.keepsAlpha) {
+        if (!keepsAlpha) {
             c = {overWhite(c.r, c.a), overWhite(c.g, c.a), overWhite(c.b, c.a), 255};
         }
         expected.push_back(c);
@@ -137,12 +116,8 @@ TEST_P(RoundTrip, ReadsBackWhatWasWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RoundTrip,
-                         ::testing::Combine(::testing::ValuesIn(kWriters),
-                                            ::testing::ValuesIn(kLayouts)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::get<1>(info.param).name;
-                         });
+                         ::testing::ValuesIn(test::crossProduct(losslessWriters(), kLayouts)),
+                         test::CaseName{});
 
 TEST(RunLengthWriters, CompressAFlatImageWithRuns) {
     // A flat 1000 x 10 image: TGA packets of 128 pixels, PCX runs of 63 bytes.
@@ -152,17 +127,17 @@ TEST(RunLengthWriters, CompressAFlatImageWithRuns) {
         EncodeFn encode;
         std::size_t atMost;
     };
+    test::TempDir dir;
     for (const Case& c :
          {Case{&encodeTgaRle, 18 + 10 * 8 * 4 + 26}, Case{&encodePcx, 128 + 10 * 3 * 16 * 2}}) {
-        const std::string path = test::scratchPath("flat");
+        const std::string path = dir.file("flat").string();
         ASSERT_TRUE(c.encode(flat, EncodeOptions{}, path, RunContext::inlineOnly()).ok());
         EXPECT_LE(test::readFile(path).size(), c.atMost);
-        std::remove(path.c_str());
     }
 }
 
 // Rows whose packets may not fit the file writer's buffer (noise packs to
-// more bytes than it has pixels) still come back exactly, for every writer.
+// more bytes than it has pixels) still come back exactly, for every lossless writer.
 TEST(Writers, RowsWiderThanTheWriteBufferReadBack) {
     constexpr int kWide = 20000;
     std::vector<Rgba> noise;
@@ -174,19 +149,15 @@ TEST(Writers, RowsWiderThanTheWriteBufferReadBack) {
              static_cast<std::uint8_t>(seed >> 24), static_cast<std::uint8_t>(i % 7 ? 255 : 40)});
     }
     const Image image = test::makeImage(kWide, 2, PixelFormat::RGBA8, noise);
-    for (const Writer& writer : kWriters) {
-        const std::string path = test::scratchPath(writer.name);
-        ASSERT_TRUE(writer.encode(image, EncodeOptions{}, path, RunContext::inlineOnly()).ok())
-            << writer.name;
-        const std::vector<std::uint8_t> file = test::readFile(path);
-        std::remove(path.c_str());
-        auto decoded = writer.decode(MemoryFile(file), DecodeLimits{}, RunContext::inlineOnly());
+    for (const test::Writer& writer : losslessWriters()) {
+        ASSERT_NE(writer.facts, nullptr) << "no facts for " << writer.name;
+        auto decoded = test::writtenAndRead(writer, image);
         ASSERT_TRUE(decoded.ok()) << writer.name << ": " << message(decoded.error());
         const std::vector<Rgba> actual = test::pixelsOf(decoded.value());
         ASSERT_EQ(actual.size(), noise.size());
         for (std::size_t i = 0; i < noise.size(); ++i) {
             Rgba c = noise[i];
-            if (!writer.keepsAlpha) {
+            if (!writer.facts->keepsAlpha) {
                 c = {overWhite(c.r, c.a), overWhite(c.g, c.a), overWhite(c.b, c.a), 255};
             }
             ASSERT_EQ(actual[i], c) << writer.name << " pixel " << i;
@@ -197,14 +168,15 @@ TEST(Writers, RowsWiderThanTheWriteBufferReadBack) {
 TEST(Writers, ReportAFolderThatCannotBeWritten) {
     const Image image =
         test::makeImage(2, 2, PixelFormat::RGB8, std::vector<Rgba>(4, Rgba{1, 2, 3}));
-    for (EncodeFn encode : {&encodeBmp, &encodePcx, &encodeTga, &encodeTgaRle}) {
-        const Status status =
-            encode(image, EncodeOptions{}, "/nonexistent-folder/x.out", RunContext::inlineOnly());
-        ASSERT_FALSE(status.ok());
-        EXPECT_EQ(status.error().code, ErrorCode::WriteFailed);
+    for (const test::Writer& writer : test::writers()) {
+        const Status status = writer.encode(image, EncodeOptions{}, "/nonexistent-folder/x.out",
+                                            RunContext::inlineOnly());
+        ASSERT_FALSE(status.ok()) << writer.name;
+        EXPECT_EQ(status.error().code, ErrorCode::WriteFailed) << writer.name;
     }
 }
 
+// 70000 pixels wide: beyond every header of 16-bit sides.
 TEST(Writers, RefuseSizesTheirHeadersCannotHold) {
     Image wide;
     wide.width = 70000;
@@ -212,12 +184,14 @@ TEST(Writers, RefuseSizesTheirHeadersCannotHold) {
     wide.format = PixelFormat::Gray8;
     wide.stride = 70000;
     wide.pixels.assign(70000, 0);
-    for (EncodeFn encode : {&encodePcx, &encodeTga, &encodeTgaRle}) {
-        const std::string path = test::scratchPath("wide");
-        const Status status = encode(wide, EncodeOptions{}, path, RunContext::inlineOnly());
-        ASSERT_FALSE(status.ok());
-        EXPECT_EQ(status.error().code, ErrorCode::TooLarge);
-        std::remove(path.c_str());
+    test::TempDir dir;
+    for (const test::Writer& writer : test::writersWhere(
+             [](const test::WriterFacts& f) { return f.maxWidth > 0 && f.maxWidth < 70000; })) {
+        ASSERT_NE(writer.facts, nullptr) << "no facts for " << writer.name;
+        const Status status = writer.encode(wide, EncodeOptions{}, dir.file("wide").string(),
+                                            RunContext::inlineOnly());
+        ASSERT_FALSE(status.ok()) << writer.name;
+        EXPECT_EQ(status.error().code, ErrorCode::TooLarge) << writer.name;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <tiffio.h>
 
 #include "convertimg/codecs/Codecs.h"
+#include "convertimg/testsupport/Cases.h"
 #include "convertimg/testsupport/CraftedFiles.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/LibjpegFiles.h"
@@ -30,12 +31,7 @@ namespace {
 
 using test::Bytes;
 using test::Rgba;
-
-struct Shape {
-    const char* name;
-    int width;
-    int height;
-};
+using test::Shape;
 
 // Rows of one pixel make runs that cover many lines, and so many bands.
 const Shape kShapes[] = {

@@ -12,6 +12,7 @@
 #include <libdeflate.h>
 
 #include "convertimg/codecs/Codecs.h"
+#include "convertimg/testsupport/Cases.h"
 #include "convertimg/testsupport/Helpers.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
@@ -43,23 +44,15 @@ const Encoder kEncoders[] = {
     {"gif_dither", encodeGif, decodeGif, true, false, 65535},
 };
 
-struct Shape {
-    const char* name;
-    int width;
-    int height;
-    PixelFormat format;
-    bool bottomUp;
-};
-
 // TIFF strips hold about 64 KiB.
-const Shape kShapes[] = {
-    {"one_pixel", 1, 1, PixelFormat::RGB8, false},
-    {"one_strip_gray", 200, 100, PixelFormat::Gray8, false},
-    {"seven_strips", 1000, 140, PixelFormat::RGB8, false},
+const test::Shape kShapes[] = {
+    {"one_pixel", 1, 1, PixelFormat::RGB8},
+    {"one_strip_gray", 200, 100, PixelFormat::Gray8},
+    {"seven_strips", 1000, 140, PixelFormat::RGB8},
     {"many_strips_bgr_bottom_up", 1001, 1203, PixelFormat::BGR8, true},
-    {"many_strips_rgba_odd_width", 777, 913, PixelFormat::BGRA8, false},
-    {"gray_alpha", 613, 711, PixelFormat::GrayAlpha8, false},
-    {"one_row", 300'001, 1, PixelFormat::RGB8, false},
+    {"many_strips_rgba_odd_width", 777, 913, PixelFormat::BGRA8},
+    {"gray_alpha", 613, 711, PixelFormat::GrayAlpha8},
+    {"one_row", 300'001, 1, PixelFormat::RGB8},
 };
 
 // Size and CRC-32 of the files BMP, PCX and TGA wrote when each cut and
@@ -106,7 +99,7 @@ std::string digest(std::size_t size, std::uint32_t crc) {
     return text;
 }
 
-const Pinned* pinnedFor(const Encoder& e, const Shape& s) {
+const Pinned* pinnedFor(const Encoder& e, const test::Shape& s) {
     for (const Pinned& p : kPinned) {
         if (std::string_view(p.encoder) == e.name && std::string_view(p.shape) == s.name) {
             return &p;
@@ -115,29 +108,16 @@ const Pinned* pinnedFor(const Encoder& e, const Shape& s) {
     return nullptr;
 }
 
-struct SharedCase {
-    Encoder encoder;
-    Shape shape;
-};
-
-void PrintTo(const SharedCase& c, std::ostream* out) {
-    *out << c.encoder.name << "_" << c.shape.name;
-}
+using SharedCase = test::Crossed<Encoder, test::Shape>;
 
 std::vector<SharedCase> sharedCases() {
-    std::vector<SharedCase> cases;
-    for (const Encoder& e : kEncoders) {
-        for (const Shape& s : kShapes) {
-            if (s.width <= e.maxSide) {
-                cases.push_back({e, s});
-            }
-        }
-    }
-    return cases;
+    return test::crossProduct(kEncoders, kShapes, [](const Encoder& e, const test::Shape& s) {
+        return s.width <= e.maxSide;
+    });
 }
 
 // The smooth pattern with rows of noise, so that compressed strips differ in length.
-Image content(const Shape& s) {
+Image content(const test::Shape& s) {
     Image image = test::makePattern(s.width, s.height, s.format, s.bottomUp);
     std::mt19937 random(11);
     for (int y = 0; y < image.height; y += 3) {
@@ -154,33 +134,33 @@ Image content(const Shape& s) {
 class SharedEncode : public ::testing::TestWithParam<SharedCase> {};
 
 TEST_P(SharedEncode, HelpersWriteTheSameBytesAsOneThread) {
-    const SharedCase& c = GetParam();
-    const Image image = content(c.shape);
+    const auto& [encoder, shape] = GetParam();
+    const Image image = content(shape);
     test::TempDir dir;
     EncodeOptions options;
-    options.dither = c.encoder.dither;
+    options.dither = encoder.dither;
     const auto alone = dir.file("alone");
-    ASSERT_TRUE(c.encoder.encode(image, options, alone.string(), RunContext::inlineOnly()));
+    ASSERT_TRUE(encoder.encode(image, options, alone.string(), RunContext::inlineOnly()));
 
     const auto helped = dir.file("helped");
     {
         test::SchedulerWithHelpers helpers(6);
         RunContext sharing(helpers.get());
-        ASSERT_TRUE(c.encoder.encode(image, options, helped.string(), sharing));
+        ASSERT_TRUE(encoder.encode(image, options, helped.string(), sharing));
     }
     const std::vector<std::uint8_t> bytes = test::readFile(helped);
     EXPECT_TRUE(bytes == test::readFile(alone));
     const std::string written =
         digest(bytes.size(), libdeflate_crc32(0, bytes.data(), bytes.size()));
-    if (const Pinned* pinned = pinnedFor(c.encoder, c.shape)) {
+    if (const Pinned* pinned = pinnedFor(encoder, shape)) {
         EXPECT_EQ(written, digest(pinned->size, pinned->crc));
     }
-    const auto back = c.encoder.decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
+    const auto back = encoder.decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(back) << message(back.error());
     const auto expected =
-        c.encoder.flattensAlpha ? test::flattenOnWhite(test::toRgba(image)) : test::toRgba(image);
+        encoder.flattensAlpha ? test::flattenOnWhite(test::toRgba(image)) : test::toRgba(image);
     const auto actual = test::toRgba(back.value());
-    if (c.encoder.lossless) {
+    if (encoder.lossless) {
         EXPECT_TRUE(actual == expected) << test::firstDifference(actual, expected);
     } else {
         EXPECT_GT(test::psnr(actual, test::thresholdAlpha(expected)), 20.0);
@@ -188,10 +168,7 @@ TEST_P(SharedEncode, HelpersWriteTheSameBytesAsOneThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, SharedEncode, ::testing::ValuesIn(sharedCases()),
-                         [](const auto& info) {
-                             return std::string(info.param.encoder.name) + "_" +
-                                    info.param.shape.name;
-                         });
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace convertimg

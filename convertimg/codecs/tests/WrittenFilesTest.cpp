@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "convertimg/codecs/Codecs.h"
+#include "convertimg/testsupport/Cases.h"
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
 #include "convertimg/testsupport/TestImages.h"
@@ -22,10 +23,6 @@ struct Written {
     bool tiffPredictor = false;  // LZW with horizontal differencing
 };
 
-void PrintTo(const Written& c, std::ostream* out) {
-    *out << c.name;
-}
-
 constexpr Written kWritten[] = {
     {"jpg", encodeJpeg, "jpg", nullptr, std::nullopt},
     {"png", encodePng, "png", nullptr, std::nullopt},
@@ -39,17 +36,7 @@ constexpr Written kWritten[] = {
     {"tgaRle", encodeTgaRle, "tga", nullptr, 10},
 };
 
-struct Shape {
-    const char* name;
-    int width, height;
-    PixelFormat format;
-};
-
-void PrintTo(const Shape& c, std::ostream* out) {
-    *out << c.name;
-}
-
-constexpr Shape kShapes[] = {
+const test::Shape kShapes[] = {
     {"rgba7x3", 7, 3, PixelFormat::RGBA8},
     {"gray5x4", 5, 4, PixelFormat::Gray8},
     // Not 1x1: this GraphicsMagick reports a sound 1x1 24-bit BMP as cut short.
@@ -57,8 +44,8 @@ constexpr Shape kShapes[] = {
     {"bgr3x1", 3, 1, PixelFormat::BGR8},
 };
 
-using WrittenParam = std::tuple<Written, Shape>;
-class IndependentReaders : public ::testing::TestWithParam<WrittenParam> {};
+using WrittenShape = test::Crossed<Written, test::Shape>;
+class IndependentReaders : public ::testing::TestWithParam<WrittenShape> {};
 
 TEST_P(IndependentReaders, AcceptTheFileWithItsSizeAndCompression) {
     const auto& [w, shape] = GetParam();
@@ -90,12 +77,8 @@ TEST_P(IndependentReaders, AcceptTheFileWithItsSizeAndCompression) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, IndependentReaders,
-                         ::testing::Combine(::testing::ValuesIn(kWritten),
-                                            ::testing::ValuesIn(kShapes)),
-                         [](const ::testing::TestParamInfo<WrittenParam>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::get<1>(info.param).name;
-                         });
+                         ::testing::ValuesIn(test::crossProduct(kWritten, kShapes)),
+                         test::CaseName{});
 
 struct IccCase {
     const char* name;

@@ -7,6 +7,7 @@
 
 #include "convertimg/codecs/Codecs.h"
 #include "convertimg/testsupport/BadFile.h"
+#include "convertimg/testsupport/Formats.h"
 #include "convertimg/testsupport/FrenchText.h"
 #include "convertimg/testsupport/ProgramRun.h"
 #include "convertimg/testsupport/TestFiles.h"
@@ -98,23 +99,8 @@ TEST(GifFrame, OffTheScreenLeavesTheScreenTransparent) {
 
 // A stop request: every decoder that reads pixels in many steps, and every
 // encoder, ends at its next row, strip, scan or piece with the stop's error;
-// withdrawn, the same file goes through.
-struct Stoppable {
-    const char* name;
-    EncodeFn encode;
-    DecodeFn decode;
-};
-
-void PrintTo(const Stoppable& c, std::ostream* out) {
-    *out << c.name;
-}
-
-const Stoppable kStoppable[] = {
-    {"jpeg", encodeJpeg, decodeJpeg},        {"gif", encodeGif, decodeGif},
-    {"png", encodePng, decodePng},           {"tiff", encodeTiff, decodeTiff},
-    {"tiff_lzw", encodeTiffLzw, decodeTiff}, {"bmp", encodeBmp, decodeBmp},
-    {"pcx", encodePcx, decodePcx},           {"tga_rle", encodeTgaRle, decodeTga},
-};
+// withdrawn, the same file goes through. Every writer of the registry, read by
+// the reader it picks for the file.
 
 // Holds a stop request for one scope.
 struct StopRequested {
@@ -122,37 +108,37 @@ struct StopRequested {
     ~StopRequested() { withdrawStopRequest(); }
 };
 
-class StopRequest : public ::testing::TestWithParam<Stoppable> {};
+class StopRequest : public ::testing::TestWithParam<test::Writer> {};
 
 TEST_P(StopRequest, EndsTheWorkWithTheStopsError) {
-    const Stoppable& c = GetParam();
+    const test::Writer& writer = GetParam();
     test::TempDir dir;
-    const fs::path path = dir.file("image");
+    const fs::path path = dir.file("image" + std::string(writer.extension));
     // Larger than a file writer's buffer, so that its writes see the request.
     const Image image = test::makePattern(512, 256, PixelFormat::RGB8);
-    ASSERT_TRUE(c.encode(image, EncodeOptions{}, path.string(), RunContext::inlineOnly()));
+    ASSERT_TRUE(writer.encode(image, EncodeOptions{}, path.string(), RunContext::inlineOnly()));
+    const ReadFormat* reader = test::readerOf(path);
+    ASSERT_NE(reader, nullptr);
     const auto bytes = test::readFile(path);
-    ASSERT_TRUE(c.decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly()));
+    ASSERT_TRUE(reader->decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly()));
 
     StopRequested stop;
-    const Status written =
-        c.encode(image, EncodeOptions{}, dir.file("stopped").string(), RunContext::inlineOnly());
+    const Status written = writer.encode(image, EncodeOptions{}, dir.file("stopped").string(),
+                                         RunContext::inlineOnly());
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, ErrorCode::Cancelled);
-    const bool readInOneStep = c.decode == decodeBmp || c.decode == decodePcx ||
-                               c.decode == decodeTga;  // quick and linear in the file
+    const bool readInOneStep = reader->decode == decodeBmp || reader->decode == decodePcx ||
+                               reader->decode == decodeTga;  // quick and linear in the file
     if (!readInOneStep) {
         const Result<Image> read =
-            c.decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
+            reader->decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error().code, ErrorCode::Cancelled);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, StopRequest, ::testing::ValuesIn(kStoppable),
-                         [](const ::testing::TestParamInfo<Stoppable>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Codecs, StopRequest, ::testing::ValuesIn(test::writers()),
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace convertimg

@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
-#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -15,19 +14,7 @@
 #include "platform/HostFileSystem.h"
 #include "platform/HostProcessStarter.h"
 #include "shortnames/ShortNames.h"
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << '{';
-    for (const QString& text : list) {
-        *os << ' ';
-        PrintTo(text, os);
-    }
-    *os << " }";
-}
+#include "testmain/QtPrint.h"
 
 namespace frontend::test {
 

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -12,11 +11,7 @@
 #include "platform/HostFileSystem.h"
 #include "platform/HostProcessStarter.h"
 #include "shortnames/ShortNames.h"
-
-// Lets test messages print QStrings.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "testmain/QtPrint.h"
 
 namespace frontend::view::test {
 

@@ -292,7 +292,7 @@ TEST(GifWriteFailure, SidesOverTheFormatsLimitAreRefused) {
     const Image image = blankImage(65536, 1, PixelFormat::Gray8);
     Status written = encodeGif(image, EncodeOptions{}, path, RunContext::inlineOnly());
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().code, ErrorCode::Unsupported);
+    EXPECT_EQ(written.error().code, ErrorCode::TooLarge);
     EXPECT_FALSE(std::filesystem::exists(path));
     const Image widest = blankImage(65535, 1, PixelFormat::Gray8);
     EXPECT_TRUE(encodeGif(widest, EncodeOptions{}, path, RunContext::inlineOnly()));

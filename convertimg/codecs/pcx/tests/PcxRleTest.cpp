@@ -2,7 +2,6 @@
 // time: runs and count-like bytes (0xC0 and up) at every place of a word and
 // across word ends, lines of every length up to a few words. The file holds
 // exactly what packing one byte at a time gives, and reads back.
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -128,10 +127,10 @@ TEST_P(PcxRle, WritesAndReadsImagesOfTheseLines) {
             }
         }
         const Image image = test::makeImage(width, kVariants, PixelFormat::RGB8, pixels);
-        const std::string path = test::scratchPath("lines");
+        test::TempDir dir;
+        const std::string path = dir.file("lines").string();
         ASSERT_TRUE(encodePcx(image, EncodeOptions{}, path, RunContext::inlineOnly()).ok());
         const std::vector<std::uint8_t> file = test::readFile(path);
-        std::remove(path.c_str());
 
         constexpr std::size_t kHeaderBytes = 128;
         ASSERT_GE(file.size(), kHeaderBytes);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "convertimg/progress/core/ProgressText.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 namespace convertimg {
 namespace {
@@ -214,8 +215,6 @@ std::vector<std::string> linesOf(const std::string& text) {
 class ConvertImgProgress : public testing::Test {
   protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        root_ = fs::path(tmp ? tmp : "/tmp") / ("progress-" + std::to_string(::getpid()));
         fs::create_directories(root_ / "in");
         fs::create_directories(root_ / "out");
         write(root_ / "in" / "good1.bmp", bmp(3, 2));
@@ -223,7 +222,6 @@ class ConvertImgProgress : public testing::Test {
         write(root_ / "in" / "broken.bmp", {'B', 'M', 0x10, 0, 0, 0, 0, 0});
         write(root_ / "in" / "texte.bmp", {'b', 'o', 'n', 'j', 'o', 'u', 'r', '\n'});
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::vector<std::string> args() const {
         return {"/tga", (root_ / "in" / "*.bmp").string(), out().string()};
@@ -242,7 +240,8 @@ class ConvertImgProgress : public testing::Test {
         EXPECT_EQ(names, (std::vector<std::string>{"good1.tga", "good2.tga"}));
     }
 
-    fs::path root_;
+    test::TempDir scratch_;
+    fs::path root_ = scratch_.path();
 };
 
 TEST_F(ConvertImgProgress, TerminalShowsALineRewrittenInPlaceThenTheSummary) {

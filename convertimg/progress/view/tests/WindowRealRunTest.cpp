@@ -13,6 +13,7 @@
 #include "convertimg/batch/CommandLine.h"
 #include "convertimg/batch/PlainSink.h"
 #include "convertimg/progress/view/WindowSession.h"
+#include "convertimg/testsupport/TestFiles.h"
 
 namespace convertimg {
 namespace {
@@ -50,14 +51,11 @@ void writeBmp(const fs::path& path, int w, int h) {
 class WindowRealRun : public testing::Test {
   protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        root_ = fs::path(tmp ? tmp : "/tmp") / ("window-run-" + std::to_string(::getpid()));
         fs::create_directories(root_ / "in");
         fs::create_directories(root_ / "out");
     }
     void TearDown() override {
         withdrawStopRequest();  // "Annuler" stops the whole process's run
-        fs::remove_all(root_);
     }
 
     int run(WindowSession& session) {
@@ -77,7 +75,8 @@ class WindowRealRun : public testing::Test {
         return names;
     }
 
-    fs::path root_;
+    test::TempDir scratch_;
+    fs::path root_ = scratch_.path();
 };
 
 TEST_F(WindowRealRun, CountsAndFailureListFollowGoodAndBadFiles) {
