@@ -113,18 +113,15 @@ class Reporter {
 // placed and their earlier results' blocks freed: it fails only if it cannot
 // fit in what is left. Its pieces run on this thread alone.
 void retryAlone(Reporter& reporter, const CommandLine& line, const RunnerOptions& options) {
-    EncodeOptions encode = line.encode;
-    encode.pieces = nullptr;
-    DecodeLimits limits = options.limits;
-    limits.pieces = nullptr;
     for (const FileReport& failed : reporter.takeDeferred()) {
         if (stopRequested()) {
             reporter.finish(FileReport{failed.source, failed.result, Outcome::Cancelled, {}});
             continue;
         }
         try {
-            reporter.finish(convertFile(
-                FileJob{failed.source, failed.result, line.format, encode, line.replace, limits}));
+            reporter.finish(convertFile(FileJob{failed.source, failed.result, line.format,
+                                                line.encode, line.replace, options.limits},
+                                        RunContext::inlineOnly()));
         } catch (const std::bad_alloc&) {
             reporter.finish(FileReport{failed.source, failed.result, Outcome::Failed,
                                        message(fail(ErrorCode::OutOfMemory))});
@@ -179,14 +176,11 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
     PieceScheduler scheduler(options.memoryBudget != 0 ? options.memoryBudget
                                                        : imageMemoryBudget(threads));
     std::atomic<unsigned> converting = workers;
-    EncodeOptions encode = line.encode;
-    encode.pieces = &scheduler;
-    DecodeLimits limits = options.limits;
-    limits.pieces = &scheduler;
     ResultPlacer placer(line.replace,
                         [&reporter](const FileReport& report) { reporter.finish(report); });
     auto convertFiles = [&] {
         AdmissionGate gate(scheduler);
+        RunContext context(&scheduler, &gate);
         for (std::ptrdiff_t i; (i = reporter.take(plan)) >= 0;) {
             const PlannedFile& file = plan[static_cast<std::size_t>(i)];
             try {
@@ -195,8 +189,10 @@ int runBatch(const CommandLine& line, ProgressSink& sink, const RunnerOptions& o
                         FileReport{file.source, file.result, Outcome::Failed, file.refusal});
                     continue;
                 }
-                WrittenFile written = writeResult(
-                    FileJob{file.source, file.result, line.format, encode, line.replace, limits});
+                WrittenFile written =
+                    writeResult(FileJob{file.source, file.result, line.format, line.encode,
+                                        line.replace, options.limits},
+                                context);
                 gate.fileDone();
                 placer.place(std::move(written));
             } catch (const std::bad_alloc&) {  // its temporary file went with it

@@ -1,48 +1,19 @@
 #pragma once
 
-#include <optional>
-#include <string>
-
-#include "convertimg/batch/FormatRegistry.h"
-#include "convertimg/batch/PendingResult.h"
-#include "convertimg/batch/Progress.h"
-#include "convertimg/core/Codec.h"
+#include "convertimg/batch/FileJob.h"
+#include "convertimg/batch/PlaceResult.h"
+#include "convertimg/core/RunContext.h"
 
 namespace convertimg {
 
-struct FileJob {
-    std::string source;
-    std::string result;
-    const WriteFormat* format = nullptr;
-    EncodeOptions encode;
-    bool replace = false;
-    DecodeLimits limits;
-};
-
-// A file read, decoded and written under a temporary name: its report, and
-// its result when one was written whole, still to be placed.
-struct WrittenFile {
-    FileReport report;
-    std::optional<PendingResult> result;
-};
-WrittenFile writeResult(const FileJob& job);
-
-// Puts a written result on the disk and gives it its name (see
-// PendingResult::commit): the report of the whole conversion.
-FileReport placeResult(WrittenFile written, bool replace);
-// The same for a result whose flush is done, with what the flush gave (its
-// failure fails the file, and its result goes). With `earlier`, an earlier
-// result replaced is left for the caller to remove (PendingResult::place).
-FileReport placeFlushed(WrittenFile written, bool replace, const Status& flushed,
-                        std::string* earlier = nullptr);
-
-// True when the file failed because the disk (or the user's quota) was full:
-// worth trying again once the files written beside it are done.
-bool lackedSpace(const FileReport& report);
+// Opens the job's source, decodes it and encodes it under a temporary name,
+// the encoder beside the decoder when the decoder gives its image early.
+// `context`: the worker's, whose encoder may also run on another worker.
+WrittenFile writeResult(const FileJob& job, RunContext& context);
 
 // Both at once; the result appears complete or not at all.
-inline FileReport convertFile(const FileJob& job) {
-    return placeResult(writeResult(job), job.replace);
+inline FileReport convertFile(const FileJob& job, RunContext& context) {
+    return placeResult(writeResult(job, context), job.replace);
 }
 
 }  // namespace convertimg

@@ -8,16 +8,17 @@
 
 namespace convertimg {
 
-Result<Image> decodeFileAt(const std::string& path, const DecodeLimits& limits) {
+Result<Image> decodeFileAt(const std::string& path, const DecodeLimits& limits,
+                           RunContext& context) {
     auto opened = OpenedFile::open(path);
     if (!opened) {
         return opened.error();
     }
-    return decodeOpenedFile(*opened.value(), path, limits);
+    return decodeOpenedFile(*opened.value(), path, limits, context);
 }
 
 Result<Image> decodeOpenedFile(const InputFile& file, const std::string& path,
-                               const DecodeLimits& limits) {
+                               const DecodeLimits& limits, RunContext& context) {
     std::array<std::uint8_t, 32> head{};
     const std::size_t headBytes = file.readAt(0, head);
     if (auto failed = file.readError()) {
@@ -31,7 +32,7 @@ Result<Image> decodeOpenedFile(const InputFile& file, const std::string& path,
     // bad (giflib's missing screen, libtiff's unreadable header): the errno
     // that malloc left tells it apart.
     errno = 0;
-    Result<Image> image = format->decode(file, limits);
+    Result<Image> image = format->decode(file, limits, context);
     if (auto failed = file.readError()) {
         return *failed;
     }

@@ -21,11 +21,11 @@ int exifOrientation(std::span<const std::uint8_t> app1) {
     return metadata::exifOrientation(app1.subspan(sizeof kExifHeader));
 }
 
-Image orientUpright(const Image& image, int orientation) {
+Image orientUpright(const Image& image, int orientation, RunContext& context) {
     const int w = image.width;
     const int h = image.height;
     const bool swaps = orientation >= 5 && orientation <= 8;
-    Image out = uninitialisedImage(swaps ? h : w, swaps ? w : h, image.format);
+    Image out = context.uninitialisedImage(swaps ? h : w, swaps ? w : h, image.format);
     out.icc = image.icc;
     out.metadata = image.metadata;
     const auto c = static_cast<std::size_t>(image.channels());
@@ -74,10 +74,10 @@ bool attachIfUpright(Image& image, Metadata& found) {
     return true;
 }
 
-void withMetadata(Image& image, Metadata found) {
+void withMetadata(Image& image, Metadata found, RunContext& context) {
     const int orientation = metadata::exifOrientation(found.exif);
     if (orientation != 1) {
-        image = orientUpright(image, orientation);
+        image = orientUpright(image, orientation, context);
     }
     metadata::attachMetadata(image, std::move(found), orientation != 1);
 }

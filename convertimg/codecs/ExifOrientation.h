@@ -4,6 +4,7 @@
 #include <span>
 
 #include "convertimg/core/Image.h"
+#include "convertimg/core/RunContext.h"
 
 namespace convertimg::detail {
 
@@ -13,11 +14,11 @@ int exifOrientation(std::span<const std::uint8_t> app1);
 
 // The image turned as a viewer shows it for EXIF orientation 1..8
 // (5..8 swap width and height). The result is top-down and tightly packed.
-Image orientUpright(const Image& image, int orientation);
+Image orientUpright(const Image& image, int orientation, RunContext& context);
 
 // Gives a decoded image the metadata of its file, the pixels turned first as
 // its EXIF says, so that the orientation can say 1 wherever it goes.
-void withMetadata(Image& image, Metadata found);
+void withMetadata(Image& image, Metadata found, RunContext& context);
 // When `found` leaves the pixels as stored, attaches it at once (before any
 // row is decoded, so that the image may be given early) and returns true;
 // otherwise leaves it for withMetadata once every row is read.

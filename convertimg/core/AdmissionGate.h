@@ -5,21 +5,21 @@
 #include "convertimg/core/PagesAhead.h"
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/PixelBuffer.h"
+#include "convertimg/core/RunContext.h"
 
 namespace convertimg {
 
-// Holds a worker's next image at its first large block until the scheduler's
-// memory budget admits it; the image's blocks count against the budget until
-// the file is done. The decoders need not know: the block is asked for once
-// the header is checked and the size known, before any pixel is read. While a
-// worker waits here it runs other images' pieces.
-class AdmissionGate final : public PixelBuffer::Gate {
+// The gate of a worker's context (core/RunContext.h): holds its next image at
+// its first large block until the scheduler's memory budget admits it; the
+// image's blocks count against the budget until the file is done. The block
+// is asked for once the header is checked and the size known, before any
+// pixel is read.
+class AdmissionGate final : public RunContext::PixelGate {
   public:
-    explicit AdmissionGate(PieceScheduler& scheduler)
-        : scheduler_(scheduler), pages_(scheduler), previous_(PixelBuffer::setThreadGate(this)) {}
+    explicit AdmissionGate(PieceScheduler& scheduler) : scheduler_(scheduler), pages_(scheduler) {}
     AdmissionGate(const AdmissionGate&) = delete;
     AdmissionGate& operator=(const AdmissionGate&) = delete;
-    ~AdmissionGate() { PixelBuffer::setThreadGate(previous_); }
+    ~AdmissionGate() = default;
 
     // The file in hand is done and its blocks are freed.
     void fileDone() {
@@ -44,7 +44,6 @@ class AdmissionGate final : public PixelBuffer::Gate {
   private:
     PieceScheduler& scheduler_;
     PagesAhead pages_;
-    PixelBuffer::Gate* previous_;
     PieceScheduler::Admission admission_;
 };
 

@@ -13,11 +13,8 @@ namespace convertimg {
 // layout, ICC profile and metadata are final, then publishes its rows top to
 // bottom; the encoder reads them through Image::row, which waits for each.
 //
-// Only a decoder that makes its rows in order and hands no piece of its work
-// to the scheduler may give its image: after give() nothing it does may wait
-// for other work, since a worker waiting for its rows may be one it needs.
-// Likewise the encoder starts only once the image is given, never waiting for
-// a decoder that may itself wait (for memory, say).
+// Only a decoder that makes its rows in order may give its image; what it and
+// the encoder may then wait for is said in core/RunContext.h.
 class EarlyImage {
   public:
     // `whenGiven` runs on the decoder's thread as the image is given, and
@@ -44,11 +41,5 @@ class EarlyImage {
     RowsReady rows_;
     bool given_ = false;  // written before whenGiven_ runs, read after
 };
-
-// The image a decoder fills: given to `early` when there is one and the rows
-// will come top to bottom, otherwise `image` itself.
-inline Image& fillEarly(EarlyImage* early, Image& image, bool rowsInOrder) {
-    return early && rowsInOrder ? early->give(image) : image;
-}
 
 }  // namespace convertimg

@@ -17,7 +17,7 @@ namespace convertimg {
 
 namespace {
 
-// Blocks told to the thread's gate. (Huge pages were tried for the large
+// Blocks a run's memory budget counts (isLarge). (Huge pages were tried for the large
 // blocks: after other programs had freed much memory, the kernel took up to a
 // second to clear them for 24 photographs.)
 constexpr std::size_t kGatedBytes = std::size_t{1} << 20;
@@ -50,8 +50,6 @@ const pthread_key_t spareKey = [] {
     pthread_key_t key{};
     return ::pthread_key_create(&key, [](void*) { freeBlock(spare); }) == 0 ? key : ~key;
 }();
-thread_local PixelBuffer::Gate* gate = nullptr;
-thread_local bool writtenInBands = false;
 
 Block allocateBlock(std::size_t size) {
     if (size >= kSpareBytes) {
@@ -103,26 +101,10 @@ void PixelBuffer::resize(std::size_t size) {
         return;
     }
     release();
-    Gate* const told = size >= kGatedBytes ? std::exchange(gate, nullptr) : nullptr;
-    struct Restore {
-        Gate* g;
-        ~Restore() {
-            if (g) {
-                gate = g;
-            }
-        }
-    } restore{told};
-    if (told) {
-        told->beforeLargeBlock(size);
-    }
-    const bool fresh = told && spare.capacity < size;
     const Block block = allocateBlock(size);
     data_ = block.data;
     capacity_ = block.capacity;
     size_ = size;
-    if (fresh && !writtenInBands) {
-        told->freshLargeBlock(data_, size_);
-    }
 }
 
 void PixelBuffer::assign(std::size_t size, std::uint8_t value) {
@@ -146,15 +128,12 @@ void PixelBuffer::releaseThreadSpare(PieceScheduler* scheduler) {
     freeBlock(block);
 }
 
-PixelBuffer::Gate* PixelBuffer::setThreadGate(Gate* next) {
-    return std::exchange(gate, next);
+bool PixelBuffer::isLarge(std::size_t size) {
+    return size >= kGatedBytes;
 }
 
-PixelBuffer::WrittenInBands::WrittenInBands(bool inBands)
-    : previous_(std::exchange(writtenInBands, inBands)) {}
-
-PixelBuffer::WrittenInBands::~WrittenInBands() {
-    writtenInBands = previous_;
+bool PixelBuffer::threadSpareFits(std::size_t size) {
+    return spare.capacity >= size;
 }
 
 void PixelBuffer::release() {

@@ -33,34 +33,13 @@ class PixelBuffer {
     // block's pages back in pieces: one thread took 0.05 s to free 300 MB.
     static void releaseThreadSpare(PieceScheduler* scheduler = nullptr);
 
-    // Told of each large block this thread is about to take, before it is
-    // taken, so that a run can hold the thread until memory allows. Not told
-    // again for blocks taken while it is being told.
-    class Gate {
-      public:
-        virtual void beforeLargeBlock(std::size_t bytes) = 0;
-        // Then told of the block when it is a fresh one, not this thread's spare.
-        virtual void freshLargeBlock(std::uint8_t* data, std::size_t bytes) = 0;
-
-      protected:
-        ~Gate() = default;
-    };
-    // The gate of this thread, or none; returns the previous one.
-    static Gate* setThreadGate(Gate* gate);
-
-    // While one that is told so lives, the large blocks this thread takes are
-    // written by several workers at once, each mapping its own pages: the gate
-    // is not told of them as fresh, so that no worker maps them ahead.
-    class WrittenInBands {
-      public:
-        explicit WrittenInBands(bool inBands);
-        WrittenInBands(const WrittenInBands&) = delete;
-        WrittenInBands& operator=(const WrittenInBands&) = delete;
-        ~WrittenInBands();
-
-      private:
-        bool previous_;
-    };
+    // Blocks from this size on are those a run's memory budget counts
+    // (core/RunContext.h takes them).
+    static bool isLarge(std::size_t size);
+    // True when this thread's spare block would serve `size` bytes.
+    static bool threadSpareFits(std::size_t size);
+    // True when resize(size) would keep the block it has.
+    bool fits(std::size_t size) const { return data_ && size <= capacity_; }
 
     // Gives `size` bytes whose contents are undefined.
     void resize(std::size_t size);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "convertimg/core/PieceScheduler.h"
+#include "convertimg/core/RunContext.h"
 
 namespace convertimg {
 
@@ -138,28 +138,11 @@ std::vector<std::uint8_t> packedPixels(const Image& image, PixelFormat to) {
 }
 
 Image uninitialisedImage(int width, int height, PixelFormat format) {
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.format = format;
-    image.stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channelsOf(format));
-    image.pixels.resize(image.stride * static_cast<std::size_t>(height));
-    return image;
-}
-
-PixelBuffer::WrittenInBands writtenInBands(PieceScheduler* pieces) {
-    return PixelBuffer::WrittenInBands(pieces && pieces->helpersIdle());
-}
-
-Image imageForBands(int width, int height, PixelFormat format, PieceScheduler* pieces) {
-    const PixelBuffer::WrittenInBands inBands = writtenInBands(pieces);
-    return uninitialisedImage(width, height, format);
+    return RunContext::inlineOnly().uninitialisedImage(width, height, format);
 }
 
 Image blankImage(int width, int height, PixelFormat format) {
-    Image image = uninitialisedImage(width, height, format);
-    std::fill(image.pixels.begin(), image.pixels.end(), std::uint8_t{0});
-    return image;
+    return RunContext::inlineOnly().blankImage(width, height, format);
 }
 
 RowReader::RowReader(const Image& image, PixelFormat wanted)

@@ -8,8 +8,6 @@
 
 namespace convertimg {
 
-class PieceScheduler;
-
 // Converts `width` pixels from one layout to another. Alpha dropped on the way
 // is flattened onto white; gray is spread to three channels; colour goes to gray
 // by its luma. The same layout copies.
@@ -19,17 +17,11 @@ void convertRow(const std::uint8_t* source, PixelFormat from, std::uint8_t* targ
 // A top-down, tightly packed copy of `image` in layout `to`.
 std::vector<std::uint8_t> packedPixels(const Image& image, PixelFormat to);
 
-// A top-down, tightly packed image of the given size, pixels zeroed.
+// A top-down, tightly packed image of the given size, pixels zeroed, taken
+// outside any run; a decoder takes its image through its RunContext.
 Image blankImage(int width, int height, PixelFormat format);
-// The same with pixels left undefined, for a decoder that writes every one.
+// The same with pixels left undefined, for a caller that writes every one.
 Image uninitialisedImage(int width, int height, PixelFormat format);
-// The same for a decoder that writes its rows in bands on the run's workers
-// (`pieces`): when one waits for work, the bands are shared from the start,
-// and each maps its own pages as it writes; none is mapped ahead.
-Image imageForBands(int width, int height, PixelFormat format, PieceScheduler* pieces);
-// The scope in which such a decoder takes its own image's pixels.
-PixelBuffer::WrittenInBands writtenInBands(PieceScheduler* pieces);
-
 // A converter picked once per image, so that no row pays for a dispatch per pixel.
 using RowConvertFn = void (*)(const std::uint8_t* source, std::uint8_t* target, int width);
 RowConvertFn rowConverter(PixelFormat from, PixelFormat to);

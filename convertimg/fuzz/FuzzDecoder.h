@@ -33,7 +33,7 @@ inline void touchLastRow(const Result<Image>& image) {
 
 inline int decodeOnce(DecodeFn decode, const std::uint8_t* data, std::size_t size) {
     const MemoryFile file({data, size});
-    touchLastRow(decode(file, fuzzLimits()));
+    touchLastRow(decode(file, fuzzLimits(), RunContext::inlineOnly()));
     return 0;
 }
 
@@ -86,12 +86,12 @@ inline bool sameOutcome(const Result<Image>& a, const Result<Image>& b) {
 inline bool sameAloneAndShared(DecodeFn decode, const std::uint8_t* data, std::size_t size,
                                const DecodeLimits& aloneLimits = fuzzLimits()) {
     const MemoryFile file({data, size});
-    const auto alone = decode(file, aloneLimits);
+    const auto alone = decode(file, aloneLimits, RunContext::inlineOnly());
     touchLastRow(alone);
     DecodeLimits limits = aloneLimits;
-    limits.pieces = &helpers();
     limits.bandBytes = 64;
-    const auto shared = decode(file, limits);
+    RunContext sharing(&helpers());
+    const auto shared = decode(file, limits, sharing);
     touchLastRow(shared);
     return sameOutcome(alone, shared);
 }

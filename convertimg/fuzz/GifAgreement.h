@@ -15,8 +15,8 @@ namespace convertimg::fuzz {
 inline bool gifAgreesWithGiflib(const std::uint8_t* data, std::size_t size) {
     const DecodeLimits limits = fuzzLimits();
     const MemoryFile file({data, size});
-    const auto ours = decodeGif(file, limits);
-    const auto giflib = detail::decodeGifWithGiflib(file, limits);
+    const auto ours = decodeGif(file, limits, RunContext::inlineOnly());
+    const auto giflib = detail::decodeGifWithGiflib(file, limits, RunContext::inlineOnly());
     return sameOutcome(ours, giflib);
 }
 

@@ -84,14 +84,16 @@ Result<Image> writtenAndRead(const Writer& writer, const Image& image,
                              const EncodeOptions& options) {
     const TempDir dir;
     const auto path = dir.file("out" + std::string(writer.extension));
-    if (const Status written = writer.encode(image, options, path.string()); !written) {
+    if (const Status written =
+            writer.encode(image, options, path.string(), RunContext::inlineOnly());
+        !written) {
         return written.error();
     }
     const ReadFormat* reader = readerOf(path);
     if (!reader) {
         return Error{ErrorCode::NotThisFormat, "no reader picks " + path.string()};
     }
-    return reader->decode(MemoryFile(readFile(path)), DecodeLimits{});
+    return reader->decode(MemoryFile(readFile(path)), DecodeLimits{}, RunContext::inlineOnly());
 }
 
 }  // namespace convertimg::test

@@ -1,16 +1,31 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "convertimg/core/PieceScheduler.h"
-#include "convertimg/core/PixelBuffer.h"
+#include "convertimg/core/RunContext.h"
 
 namespace convertimg::test {
+
+// Spins until `done` or a few seconds have gone: a scheduler that never lets
+// the awaited thread in fails the test instead of hanging it.
+inline bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
 
 // A scheduler with `count` workers waiting in help(), as a run's workers with
 // no file left: whatever is handed to it is shared among them and the caller.
@@ -38,12 +53,12 @@ class SchedulerWithHelpers {
     std::vector<std::jthread> helpers_;
 };
 
-// The gate of the thread it lives on: notes the sizes of the large blocks
-// asked for, and of those that were fresh.
-class RecordingGate final : public PixelBuffer::Gate {
+// A context's gate that notes the sizes of the large blocks asked for, and of
+// those that were fresh.
+class RecordingGate final : public RunContext::PixelGate {
   public:
-    RecordingGate() : previous_(PixelBuffer::setThreadGate(this)) {}
-    ~RecordingGate() { PixelBuffer::setThreadGate(previous_); }
+    RecordingGate() = default;
+    ~RecordingGate() = default;
     RecordingGate(const RecordingGate&) = delete;
     RecordingGate& operator=(const RecordingGate&) = delete;
 
@@ -54,9 +69,6 @@ class RecordingGate final : public PixelBuffer::Gate {
     }
     std::vector<std::size_t> asked;
     std::vector<std::size_t> fresh;
-
-  private:
-    PixelBuffer::Gate* previous_;
 };
 
 }  // namespace convertimg::test

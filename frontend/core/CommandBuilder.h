@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "frontend/core/Form1Options.h"
+
 namespace frontend {
 
 // What the converter's command line is made of, read from the window.
@@ -11,7 +13,7 @@ struct CommandInputs {
     QString chemin;  // program folder, no trailing backslash
     QString fiecr;
     bool dither = false;
-    int quality = 80;
+    int quality = kDefaultQuality;
     bool singleMode = false;
     QString nom;  // the source as the run leaves it
     QString filec;

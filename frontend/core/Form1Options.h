@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "convertimg/core/JpegQuality.h"
+
 namespace frontend {
 
 inline constexpr const char* kSingleMode = "Option23";  // " Monoconversion"
@@ -12,7 +14,7 @@ inline constexpr const char* kDitherNo = "Option26";    // "Non"
 // Selected at every start: read Bmp, write Jpg, folder mode, no dither.
 inline constexpr std::array<const char*, 4> kDefaultOptions{"Option1", "Option17", kFolderMode,
                                                             kDitherNo};
-inline constexpr int kDefaultQuality = 80;
+inline constexpr int kDefaultQuality = convertimg::kDefaultJpegQuality;
 
 inline constexpr const char* kResultFolder = "C:\\Windows\\Temp\\Pelvar";
 inline constexpr const char* kStagingFolder = "C:\\Windows\\Temp\\Tempo";

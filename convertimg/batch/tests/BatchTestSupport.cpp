@@ -24,11 +24,11 @@ void writeBmp(const fs::path& path, int width, int height, int seed) {
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
         image.pixels[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(seed) * 31);
     }
-    ASSERT_TRUE(encodeBmp(image, EncodeOptions{}, path.string()).ok());
+    ASSERT_TRUE(encodeBmp(image, EncodeOptions{}, path.string(), RunContext::inlineOnly()).ok());
 }
 
 Image decodeFile(const fs::path& path) {
-    auto image = decodeFileAt(path.string(), DecodeLimits{});
+    auto image = decodeFileAt(path.string(), DecodeLimits{}, RunContext::inlineOnly());
     return image ? std::move(image.value()) : Image{};
 }
 

@@ -46,12 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"AsTheWindowWrites",
                  {"/jpg", "/S", "/R", "/Dither", "/Fact=80", "a/*.bmp", "out"},
                  "jpg R D 80 a/*.bmp out"},
-        LineCase{"DefaultQuality", {"/jpg", "a.bmp", "out"}, "jpg - - 75 a.bmp out"},
-        LineCase{"FormatInCapitals", {"/PNG", "a.bmp", "out"}, "png - - 75 a.bmp out"},
-        LineCase{"MixedCapitals", {"/TifLzw", "a.bmp", "out"}, "tifLZW - - 75 a.bmp out"},
+        LineCase{"DefaultQuality", {"/jpg", "a.bmp", "out"}, "jpg - - 80 a.bmp out"},
+        LineCase{"FormatInCapitals", {"/PNG", "a.bmp", "out"}, "png - - 80 a.bmp out"},
+        LineCase{"MixedCapitals", {"/TifLzw", "a.bmp", "out"}, "tifLZW - - 80 a.bmp out"},
         LineCase{"SwitchesInSmallLetters",
                  {"/tga", "/s", "/r", "/dither", "a.bmp", "out"},
-                 "tga R D 75 a.bmp out"},
+                 "tga R D 80 a.bmp out"},
         LineCase{"SwitchesInCapitals",
                  {"/GIF", "/DITHER", "/FACT=5", "a.bmp", "out"},
                  "gif - D 5 a.bmp out"},
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
             "QualityInSmallLetters", {"/jpg", "/fact=80", "a.bmp", "out"}, "jpg - - 80 a.bmp out"},
         LineCase{"QualityBounds", {"/jpg", "/Fact=0", "a.bmp", "out"}, "jpg - - 0 a.bmp out"},
         // Paths keep their capitals, and a host path is never an option.
-        LineCase{"PathsAsGiven", {"/png", "/Photos/*.BMP", "/R"}, "png - - 75 /Photos/*.BMP /R"},
+        LineCase{"PathsAsGiven", {"/png", "/Photos/*.BMP", "/R"}, "png - - 80 /Photos/*.BMP /R"},
         LineCase{"SameFormatInTwoCapitals",
                  {"/png", "/PNG", "a.bmp", "out"},
                  kBad + "format d'écriture donné deux fois : /PNG"},
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{
             "UnknownShortOption", {"/png", "-v", "a.bmp", "out"}, kBad + "option inconnue : -v"},
         LineCase{
-            "ADashInASourcesName", {"/png", "-photo.bmp", "out"}, "png - - 75 -photo.bmp out"}),
+            "ADashInASourcesName", {"/png", "-photo.bmp", "out"}, "png - - 80 -photo.bmp out"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct InfoCase {
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UsageText, SaysWhatAPersonNeedsToKnow) {
     const std::string& usage = usageText();
     for (const char* said :
-         {"DOSSIER_RÉSULTAT", "BMP GIF PNG JPEG TIFF TGA PCX", "(75 sans /Fact)",
+         {"DOSSIER_RÉSULTAT", "BMP GIF PNG JPEG TIFF TGA PCX", "(80 sans /Fact)",
           "créé s'il manque", "CONVERTIMG_PROGRESS=window|terminal|none", "CONVERTIMG_THREADS=N",
           "128 + le signal", "Exemple : ConvertImg", "man ConvertImg", "avant les deux chemins"}) {
         EXPECT_NE(usage.find(said), std::string::npos) << said;

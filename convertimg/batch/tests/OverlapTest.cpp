@@ -37,7 +37,8 @@ Image photo(int width, int height, unsigned seed) {
 }
 
 // A progressive JPEG, which libjpeg reads whole before it gives the first row.
-Status encodeProgressiveJpeg(const Image& image, const EncodeOptions&, const std::string& path) {
+Status encodeProgressiveJpeg(const Image& image, const EncodeOptions&, const std::string& path,
+                             RunContext&) {
     writeFile(path,
               progressiveJpeg(image.width, image.height, 3, [&](int y) { return image.row(y); }));
     return Ok{};
@@ -58,7 +59,8 @@ constexpr std::size_t kBandBytes = std::size_t{16} << 10;
 void writeSource(const Source& s, const fs::path& path, int width, int height, unsigned seed) {
     EncodeOptions options;
     options.jpegQuality = 90;
-    ASSERT_TRUE(s.encode(photo(width, height, seed), options, path.string()));
+    ASSERT_TRUE(
+        s.encode(photo(width, height, seed), options, path.string(), RunContext::inlineOnly()));
 }
 
 class Overlap : public ScratchFolder {
@@ -145,7 +147,7 @@ TEST_F(Overlap, ADecodeFailingHalfWayLeavesNothing) {
         bytes.resize(bytes.size() * 3 / 5);
         const fs::path cut = in / (std::string("cut.") + s.extension);
         writeFile(cut, bytes);
-        const auto alone = decodeFileAt(cut.string(), DecodeLimits{});
+        const auto alone = decodeFileAt(cut.string(), DecodeLimits{}, RunContext::inlineOnly());
         ASSERT_FALSE(alone);
         for (const char* token : {"png", "jpg"}) {
             for (const unsigned workers : {1u, 8u}) {
@@ -169,9 +171,11 @@ TEST_F(Overlap, ADecodeFailingHalfWayLeavesNothing) {
             }
         }
     }
-    EXPECT_NE(message(decodeFileAt((in / "cut.jpg").string(), DecodeLimits{}).error())
-                  .find("fichier tronqué"),
-              std::string::npos);
+    EXPECT_NE(
+        message(decodeFileAt((in / "cut.jpg").string(), DecodeLimits{}, RunContext::inlineOnly())
+                    .error())
+            .find("fichier tronqué"),
+        std::string::npos);
 }
 
 // The encoders that are most work after a decode has failed give up at their
@@ -191,7 +195,8 @@ TEST(AbandonedImage, EncodersGiveUp) {
         rows.abandon();
         image.rowsReady = &rows;
         TempDir dir;
-        const Status written = e.encode(image, EncodeOptions{}, dir.file("out").string());
+        const Status written =
+            e.encode(image, EncodeOptions{}, dir.file("out").string(), RunContext::inlineOnly());
         ASSERT_FALSE(written) << e.name;
         EXPECT_EQ(written.error().code, ErrorCode::Cancelled) << e.name;
     }
@@ -200,11 +205,12 @@ TEST(AbandonedImage, EncodersGiveUp) {
 // An encoder that asks for a stop once it has the decoder's first rows, then
 // goes on as the PNG one: both stop, and nothing is left.
 std::atomic<bool> gGivenEarly{false};
-Status stopAtFirstRows(const Image& image, const EncodeOptions& options, const std::string& path) {
+Status stopAtFirstRows(const Image& image, const EncodeOptions& options, const std::string& path,
+                       RunContext& context) {
     gGivenEarly = image.rowsReady != nullptr;
     image.row(0);
     requestStop(0);
-    return encodePng(image, options, path);
+    return encodePng(image, options, path, context);
 }
 
 TEST_F(Overlap, AStopWhileBothRunEndsCleanly) {
@@ -217,11 +223,10 @@ TEST_F(Overlap, AStopWhileBothRunEndsCleanly) {
         job.source = source.string();
         job.result = (out / "big.png").string();
         job.format = &stopping;
-        job.encode.pieces = helpers.get();
-        job.limits.pieces = helpers.get();
         job.replace = true;
         gGivenEarly = false;
-        const FileReport report = convertFile(job);
+        RunContext context(helpers.get());
+        const FileReport report = convertFile(job, context);
         withdrawStopRequest();
         EXPECT_EQ(report.outcome, Outcome::Cancelled) << s.extension << ": " << report.reason;
         EXPECT_TRUE(gGivenEarly) << s.extension;

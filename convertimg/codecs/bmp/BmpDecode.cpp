@@ -127,9 +127,9 @@ std::array<std::uint32_t, 4> masksOf(const BmpHeader& h) {
 }
 
 // The decoded image's layout: stored 24-bit rows are kept with their padding.
-// Its rows are read in bands on the run's workers when one waits (`pieces`),
-// which then map its pages as they write.
-Image allocate(const BmpHeader& h, PieceScheduler* pieces) {
+// Its rows are read in bands on the run's workers when one waits, which then
+// map its pages as they write.
+Image allocate(const BmpHeader& h, RunContext& context) {
     const bool alpha = h.bits >= 16 && h.bits != 24 && masksOf(h)[3] != 0;
     const PixelFormat format = alpha ? PixelFormat::BGRA8 : PixelFormat::BGR8;
     Image image;
@@ -139,8 +139,8 @@ Image allocate(const BmpHeader& h, PieceScheduler* pieces) {
     image.bottomUp = !h.topDown;
     image.stride = h.bits == 24 ? static_cast<std::size_t>(h.rowBytes())
                                 : static_cast<std::size_t>(image.width) * channelsOf(format);
-    const PixelBuffer::WrittenInBands inBands = writtenInBands(pieces);
-    image.pixels.resize(image.stride * static_cast<std::size_t>(image.height));  // all written
+    context.allocatePixels(image.pixels, image.stride * static_cast<std::size_t>(image.height),
+                           context.bandWriters());  // all written
     return image;
 }
 
@@ -218,28 +218,28 @@ Status readBitFieldRows(const InputFile& file, const BmpHeader& h, const BitFiel
 
 // Bands of stored rows, on the run's workers when there are any.
 Status readPixels(const InputFile& file, const BmpHeader& h, const DecodeLimits& limits,
-                  Image& image) {
+                  RunContext& context, Image& image) {
     const RowBands bands(image.height, image.stride, limits.bandBytes);
     if (h.bits == 24) {
-        return forEachBand(limits.pieces, bands, [&](std::size_t, int first, int last) {
+        return forEachBand(context.pieces(), bands, [&](std::size_t, int first, int last) {
             return readBgrRows(file, h, image, first, last);
         });
     }
     if (h.bits <= 8) {
         const detail::BmpPalette palette = detail::readBmpPalette(file, h);
-        return forEachBand(limits.pieces, bands, [&](std::size_t, int first, int last) {
+        return forEachBand(context.pieces(), bands, [&](std::size_t, int first, int last) {
             return readIndexedRows(file, h, palette, image, first, last);
         });
     }
     const BitFields fields(h);
-    return forEachBand(limits.pieces, bands, [&](std::size_t, int first, int last) {
+    return forEachBand(context.pieces(), bands, [&](std::size_t, int first, int last) {
         return readBitFieldRows(file, h, fields, image, first, last);
     });
 }
 
 }  // namespace
 
-Result<Image> decodeBmp(const InputFile& file, const DecodeLimits& limits) {
+Result<Image> decodeBmp(const InputFile& file, const DecodeLimits& limits, RunContext& context) {
     std::array<std::uint8_t, detail::kBmpHeadBytes> head{};
     auto header = detail::parseBmpHeader({head.data(), file.readAt(0, head)}, file.size());
     if (!header) {
@@ -250,10 +250,10 @@ Result<Image> decodeBmp(const InputFile& file, const DecodeLimits& limits) {
         return ok.error();
     }
     if (h.rle()) {
-        return detail::decodeBmpRle(file, h);
+        return detail::decodeBmpRle(file, h, context);
     }
-    Image image = allocate(h, limits.pieces);
-    if (auto read = readPixels(file, h, limits, image); !read) {
+    Image image = allocate(h, context);
+    if (auto read = readPixels(file, h, limits, context, image); !read) {
         return read.error();
     }
     return image;

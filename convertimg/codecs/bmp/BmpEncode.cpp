@@ -39,7 +39,8 @@ class BmpRowCoder final : public detail::RowCoder {
 
 }  // namespace
 
-Status encodeBmp(const Image& image, const EncodeOptions& options, const std::string& path) {
+Status encodeBmp(const Image& image, const EncodeOptions& /*options*/, const std::string& path,
+                 RunContext& context) {
     if (image.width <= 0 || image.height <= 0) {
         return fail(ErrorCode::Corrupt, "image vide");
     }
@@ -75,7 +76,7 @@ Status encodeBmp(const Image& image, const EncodeOptions& options, const std::st
         const auto bytes = static_cast<std::size_t>(rowBytes);
         const auto makeCoder = [&] { return std::make_unique<BmpRowCoder>(image, bytes); };
         if (Status written =
-                detail::encodeBands(image, {bytes, bytes}, options.pieces, out, makeCoder);
+                detail::encodeBands(image, {bytes, bytes}, context.pieces(), out, makeCoder);
             !written) {
             return written;
         }

@@ -122,7 +122,7 @@ Result<std::uint64_t> walk(std::span<const std::uint8_t> d, const BmpHeader& h,
 
 }  // namespace
 
-Result<Image> decodeBmpRle(const InputFile& file, const BmpHeader& h) {
+Result<Image> decodeBmpRle(const InputFile& file, const BmpHeader& h, RunContext& context) {
     // Run-length files are small beside their image: read whole.
     std::vector<std::uint8_t> data(static_cast<std::size_t>(file.size() - h.dataOffset));
     data.resize(file.readAt(h.dataOffset, data));
@@ -135,8 +135,8 @@ Result<Image> decodeBmpRle(const InputFile& file, const BmpHeader& h) {
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
     const bool whole = drawn.value() == static_cast<std::uint64_t>(width) * height;
-    Image image = whole ? uninitialisedImage(width, height, PixelFormat::BGR8)
-                        : blankImage(width, height, PixelFormat::BGRA8);
+    Image image = whole ? context.uninitialisedImage(width, height, PixelFormat::BGR8)
+                        : context.blankImage(width, height, PixelFormat::BGRA8);
     image.bottomUp = true;
     const std::size_t channels = static_cast<std::size_t>(image.channels());
     // The first walk checked the same data: this one cannot fail.

@@ -9,6 +9,6 @@ namespace convertimg::detail {
 // the data leaves out (moved over by a delta, after an early end of line or of
 // picture) come out transparent, as most readers draw them; the image is BGRA
 // then, BGR when every pixel is drawn.
-Result<Image> decodeBmpRle(const InputFile& file, const BmpHeader& h);
+Result<Image> decodeBmpRle(const InputFile& file, const BmpHeader& h, RunContext& context);
 
 }  // namespace convertimg::detail

@@ -241,10 +241,10 @@ Palette paletteOf(const FirstFrame& frame) {
     return palette;
 }
 
-Result<Image> withoutAlpha(const Image& image, PieceScheduler* scheduler) {
-    Image rgb = uninitialisedImage(image.width, image.height, PixelFormat::RGB8);
+Result<Image> withoutAlpha(const Image& image, RunContext& context) {
+    Image rgb = context.uninitialisedImage(image.width, image.height, PixelFormat::RGB8);
     const RowBands bands(image.height, static_cast<std::size_t>(image.width), kBandPixels);
-    const bool complete = runPieces(scheduler, bands.count(), [&](std::size_t k) {
+    const bool complete = runPieces(context.pieces(), bands.count(), [&](std::size_t k) {
         for (int y = bands.first(k); y < bands.last(k); ++y) {
             convertRow(image.row(y), image.format, rgb.row(y), rgb.format, image.width);
         }
@@ -328,15 +328,16 @@ bool colourInPlace(Image& image, const std::uint8_t* indices, const Palette& pal
 // coloured in bands by the run's workers. Empty when giflib must read it.
 std::optional<Result<Image>> readPlainFrame(const InputFile& file, StreamReader& input,
                                             const GifFileType* gif, const FirstFrame& frame,
-                                            PieceScheduler* scheduler) {
+                                            RunContext& context) {
+    PieceScheduler* const scheduler = context.pieces();
     // giflib has taken the LZW code size, the byte before the data blocks.
     std::uint8_t codeSize = 0;
     if (input.position() == 0 || !file.readExactly(input.position() - 1, {&codeSize, 1})) {
         return std::nullopt;
     }
     const bool opaque = frame.transparent == NO_TRANSPARENT_COLOR;
-    Image image = uninitialisedImage(frame.width, frame.height,
-                                     opaque ? PixelFormat::RGB8 : PixelFormat::RGBA8);
+    Image image = context.uninitialisedImage(frame.width, frame.height,
+                                             opaque ? PixelFormat::RGB8 : PixelFormat::RGBA8);
     const std::size_t pixels =
         static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
     // An interlaced frame's rows come in another order: its indices get a
@@ -344,7 +345,7 @@ std::optional<Result<Image>> readPlainFrame(const InputFile& file, StreamReader&
     const bool interlaced = gif->Image.Interlace;
     PixelBuffer apart;
     if (interlaced) {
-        apart.resize(pixels);
+        context.allocatePixels(apart, pixels);
     }
     const std::span<std::uint8_t> indices =
         interlaced ? std::span(apart.data(), pixels)
@@ -388,14 +389,15 @@ std::optional<Result<Image>> readPlainFrame(const InputFile& file, StreamReader&
     const bool usedTransparency =
         frame.transparent >= 0 && used[static_cast<std::size_t>(frame.transparent)];
     if (!opaque && !usedTransparency) {
-        return withoutAlpha(image, scheduler);
+        return withoutAlpha(image, context);
     }
     return Result<Image>(std::move(image));
 }
 
 // ownLzw: a frame that is the screen is read by our LZW decoder, unless it
 // finds the stream unusual; giflib reads the rest.
-Result<Image> readGif(const InputFile& file, const DecodeLimits& limits, bool ownLzw) {
+Result<Image> readGif(const InputFile& file, const DecodeLimits& limits, RunContext& context,
+                      bool ownLzw) {
     std::uint8_t signature[6] = {};
     if (!file.readExactly(0, signature) || std::memcmp(signature, "GIF", 3) != 0) {
         return fail(ErrorCode::NotThisFormat, "signature GIF absente");
@@ -417,7 +419,7 @@ Result<Image> readGif(const InputFile& file, const DecodeLimits& limits, bool ow
         return ok.error();
     }
     if (frame.none) {
-        return blankImage(sw, sh, PixelFormat::RGBA8);
+        return context.blankImage(sw, sh, PixelFormat::RGBA8);
     }
     if (frame.width > 0 && frame.height > 0) {
         if (auto ok = checkCompressedSize(frame.width, frame.height, file.size(), kMaxPixelsPerByte,
@@ -427,10 +429,10 @@ Result<Image> readGif(const InputFile& file, const DecodeLimits& limits, bool ow
         }
     }
     if (ownLzw && fillsScreen(gif.get(), frame)) {
-        if (auto read = readPlainFrame(file, input, gif.get(), frame, limits.pieces)) {
+        if (auto read = readPlainFrame(file, input, gif.get(), frame, context)) {
             return std::move(*read);
         }
-        return readGif(file, limits, false);
+        return readGif(file, limits, context, false);
     }
 
     // A frame that covers the screen with no transparent index is drawn as RGB
@@ -438,22 +440,22 @@ Result<Image> readGif(const InputFile& file, const DecodeLimits& limits, bool ow
     // Otherwise the screen starts transparent.
     const bool covers = coversScreen(gif.get(), frame);
     const bool opaque = covers && frame.transparent == NO_TRANSPARENT_COLOR;
-    Image image = opaque ? uninitialisedImage(sw, sh, PixelFormat::RGB8)
-                         : blankImage(sw, sh, PixelFormat::RGBA8);
+    Image image = opaque ? context.uninitialisedImage(sw, sh, PixelFormat::RGB8)
+                         : context.blankImage(sw, sh, PixelFormat::RGBA8);
     bool usedTransparency = false;
     if (auto ok = drawFrame(gif.get(), frame, image, usedTransparency); !ok) {
         return ok.error();
     }
     if (!opaque && covers && !usedTransparency) {
-        return withoutAlpha(image, limits.pieces);
+        return withoutAlpha(image, context);
     }
     return image;
 }
 
 }  // namespace
 
-Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits) {
-    return readGif(file, limits, true);
+Result<Image> decodeGif(const InputFile& file, const DecodeLimits& limits, RunContext& context) {
+    return readGif(file, limits, context, true);
 }
 
 std::vector<int> detail::inPlaceRuns(int height, int channels) {
@@ -471,8 +473,9 @@ std::vector<int> detail::inPlaceRuns(int height, int channels) {
     return ends;
 }
 
-Result<Image> detail::decodeGifWithGiflib(const InputFile& file, const DecodeLimits& limits) {
-    return readGif(file, limits, false);
+Result<Image> detail::decodeGifWithGiflib(const InputFile& file, const DecodeLimits& limits,
+                                          RunContext& context) {
+    return readGif(file, limits, context, false);
 }
 
 }  // namespace convertimg

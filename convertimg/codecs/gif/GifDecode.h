@@ -8,7 +8,8 @@ namespace convertimg::detail {
 
 // A GIF read by giflib alone, our LZW decoder left out: the reading that
 // decodeGif must give, for the tests and the fuzzer that compare the two.
-Result<Image> decodeGifWithGiflib(const InputFile& file, const DecodeLimits& limits);
+Result<Image> decodeGifWithGiflib(const InputFile& file, const DecodeLimits& limits,
+                                  RunContext& context);
 
 // A frame's indices, a byte a pixel in row order, lie at the end of the block
 // of its pixels (`channels` bytes each) until they are turned into colours.

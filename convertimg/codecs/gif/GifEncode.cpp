@@ -366,7 +366,8 @@ Status writeBands(detail::GifWriter& writer, const Image& image, const Mapping& 
 
 }  // namespace
 
-Status encodeGif(const Image& image, const EncodeOptions& options, const std::string& path) {
+Status encodeGif(const Image& image, const EncodeOptions& options, const std::string& path,
+                 RunContext& context) {
     const int width = image.width, height = image.height;
     if (width <= 0 || height <= 0) {
         return fail(ErrorCode::Unsupported, "dimensions impossibles en GIF (" +
@@ -384,7 +385,7 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
         if (!writer) {
             return writer.error();
         }
-        return writeBands(writer.value(), image, Mapping{.exact = &*exact}, options.pieces);
+        return writeBands(writer.value(), image, Mapping{.exact = &*exact}, context.pieces());
     }
 
     Result<Palette> found = quantized(image);
@@ -397,7 +398,7 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
     };
     if (Status refined =
             detail::refinePalette(rowsFor, width, height, palette.rgb, palette.seeThrough,
-                                  kRefinePasses, kRefineStep, options.pieces);
+                                  kRefinePasses, kRefineStep, context.pieces());
         !refined) {
         return refined;
     }
@@ -409,7 +410,7 @@ Status encodeGif(const Image& image, const EncodeOptions& options, const std::st
     detail::PaletteCells cells(palette.rgb, palette.seeThrough);
     return writeBands(writer.value(), image,
                       Mapping{.palette = &palette, .cells = &cells, .dither = options.dither},
-                      options.pieces);
+                      context.pieces());
 }
 
 }  // namespace convertimg

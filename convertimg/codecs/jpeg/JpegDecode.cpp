@@ -74,7 +74,7 @@ Metadata metadataOf(const jpeg_decompress_struct& cinfo) {
 
 }  // namespace
 
-Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
+Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits, RunContext& context) {
     std::uint8_t head[3] = {};
     if (!file.readExactly(0, head) || head[0] != 0xFF || head[1] != 0xD8) {
         return fail(ErrorCode::NotThisFormat, "signature JPEG absente");
@@ -122,14 +122,12 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
     std::unique_ptr<JOCTET, FreeDeleter> icc(iccData);
 
     const PixelFormat format = gray ? PixelFormat::Gray8 : PixelFormat::RGB8;
-    const JDIMENSION bandRows =
-        detail::sharedBandRows(d, std::size_t{cinfo->image_width} * channelsOf(format), limits);
+    const JDIMENSION bandRows = detail::sharedBandRows(
+        d, std::size_t{cinfo->image_width} * channelsOf(format), limits, context);
     // Every row is written, or the file is refused.
-    Image built = [&] {
-        const PixelBuffer::WrittenInBands inBands(bandRows != 0);
-        return uninitialisedImage(static_cast<int>(cinfo->image_width),
-                                  static_cast<int>(cinfo->image_height), format);
-    }();
+    Image built = context.uninitialisedImage(
+        static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height), format,
+        bandRows != 0 ? RunContext::Writers::Bands : RunContext::Writers::One);
     if (icc) {
         attachIccProfile(built, {iccData, iccSize});
     }
@@ -141,17 +139,17 @@ Result<Image> decodeJpeg(const InputFile& file, const DecodeLimits& limits) {
     if (!guarded(d.bridge, [&] { jpeg_start_decompress(cinfo); })) {
         return detail::rowsFailure(d.bridge);
     }
-    Image& image = fillEarly(limits.early, built, upright);
-    EarlyImage* early = upright ? limits.early : nullptr;
+    Image& image = context.fillEarly(built, upright);
+    EarlyImage* early = upright ? context.early() : nullptr;
     const detail::JpegRowKind kind{.cmyk = cmyk, .inverted = inverted};
     const Status read = bandRows != 0
-                            ? detail::readRowsShared(d, file, kind, image, early, limits, bandRows)
+                            ? detail::readRowsShared(d, file, kind, image, early, context, bandRows)
                             : detail::readRowsAlone(d, kind, image, early);
     if (!read) {
         return read.error();
     }
     if (!upright) {
-        detail::withMetadata(image, std::move(found));
+        detail::withMetadata(image, std::move(found), context);
     }
     return built;  // empty when given early
 }

@@ -251,7 +251,8 @@ void install(j_compress_ptr cinfo, JHUFF_TBL*& slot, const detail::HuffmanTable&
 
 }  // namespace
 
-Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::string& path) {
+Status encodeJpeg(const Image& image, const EncodeOptions& options, const std::string& path,
+                  RunContext& /*context*/) {
     if (image.width <= 0 || image.height <= 0) {
         return fail(ErrorCode::Unsupported, "dimensions impossibles en JPEG (" +
                                                 std::to_string(image.width) + " x " +

@@ -232,21 +232,23 @@ Status readRowsAlone(Decompressor& d, const JpegRowKind& kind, Image& image, Ear
     return Ok{};
 }
 
-JDIMENSION sharedBandRows(Decompressor& d, std::size_t rowBytes, const DecodeLimits& limits) {
-    if (!limits.pieces || jpeg_has_multiple_scans(&d.cinfo)) {
+JDIMENSION sharedBandRows(Decompressor& d, std::size_t rowBytes, const DecodeLimits& limits,
+                          const RunContext& context) {
+    if (!context.pieces() || jpeg_has_multiple_scans(&d.cinfo)) {
         return 0;
     }
     const std::uint64_t bytes = std::uint64_t{rowBytes} * d.cinfo.image_height;
     const JDIMENSION bandRows = bandRowsOf(d, rowBytes, limits);
     const bool worth = bytes >= kSharedFromPieces * limits.bandBytes &&
-                       bandRows < d.cinfo.image_height && limits.pieces->helpersIdle();
+                       bandRows < d.cinfo.image_height && context.pieces()->helpersIdle();
     return worth ? bandRows : 0;
 }
 
 Status readRowsShared(Decompressor& d, const InputFile& file, const JpegRowKind& kind, Image& image,
-                      EarlyImage* early, const DecodeLimits& limits, JDIMENSION bandRows) {
+                      EarlyImage* early, RunContext& context, JDIMENSION bandRows) {
     SharedRows shared(d, file, kind, image, early, bandRows);
-    const bool ran = runPieces(limits.pieces, kBandDecoders, [&](std::size_t k) { shared.run(k); });
+    const bool ran =
+        runPieces(context.pieces(), kBandDecoders, [&](std::size_t k) { shared.run(k); });
     return shared.outcome(ran);
 }
 

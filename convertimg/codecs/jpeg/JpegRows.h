@@ -24,13 +24,14 @@ Status readRowsAlone(Decompressor& d, const JpegRowKind& kind, Image& image, Ear
 // decoder reads the entropy-coded data up to its band, which costs about a
 // third of decoding it), large, with a worker free to help. `rowBytes`: of the
 // image's rows.
-JDIMENSION sharedBandRows(Decompressor& d, std::size_t rowBytes, const DecodeLimits& limits);
+JDIMENSION sharedBandRows(Decompressor& d, std::size_t rowBytes, const DecodeLimits& limits,
+                          const RunContext& context);
 
 // readRowsAlone, the rows decoded in bands of `bandRows` by the calling thread
 // and by free workers, each through a decompressor of its own over `file`
 // that skips to the bands it claims: the same pixels, and the same error for
 // a damaged file.
 Status readRowsShared(Decompressor& d, const InputFile& file, const JpegRowKind& kind, Image& image,
-                      EarlyImage* early, const DecodeLimits& limits, JDIMENSION bandRows);
+                      EarlyImage* early, RunContext& context, JDIMENSION bandRows);
 
 }  // namespace convertimg::detail

@@ -229,7 +229,8 @@ struct LineSeek {
 // finds the lines missing then.)
 Result<std::vector<LineSeek>> bandSeeks(const InputFile& file, const PcxHeader& h,
                                         std::uint64_t dataEnd, const RowBands& bands, int firstRow,
-                                        const LineStart& from, const DecodeLimits& limits) {
+                                        const LineStart& from, const DecodeLimits& limits,
+                                        RunContext& context) {
     const std::uint64_t lineBytes = h.lineBytes();
     const std::uint64_t base = lineBytes * static_cast<std::uint64_t>(firstRow);
     std::vector<LineSeek> seeks(bands.count(), LineSeek{from, base, 0});
@@ -251,7 +252,7 @@ Result<std::vector<LineSeek>> bandSeeks(const InputFile& file, const PcxHeader& 
     // Groups of chunks as one piece of work each.
     const RowBands groups(static_cast<int>(chunks), chunkBytes, 8 * chunkBytes);
     const Status counted =
-        forEachBand(limits.pieces, groups, [&](std::size_t, int first, int last) {
+        forEachBand(context.pieces(), groups, [&](std::size_t, int first, int last) {
             std::vector<std::uint8_t> chunk(chunkBytes);
             for (int c = first; c < last; ++c) {
                 const std::uint64_t offset = chunkAt(static_cast<std::size_t>(c));
@@ -449,7 +450,8 @@ Status finish(const LineUnpacker& unpacker) {
 // to share them (finding run-length bands costs a pass of its own), then the
 // bands left on every free worker. Raw lines are shared from the first band.
 Status readAllLines(const InputFile& file, const PcxHeader& h, std::uint64_t dataEnd,
-                    const RowMaker& maker, Image& image, const DecodeLimits& limits) {
+                    const RowMaker& maker, Image& image, const DecodeLimits& limits,
+                    RunContext& context) {
     const bool encoded = h.encoding == 1;
     const auto lineBytes = static_cast<std::size_t>(h.lineBytes());
     const RowBands bands(image.height, image.stride, limits.bandBytes);
@@ -457,7 +459,8 @@ Status readAllLines(const InputFile& file, const PcxHeader& h, std::uint64_t dat
     std::vector<std::uint8_t> planes(lineBytes);
     std::size_t k = 0;
     for (; k < bands.count(); ++k) {
-        if (limits.pieces && bands.count() - k >= 2 && (!encoded || limits.pieces->helpersIdle())) {
+        if (context.pieces() && bands.count() - k >= 2 &&
+            (!encoded || context.pieces()->helpersIdle())) {
             break;
         }
         if (Status read = readLines(unpacker, planes, maker, image, bands.first(k), bands.last(k));
@@ -470,11 +473,11 @@ Status readAllLines(const InputFile& file, const PcxHeader& h, std::uint64_t dat
     }
     const int done = bands.first(k);
     const RowBands rest(image.height - done, image.stride, limits.bandBytes);
-    const auto seeks = bandSeeks(file, h, dataEnd, rest, done, unpacker.where(), limits);
+    const auto seeks = bandSeeks(file, h, dataEnd, rest, done, unpacker.where(), limits, context);
     if (!seeks) {
         return seeks.error();
     }
-    return forEachBand(limits.pieces, rest, [&](std::size_t j, int first, int last) -> Status {
+    return forEachBand(context.pieces(), rest, [&](std::size_t j, int first, int last) -> Status {
         LineUnpacker band(file, seekLine(file, h, dataEnd, seeks.value()[j]), dataEnd, encoded);
         std::vector<std::uint8_t> bandPlanes(lineBytes);
         Status read = readLines(band, bandPlanes, maker, image, done + first, done + last);
@@ -487,7 +490,7 @@ Status readAllLines(const InputFile& file, const PcxHeader& h, std::uint64_t dat
 
 }  // namespace
 
-Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits) {
+Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits, RunContext& context) {
     std::array<std::uint8_t, kHeaderBytes> headBytes{};
     const std::span<const std::uint8_t> head(headBytes.data(), file.readAt(0, headBytes));
     auto header = readHeader(head);
@@ -507,9 +510,9 @@ Result<Image> decodePcx(const InputFile& file, const DecodeLimits& limits) {
     const PixelFormat format = planar && h.planes == 4 ? PixelFormat::RGBA8 : PixelFormat::RGB8;
     // Every row gets written.
     Image image =
-        imageForBands(static_cast<int>(h.width), static_cast<int>(h.height), format, limits.pieces);
+        context.imageForBands(static_cast<int>(h.width), static_cast<int>(h.height), format);
     const RowMaker maker(h, indexed256 ? vga : headerPalette(head, h));
-    const Status read = readAllLines(file, h, dataEnd, maker, image, limits);
+    const Status read = readAllLines(file, h, dataEnd, maker, image, limits, context);
     if (!read) {
         return read.error();
     }

@@ -51,7 +51,8 @@ class PcxRowCoder final : public detail::RowCoder {
 
 }  // namespace
 
-Status encodePcx(const Image& image, const EncodeOptions& options, const std::string& path) {
+Status encodePcx(const Image& image, const EncodeOptions& /*options*/, const std::string& path,
+                 RunContext& context) {
     if (image.width <= 0 || image.height <= 0) {
         return fail(ErrorCode::Corrupt, "image vide");
     }
@@ -91,7 +92,7 @@ Status encodePcx(const Image& image, const EncodeOptions& options, const std::st
     const auto makeCoder = [&] {
         return std::make_unique<PcxRowCoder>(image, layout, bytesPerLine);
     };
-    if (Status written = detail::encodeBands(image, bandRows, options.pieces, out, makeCoder);
+    if (Status written = detail::encodeBands(image, bandRows, context.pieces(), out, makeCoder);
         !written) {
         return written;
     }

@@ -96,16 +96,17 @@ void narrowGray(const std::uint8_t* rgba, std::uint8_t* out, int width, int chan
 
 }  // namespace
 
-Result<Image> decodePng(const InputFile& file, const DecodeLimits& limits) {
-    if (auto plain = detail::decodePlainPng(file, limits)) {
+Result<Image> decodePng(const InputFile& file, const DecodeLimits& limits, RunContext& context) {
+    if (auto plain = detail::decodePlainPng(file, limits, context)) {
         return std::move(*plain);
     }
-    return detail::decodePngStreamed(file, limits);
+    return detail::decodePngStreamed(file, limits, context);
 }
 
 namespace detail {
 
-Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limits) {
+Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limits,
+                                RunContext& context) {
     Context ctx(spng_ctx_new(0));
     if (!ctx) {
         return fail(ErrorCode::OutOfMemory, "contexte PNG");
@@ -146,7 +147,7 @@ Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limit
     const bool widened = layout.spngFormat == SPNG_FMT_RGBA8 && layout.format != PixelFormat::RGBA8;
     const std::size_t decodedRow = size / static_cast<std::size_t>(h);
     // Every row is written, or the file is refused.
-    Image image = uninitialisedImage(w, h, layout.format);
+    Image image = context.uninitialisedImage(w, h, layout.format);
 
     if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
         // Passes scatter pixels over the whole image: decoded at once.
@@ -193,7 +194,7 @@ Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limit
         attachIccProfile(image,
                          {reinterpret_cast<const std::uint8_t*>(iccp.profile), iccp.profile_len});
     }
-    withMetadata(image, pngMetadata(ctx.get()));
+    withMetadata(image, pngMetadata(ctx.get()), context);
     return image;
 }
 

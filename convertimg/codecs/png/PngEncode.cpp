@@ -170,8 +170,9 @@ namespace convertimg {
 // Level 3: a percent larger than level 4 for a sixth less time (bench/results.md).
 constexpr int kPngLevel = 3;
 
-Status encodePng(const Image& image, const EncodeOptions& options, const std::string& path) {
-    return detail::writePng(image, path, kPngLevel, options.pieces);
+Status encodePng(const Image& image, const EncodeOptions& /*options*/, const std::string& path,
+                 RunContext& context) {
+    return detail::writePng(image, path, kPngLevel, context.pieces());
 }
 
 }  // namespace convertimg

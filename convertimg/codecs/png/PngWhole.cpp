@@ -108,7 +108,8 @@ bool plainText(const std::vector<std::uint8_t>& data) {
 
 }  // namespace
 
-std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeLimits& limits) {
+std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeLimits& limits,
+                                            RunContext& context) {
     std::uint8_t head[33];
     if (!file.readExactly(0, head) || !std::equal(kSignature.begin(), kSignature.end(), head)) {
         return std::nullopt;
@@ -219,7 +220,7 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
     image.height = static_cast<int>(height);
     image.format = format;
     image.stride = rowBytes;
-    image.pixels.resize(filtered);  // filled by the inflate, then unfiltered in place
+    context.allocatePixels(image.pixels, filtered);  // filled by the inflate, then unfiltered
 
     {
         std::vector<std::uint8_t> stream(dataBytes);
@@ -255,8 +256,8 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
     // encoder may have the image meanwhile; otherwise the rows are turned at the end.
     Metadata found = metadata.take();
     const bool upright = attachIfUpright(image, found);
-    Image& target = fillEarly(limits.early, image, upright);
-    EarlyImage* early = upright ? limits.early : nullptr;
+    Image& target = context.fillEarly(image, upright);
+    EarlyImage* early = upright ? context.early() : nullptr;
     for (int y = 0; y < target.height; y += kRowsPerStep) {
         if (stopRequested()) {
             return stoppedError();
@@ -276,7 +277,7 @@ std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeL
         early->publish(target.height);
     }
     if (!upright) {
-        withMetadata(target, std::move(found));
+        withMetadata(target, std::move(found), context);
     }
     return Result<Image>(std::move(image));  // empty when given early
 }

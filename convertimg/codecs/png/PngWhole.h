@@ -15,9 +15,11 @@ namespace convertimg::detail {
 // any other file, and for any doubt about this one (a bad checksum, a stream
 // that ends early or goes on, an unknown filter): libspng then reads it and
 // decides.
-std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeLimits& limits);
+std::optional<Result<Image>> decodePlainPng(const InputFile& file, const DecodeLimits& limits,
+                                            RunContext& context);
 
 // Any PNG through libspng, row by row into the image.
-Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limits);
+Result<Image> decodePngStreamed(const InputFile& file, const DecodeLimits& limits,
+                                RunContext& context);
 
 }  // namespace convertimg::detail

@@ -41,7 +41,7 @@ class BadFiles : public ::testing::TestWithParam<BadFile> {};
 TEST_P(BadFiles, AreRefusedWithTheirReason) {
     const BadFile& bad = GetParam();
     const auto bytes = test::readFile(test::testdata(bad.name));
-    Result<Image> image = bad.decode(MemoryFile(bytes), DecodeLimits{});
+    Result<Image> image = bad.decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().code, bad.code) << message(image.error());
     EXPECT_FALSE(image.error().detail.empty());
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFiles, ::testing::ValuesIn(kBadFiles),
 // header, before gigabytes are set aside for one tile.
 TEST(BadTiff, TilesFarLargerThanThePictureAreRefusedUnread) {
     const auto bytes = test::readFile(test::testdata("bad/tiff-tiles-larger-than-picture.tif"));
-    Result<Image> image = decodeTiff(MemoryFile(bytes), DecodeLimits{});
+    Result<Image> image = decodeTiff(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().detail, "tuiles TIFF démesurées pour l'image");
 }
@@ -70,16 +70,16 @@ TEST_P(PixelLimit, RefusesOneMoreThanAllowed) {
     const test::Writer& w = GetParam();
     test::TempDir dir;
     const auto path = dir.file("a" + std::string(w.extension));
-    ASSERT_TRUE(
-        w.encode(test::makePattern(16, 16, PixelFormat::RGB8), EncodeOptions{}, path.string()));
+    ASSERT_TRUE(w.encode(test::makePattern(16, 16, PixelFormat::RGB8), EncodeOptions{},
+                         path.string(), RunContext::inlineOnly()));
     const ReadFormat* reader = test::readerOf(path);
     ASSERT_NE(reader, nullptr);
     const auto bytes = test::readFile(path);
     DecodeLimits limits;
     limits.maxPixels = 16 * 16;
-    EXPECT_TRUE(reader->decode(MemoryFile(bytes), limits));
+    EXPECT_TRUE(reader->decode(MemoryFile(bytes), limits, RunContext::inlineOnly()));
     limits.maxPixels = 16 * 16 - 1;
-    Result<Image> refused = reader->decode(MemoryFile(bytes), limits);
+    Result<Image> refused = reader->decode(MemoryFile(bytes), limits, RunContext::inlineOnly());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::TooLarge);
 }
@@ -92,18 +92,19 @@ TEST_P(PixelLimit, EveryTruncationIsRefused) {
     test::TempDir dir;
     const auto path = dir.file("b" + std::string(w.extension));
     constexpr int kWidth = 9;
-    ASSERT_TRUE(
-        w.encode(test::makePattern(kWidth, 7, PixelFormat::RGBA8), EncodeOptions{}, path.string()));
+    ASSERT_TRUE(w.encode(test::makePattern(kWidth, 7, PixelFormat::RGBA8), EncodeOptions{},
+                         path.string(), RunContext::inlineOnly()));
     const ReadFormat* reader = test::readerOf(path);
     ASSERT_NE(reader, nullptr);
     const auto bytes = test::readFile(path);
     for (std::size_t n = 0; n + w.facts->unreadTail(kWidth) < bytes.size(); ++n) {
         const std::span<const std::uint8_t> held(bytes.data(), n);
-        EXPECT_FALSE(reader->decode(MemoryFile(held), DecodeLimits{}))
+        EXPECT_FALSE(reader->decode(MemoryFile(held), DecodeLimits{}, RunContext::inlineOnly()))
             << n << " of " << bytes.size() << " bytes decoded";
         // Shrunk while read, its size still saying more: decoders read as they
         // go and must not trust the size alone.
-        EXPECT_FALSE(reader->decode(test::ShrunkFile(held, bytes.size()), DecodeLimits{}))
+        EXPECT_FALSE(reader->decode(test::ShrunkFile(held, bytes.size()), DecodeLimits{},
+                                    RunContext::inlineOnly()))
             << n << " of " << bytes.size() << " bytes of a shrunk file decoded";
     }
 }

@@ -425,7 +425,7 @@ class DecodeVariant : public ::testing::TestWithParam<Variant> {};
 TEST_P(DecodeVariant, GivesTheFilesPixels) {
     const Variant& v = GetParam();
     const Bytes file = v.file();
-    auto image = v.decode(MemoryFile(file.data), DecodeLimits{});
+    auto image = v.decode(MemoryFile(file.data), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(image.ok()) << message(image.error());
     EXPECT_EQ(image.value().width, 3);
     EXPECT_EQ(image.value().height, 2);
@@ -439,7 +439,7 @@ TEST_P(DecodeVariant, RefusesEveryCutOfTheFileWithoutReadingPastIt) {
     for (std::size_t size = 0; size < file.data.size(); ++size) {
         const std::vector<std::uint8_t> cut(file.data.begin(),
                                             file.data.begin() + static_cast<std::ptrdiff_t>(size));
-        auto image = GetParam().decode(MemoryFile(cut), DecodeLimits{});
+        auto image = GetParam().decode(MemoryFile(cut), DecodeLimits{}, RunContext::inlineOnly());
         if (size < 18) {
             EXPECT_FALSE(image.ok()) << "prefix of " << size << " bytes";
         }
@@ -546,7 +546,7 @@ class RefusedVariant : public ::testing::TestWithParam<Refused> {};
 TEST_P(RefusedVariant, IsRefusedWithItsReason) {
     const Refused& r = GetParam();
     const Bytes file = r.file();
-    auto image = r.decode(MemoryFile(file.data), DecodeLimits{});
+    auto image = r.decode(MemoryFile(file.data), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_FALSE(image.ok());
     EXPECT_EQ(image.error().code, r.code) << message(image.error());
     EXPECT_EQ(image.error().detail, r.detail);

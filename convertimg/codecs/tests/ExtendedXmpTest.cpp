@@ -73,7 +73,8 @@ std::string noise(std::size_t size, unsigned seed) {
 // properties too large for the main packet, the others small.
 std::filesystem::path makeSource(const test::TempDir& dir) {
     auto path = dir.file("source.jpg");
-    EXPECT_TRUE(encodeJpeg(test::makePattern(20, 12, PixelFormat::RGB8), {}, path.string()));
+    EXPECT_TRUE(encodeJpeg(test::makePattern(20, 12, PixelFormat::RGB8), {}, path.string(),
+                           RunContext::inlineOnly()));
     const auto write = [&](const char* name, const std::string& text) {
         std::ofstream(dir.file(name)) << text;
         return dir.file(name).string();
@@ -190,12 +191,12 @@ TEST(ExtendedXmp, EveryPropertyReadsTheSameInEveryResult) {
     ASSERT_EQ(before.xmp.at("XMP-photoshop:Instructions").size(), 40'000u);
 
     const Bytes bytes = test::readFile(source);
-    auto decoded = decodeJpeg(MemoryFile(bytes), {});
+    auto decoded = decodeJpeg(MemoryFile(bytes), {}, RunContext::inlineOnly());
     ASSERT_TRUE(decoded) << message(decoded.error());
     for (const Result& to : kResults) {
         SCOPED_TRACE(to.name);
         const auto result = dir.file(std::string("result-") + to.name + to.extension);
-        ASSERT_TRUE(to.encode(decoded.value(), {}, result.string()));
+        ASSERT_TRUE(to.encode(decoded.value(), {}, result.string(), RunContext::inlineOnly()));
         const Reading got = readXmp(result);
         EXPECT_EQ(got.warnings, std::vector<std::string>{});
         EXPECT_EQ(withoutReference(got.xmp), withoutReference(before.xmp));
@@ -208,10 +209,10 @@ TEST(ExtendedXmp, EveryPropertyReadsTheSameInEveryResult) {
 
         // And back from the whole packet into a JPEG.
         const Bytes written = test::readFile(result);
-        auto again = to.decode(MemoryFile(written), {});
+        auto again = to.decode(MemoryFile(written), {}, RunContext::inlineOnly());
         ASSERT_TRUE(again) << message(again.error());
         const auto back = dir.file(std::string("back-from-") + to.name + ".jpg");
-        ASSERT_TRUE(encodeJpeg(again.value(), {}, back.string()));
+        ASSERT_TRUE(encodeJpeg(again.value(), {}, back.string(), RunContext::inlineOnly()));
         const Reading backRead = readXmp(back);
         EXPECT_EQ(backRead.warnings, std::vector<std::string>{});
         EXPECT_EQ(withoutReference(backRead.xmp), withoutReference(before.xmp));
@@ -323,10 +324,10 @@ TEST(ExtendedXmp, PiecesInAnyOrderAreJoinedAndADamagedExtensionIsDropped) {
         auto parts = segments(test::readFile(source), rest);
         change(parts, c.how);
         const Bytes changed = joinedJpeg(parts, rest);
-        auto decoded = decodeJpeg(MemoryFile(changed), {});
+        auto decoded = decodeJpeg(MemoryFile(changed), {}, RunContext::inlineOnly());
         ASSERT_TRUE(decoded) << message(decoded.error());
         const auto result = dir.file("changed.png");
-        ASSERT_TRUE(encodePng(decoded.value(), {}, result.string()));
+        ASSERT_TRUE(encodePng(decoded.value(), {}, result.string(), RunContext::inlineOnly()));
         const Reading got = readXmp(result);
         EXPECT_EQ(got.warnings, std::vector<std::string>{});
         EXPECT_EQ(got.xmp, c.joined ? withoutReference(before.xmp) : standardOnly);
@@ -349,7 +350,7 @@ TEST(ExtendedXmp, AMalformedDeclarationAroundTheDescriptionsIsLeftOut) {
     image.metadata.xmp.assign(packet.begin(), packet.end());
     test::TempDir dir;
     const auto result = dir.file("malformed.jpg");
-    ASSERT_TRUE(encodeJpeg(image, {}, result.string()));
+    ASSERT_TRUE(encodeJpeg(image, {}, result.string(), RunContext::inlineOnly()));
     const std::string extension = expectSplitByTheStandard(dir, test::readFile(result));
     EXPECT_EQ(extension.find("xmlns:bad"), std::string::npos)
         << "the malformed declaration was copied";

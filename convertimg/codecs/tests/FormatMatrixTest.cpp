@@ -53,7 +53,7 @@ const test::Writer* firstWriterOf(std::string_view readName) {
     const Image probe = test::makePattern(1, 1, PixelFormat::RGB8);
     for (const test::Writer& writer : all) {
         const auto path = dir.file(writer.name + std::string(writer.extension));
-        if (writer.encode(probe, EncodeOptions{}, path.string())) {
+        if (writer.encode(probe, EncodeOptions{}, path.string(), RunContext::inlineOnly())) {
             const ReadFormat* reader = test::readerOf(path);
             if (reader && reader->name == readName) {
                 return &writer;

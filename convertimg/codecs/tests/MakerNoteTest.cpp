@@ -168,7 +168,8 @@ Bytes exifWithNote(const Style& style) {
 // A JPEG of our encoder with the block as its first APP1.
 Bytes jpegWithExif(const test::TempDir& dir, const Bytes& exif) {
     const auto plain = dir.file("plain.jpg");
-    EXPECT_TRUE(encodeJpeg(test::makePattern(24, 16, PixelFormat::RGB8), {}, plain.string()));
+    EXPECT_TRUE(encodeJpeg(test::makePattern(24, 16, PixelFormat::RGB8), {}, plain.string(),
+                           RunContext::inlineOnly()));
     Bytes jpeg = test::readFile(plain);
     Bytes app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
     app1.insert(app1.end(), exif.begin(), exif.end());
@@ -239,7 +240,8 @@ TEST(MakerNotes, EveryStyleReadsTheSameInEveryResultThatCarriesExif) {
         std::filesystem::copy_file(camera, rewritten);
         ASSERT_TRUE(run({"exiftool", "-q", "-overwrite_original", "-EXIF:Artist=Ana Perez",
                          rewritten.string()}));
-        ASSERT_TRUE(encodeTiff(test::makePattern(24, 16, PixelFormat::RGB8), {}, tiff.string()));
+        ASSERT_TRUE(encodeTiff(test::makePattern(24, 16, PixelFormat::RGB8), {}, tiff.string(),
+                               RunContext::inlineOnly()));
         ASSERT_TRUE(run({"exiftool", "-q", "-overwrite_original", "-TagsFromFile", camera.string(),
                          "-Make", "-MakerNotes", tiff.string()}));
         const std::pair<std::filesystem::path, DecodeFn> sources[] = {
@@ -253,12 +255,13 @@ TEST(MakerNotes, EveryStyleReadsTheSameInEveryResultThatCarriesExif) {
             EXPECT_EQ(source.fields.at(field), style.value);
 
             const Bytes bytes = test::readFile(path);
-            auto decoded = decode(MemoryFile(bytes), {});
+            auto decoded = decode(MemoryFile(bytes), {}, RunContext::inlineOnly());
             ASSERT_TRUE(decoded) << message(decoded.error());
             for (const Result& to : kResults) {
                 SCOPED_TRACE(to.name);
                 const auto result = dir.file(std::string("result-") + to.name + to.extension);
-                ASSERT_TRUE(to.encode(decoded.value(), {}, result.string()));
+                ASSERT_TRUE(
+                    to.encode(decoded.value(), {}, result.string(), RunContext::inlineOnly()));
                 const Reading got = readNote(result, style);
                 EXPECT_EQ(got.warnings, std::vector<std::string>{});
                 EXPECT_EQ(got.fields, source.fields);

@@ -129,7 +129,8 @@ std::filesystem::path makeSource(const test::TempDir& dir, const Format& format,
                                  bool thumbnail) {
     auto path = dir.file(std::string("source-") + format.name + "-" + std::to_string(orientation) +
                          format.extension);
-    EXPECT_TRUE(format.encode(test::makePattern(64, 48, PixelFormat::RGB8), {}, path.string()));
+    EXPECT_TRUE(format.encode(test::makePattern(64, 48, PixelFormat::RGB8), {}, path.string(),
+                              RunContext::inlineOnly()));
     const std::string turn = std::to_string(orientation);
     std::vector<std::string> argv = {"exiftool",
                                      "-q",
@@ -141,7 +142,8 @@ std::filesystem::path makeSource(const test::TempDir& dir, const Format& format,
     argv.insert(argv.end(), kTags.begin(), kTags.end());
     const auto thumb = dir.file("thumb.jpg");
     if (thumbnail) {
-        EXPECT_TRUE(encodeJpeg(test::makePattern(16, 12, PixelFormat::RGB8), {}, thumb.string()));
+        EXPECT_TRUE(encodeJpeg(test::makePattern(16, 12, PixelFormat::RGB8), {}, thumb.string(),
+                               RunContext::inlineOnly()));
         argv.push_back("-ThumbnailImage<=" + thumb.string());
     }
     argv.push_back(path.string());
@@ -201,7 +203,7 @@ TEST(Metadata, EveryConversionAmongJpegPngAndTiffKeepsEachField) {
             ASSERT_EQ(sourceFields.count("IFD1:ThumbnailImage"), c.thumbnail ? 1u : 0u);
 
             const auto bytes = test::readFile(source);
-            auto decoded = from.decode(MemoryFile(bytes), {});
+            auto decoded = from.decode(MemoryFile(bytes), {}, RunContext::inlineOnly());
             ASSERT_TRUE(decoded) << message(decoded.error());
             // Every source's pixels are turned as its orientation says.
             const bool turned = c.orientation == 6;
@@ -210,7 +212,8 @@ TEST(Metadata, EveryConversionAmongJpegPngAndTiffKeepsEachField) {
                 SCOPED_TRACE(std::string(from.name) + " orientation " +
                              std::to_string(c.orientation) + " to " + to.name);
                 const auto result = dir.file(std::string("result-") + to.name + to.extension);
-                ASSERT_TRUE(to.encode(decoded.value(), {}, result.string()));
+                ASSERT_TRUE(
+                    to.encode(decoded.value(), {}, result.string(), RunContext::inlineOnly()));
                 const Fields got = readFields(result);
                 for (const auto& [key, value] :
                      expectedFields(sourceFields, decoded.value(), turned, to)) {
@@ -224,7 +227,7 @@ TEST(Metadata, EveryConversionAmongJpegPngAndTiffKeepsEachField) {
                 }
                 // Our own decoder reads back what it wrote.
                 const auto written = test::readFile(result);
-                auto back = to.decode(MemoryFile(written), {});
+                auto back = to.decode(MemoryFile(written), {}, RunContext::inlineOnly());
                 ASSERT_TRUE(back) << message(back.error());
                 EXPECT_EQ(back.value().metadata.xmp, decoded.value().metadata.xmp);
                 EXPECT_EQ(back.value().metadata.iptc, decoded.value().metadata.iptc);
@@ -249,12 +252,12 @@ TEST(Metadata, PngsOfOtherProgramsGiveUpTheirBlocks) {
         std::string out;
         ASSERT_EQ(test::runProgram(w.argv, out), 0) << out;
         const auto bytes = test::readFile(w.argv.back());
-        auto decoded = decodePng(MemoryFile(bytes), {});
+        auto decoded = decodePng(MemoryFile(bytes), {}, RunContext::inlineOnly());
         ASSERT_TRUE(decoded) << w.name << ": " << message(decoded.error());
         const Metadata& m = decoded.value().metadata;
         EXPECT_FALSE(m.exif.empty() || m.xmp.empty() || m.iptc.empty()) << w.name;
         const auto result = dir.file(std::string(w.name) + ".jpg");
-        ASSERT_TRUE(encodeJpeg(decoded.value(), {}, result.string()));
+        ASSERT_TRUE(encodeJpeg(decoded.value(), {}, result.string(), RunContext::inlineOnly()));
         const Fields got = readFields(result);
         for (const char* key : {"IFD0:Make", "GPS:GPSLatitude", "XMP-dc:Title", "IPTC:City"}) {
             EXPECT_EQ(got.count(key), 1u) << w.name << " " << key;
@@ -280,7 +283,8 @@ std::size_t find(const std::vector<std::uint8_t>& bytes, std::string_view what) 
 TEST(Metadata, IptcInsidePhotoshopResourcesOfAPng) {
     test::TempDir dir;
     const auto path = dir.file("8bim.png");
-    ASSERT_TRUE(encodePng(test::makePattern(8, 8, PixelFormat::RGB8), {}, path.string()));
+    ASSERT_TRUE(encodePng(test::makePattern(8, 8, PixelFormat::RGB8), {}, path.string(),
+                          RunContext::inlineOnly()));
     auto png = test::readFile(path);
     const std::vector<std::uint8_t> iptc = {0x1C, 2, 90, 0, 5, 'B', 'r', 'e', 's', 't'};
     const std::string text = metadata::rawProfileText("8bim", metadata::photoshopWithIptc(iptc));
@@ -296,7 +300,7 @@ TEST(Metadata, IptcInsidePhotoshopResourcesOfAPng) {
     const std::size_t iend = find(png, "IEND") - 4;
     png.insert(png.begin() + static_cast<std::ptrdiff_t>(iend), chunk.begin(), chunk.end());
     setCrc(png, iend);
-    auto decoded = decodePng(MemoryFile(png), {});
+    auto decoded = decodePng(MemoryFile(png), {}, RunContext::inlineOnly());
     ASSERT_TRUE(decoded) << message(decoded.error());
     EXPECT_EQ(decoded.value().metadata.iptc, iptc);
 }
@@ -352,13 +356,13 @@ TEST(Metadata, DamagedExifIsDroppedAndThePictureStillConverts) {
         const auto source = makeSource(dir, *c.source, 1, false);
         auto bytes = test::readFile(source);
         damage(bytes, *c.source, c.how);
-        auto decoded = c.source->decode(MemoryFile(bytes), {});
+        auto decoded = c.source->decode(MemoryFile(bytes), {}, RunContext::inlineOnly());
         ASSERT_TRUE(decoded) << message(decoded.error());
         EXPECT_EQ(decoded.value().width, 64);
         for (const Format& to : kResults) {
             SCOPED_TRACE(to.name);
             const auto result = dir.file(std::string("damaged-") + to.name + to.extension);
-            ASSERT_TRUE(to.encode(decoded.value(), {}, result.string()));
+            ASSERT_TRUE(to.encode(decoded.value(), {}, result.string(), RunContext::inlineOnly()));
             const Fields got = readFields(result);
             EXPECT_EQ(got.count("ExifIFD:DateTimeOriginal"), 0u);
             EXPECT_EQ(got.count("IFD0:Make"), c.keepsImageTags ? 1u : 0u);
@@ -379,9 +383,9 @@ TEST(Metadata, BlocksTooLargeForTheirPlaceAreLeftOutAndThePictureKept) {
     test::TempDir dir;
     for (const Format& to : kResults) {
         const auto path = dir.file(std::string("large-") + to.name + to.extension);
-        ASSERT_TRUE(to.encode(image, {}, path.string())) << to.name;
+        ASSERT_TRUE(to.encode(image, {}, path.string(), RunContext::inlineOnly())) << to.name;
         const auto bytes = test::readFile(path);
-        auto back = to.decode(MemoryFile(bytes), {});
+        auto back = to.decode(MemoryFile(bytes), {}, RunContext::inlineOnly());
         ASSERT_TRUE(back) << to.name;
         EXPECT_EQ(back.value().width, 16);
         const bool fits = std::string(to.name) != "jpg";
@@ -392,9 +396,9 @@ TEST(Metadata, BlocksTooLargeForTheirPlaceAreLeftOutAndThePictureKept) {
     }
     image.metadata.xmp.resize(metadata::kMaxBlockBytes + 1, ' ');
     const auto path = dir.file("huge.png");
-    ASSERT_TRUE(encodePng(image, {}, path.string()));
+    ASSERT_TRUE(encodePng(image, {}, path.string(), RunContext::inlineOnly()));
     const auto bytes = test::readFile(path);
-    auto back = decodePng(MemoryFile(bytes), {});
+    auto back = decodePng(MemoryFile(bytes), {}, RunContext::inlineOnly());
     ASSERT_TRUE(back);
     EXPECT_TRUE(back.value().metadata.xmp.empty());
     EXPECT_EQ(back.value().metadata.iptc, image.metadata.iptc);
@@ -413,7 +417,7 @@ TEST(Metadata, FormatsWithoutMetadataWriteTheSameBytes) {
     test::TempDir dir;
     const auto source = makeSource(dir, kSources[0], 6, false);
     const auto bytes = test::readFile(source);
-    auto decoded = decodeJpeg(MemoryFile(bytes), {});
+    auto decoded = decodeJpeg(MemoryFile(bytes), {}, RunContext::inlineOnly());
     ASSERT_TRUE(decoded);
     ASSERT_FALSE(decoded.value().metadata.exif.empty());
     Image bare = decoded.value();
@@ -421,8 +425,8 @@ TEST(Metadata, FormatsWithoutMetadataWriteTheSameBytes) {
     for (const auto& f : formats) {
         const auto with = dir.file(std::string("with.") + f.name);
         const auto without = dir.file(std::string("without.") + f.name);
-        ASSERT_TRUE(f.encode(decoded.value(), {}, with.string()));
-        ASSERT_TRUE(f.encode(bare, {}, without.string()));
+        ASSERT_TRUE(f.encode(decoded.value(), {}, with.string(), RunContext::inlineOnly()));
+        ASSERT_TRUE(f.encode(bare, {}, without.string(), RunContext::inlineOnly()));
         EXPECT_EQ(test::readFile(with), test::readFile(without)) << f.name;
     }
 }

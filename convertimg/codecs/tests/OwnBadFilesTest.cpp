@@ -46,7 +46,7 @@ class BadFiles : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(BadFiles, AreRefusedWithTheirError) {
     const std::vector<std::uint8_t> file = test::readFile(test::testdata(GetParam().name));
-    auto image = GetParam().decode(MemoryFile(file), DecodeLimits{});
+    auto image = GetParam().decode(MemoryFile(file), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_FALSE(image.ok());
     EXPECT_EQ(image.error().code, GetParam().code) << message(image.error());
     EXPECT_FALSE(message(image.error()).empty());
@@ -64,11 +64,11 @@ TEST(PixelLimit, IsCheckedBeforeDecoding) {
     std::copy(std::begin(header), std::end(header), file.begin());
     DecodeLimits limits;
     limits.maxPixels = 4095;
-    auto refused = decodeBmp(MemoryFile(file), limits);
+    auto refused = decodeBmp(MemoryFile(file), limits, RunContext::inlineOnly());
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ErrorCode::TooLarge);
     limits.maxPixels = 4096;
-    EXPECT_TRUE(decodeBmp(MemoryFile(file), limits).ok());
+    EXPECT_TRUE(decodeBmp(MemoryFile(file), limits, RunContext::inlineOnly()).ok());
 }
 
 }  // namespace

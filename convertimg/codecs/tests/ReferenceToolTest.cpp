@@ -48,7 +48,7 @@ class MadeElsewhere : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(MadeElsewhere, DecodesToThePicture) {
     auto image = GetParam().decode(MemoryFile(test::readFile(test::testdata(GetParam().name))),
-                                   DecodeLimits{});
+                                   DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(image.ok()) << message(image.error());
     EXPECT_EQ(test::pixelsOf(image.value()), referencePicture());
 }
@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Magick, MadeElsewhere, ::testing::ValuesIn(kFixtures),
                          });
 
 TEST(MadeElsewhere, GrayTga) {
-    auto image =
-        decodeTga(MemoryFile(test::readFile(test::testdata("gm-gray.tga"))), DecodeLimits{});
+    auto image = decodeTga(MemoryFile(test::readFile(test::testdata("gm-gray.tga"))),
+                           DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(image.ok()) << message(image.error());
     EXPECT_EQ(image.value().format, PixelFormat::Gray8);
     EXPECT_EQ(image.value().width, 8);
@@ -113,7 +113,7 @@ TEST_P(ReadElsewhere, GraphicsMagickSeesOurPixels) {
     test::TempDir dir;
     const std::string path = dir.file(std::string(w.name) + w.extension).string();
     const std::string raw = dir.file(std::string(w.name) + ".rgba").string();
-    ASSERT_TRUE(w.encode(image, EncodeOptions{}, path).ok());
+    ASSERT_TRUE(w.encode(image, EncodeOptions{}, path, RunContext::inlineOnly()).ok());
     ASSERT_EQ(std::system(("gm convert '" + path + "' -depth 8 'rgba:" + raw + "'").c_str()), 0);
     const std::vector<std::uint8_t> bytes = test::readFile(raw);
     std::vector<Rgba> seen;
@@ -141,8 +141,8 @@ TEST(ReadElsewhere, HeadersClaimTheirCompression) {
     test::TempDir dir;
     const std::string tga = dir.file("rle.tga").string();
     const std::string pcx = dir.file("rle.pcx").string();
-    ASSERT_TRUE(encodeTgaRle(image, EncodeOptions{}, tga).ok());
-    ASSERT_TRUE(encodePcx(image, EncodeOptions{}, pcx).ok());
+    ASSERT_TRUE(encodeTgaRle(image, EncodeOptions{}, tga, RunContext::inlineOnly()).ok());
+    ASSERT_TRUE(encodePcx(image, EncodeOptions{}, pcx, RunContext::inlineOnly()).ok());
     const auto tgaBytes = test::readFile(tga);
     const auto pcxBytes = test::readFile(pcx);
     EXPECT_EQ(tgaBytes.at(2), 10);  // run-length true colour

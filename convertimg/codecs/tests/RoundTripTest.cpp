@@ -131,7 +131,7 @@ TEST(RunLengthWriters, CompressAFlatImageWithRuns) {
     for (const Case& c :
          {Case{&encodeTgaRle, 18 + 10 * 8 * 4 + 26}, Case{&encodePcx, 128 + 10 * 3 * 16 * 2}}) {
         const std::string path = dir.file("flat").string();
-        ASSERT_TRUE(c.encode(flat, EncodeOptions{}, path).ok());
+        ASSERT_TRUE(c.encode(flat, EncodeOptions{}, path, RunContext::inlineOnly()).ok());
         EXPECT_LE(test::readFile(path).size(), c.atMost);
     }
 }
@@ -169,7 +169,8 @@ TEST(Writers, ReportAFolderThatCannotBeWritten) {
     const Image image =
         test::makeImage(2, 2, PixelFormat::RGB8, std::vector<Rgba>(4, Rgba{1, 2, 3}));
     for (const test::Writer& writer : test::writers()) {
-        const Status status = writer.encode(image, EncodeOptions{}, "/nonexistent-folder/x.out");
+        const Status status = writer.encode(image, EncodeOptions{}, "/nonexistent-folder/x.out",
+                                            RunContext::inlineOnly());
         ASSERT_FALSE(status.ok()) << writer.name;
         EXPECT_EQ(status.error().code, ErrorCode::WriteFailed) << writer.name;
     }
@@ -187,7 +188,8 @@ TEST(Writers, RefuseSizesTheirHeadersCannotHold) {
     for (const test::Writer& writer : test::writersWhere(
              [](const test::WriterFacts& f) { return f.maxWidth > 0 && f.maxWidth < 70000; })) {
         ASSERT_NE(writer.facts, nullptr) << "no facts for " << writer.name;
-        const Status status = writer.encode(wide, EncodeOptions{}, dir.file("wide").string());
+        const Status status = writer.encode(wide, EncodeOptions{}, dir.file("wide").string(),
+                                            RunContext::inlineOnly());
         ASSERT_FALSE(status.ok()) << writer.name;
         EXPECT_EQ(status.error().code, ErrorCode::TooLarge) << writer.name;
     }

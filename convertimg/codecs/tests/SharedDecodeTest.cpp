@@ -484,12 +484,13 @@ class SharedDecode : public ::testing::TestWithParam<SharedCase> {
     // band size: the same outcome each time.
     void expectSameSplit(const std::vector<std::uint8_t>& bytes, const std::string& what) {
         const MemoryFile file(bytes);
-        const std::string alone = outcome(GetParam().variant.decode(file, DecodeLimits{}));
+        const std::string alone =
+            outcome(GetParam().variant.decode(file, DecodeLimits{}, RunContext::inlineOnly()));
         for (std::size_t bandBytes : kBandBytes) {
             DecodeLimits limits;
-            limits.pieces = helpers_.get();
             limits.bandBytes = bandBytes;
-            const std::string shared = outcome(GetParam().variant.decode(file, limits));
+            RunContext sharing(helpers_.get());
+            const std::string shared = outcome(GetParam().variant.decode(file, limits, sharing));
             EXPECT_TRUE(shared == alone)
                 << what << ", bands of " << bandBytes
                 << " bytes: " << (alone.rfind("erreur", 0) == 0 ? alone : "decoded") << " alone, "
@@ -503,7 +504,8 @@ class SharedDecode : public ::testing::TestWithParam<SharedCase> {
 
 TEST_P(SharedDecode, HelpersGiveTheSamePixelsAsOneThread) {
     const std::vector<std::uint8_t> bytes = GetParam().variant.file(GetParam().shape).data;
-    const auto alone = GetParam().variant.decode(MemoryFile(bytes), DecodeLimits{});
+    const auto alone =
+        GetParam().variant.decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(alone) << message(alone.error());
     EXPECT_EQ(alone.value().width, GetParam().shape.width);
     EXPECT_EQ(alone.value().height, GetParam().shape.height);
@@ -553,7 +555,7 @@ TEST(SharedDecodeLater, HelpersFreedWhileDecodingGiveTheSamePixels) {
     };
     for (const auto& f : files) {
         const MemoryFile file(f.file.data);
-        const std::string alone = outcome(f.decode(file, DecodeLimits{}));
+        const std::string alone = outcome(f.decode(file, DecodeLimits{}, RunContext::inlineOnly()));
         for (int delayMs : {0, 0, 0, 1, 2, 4}) {
             test::SchedulerWithHelpers helpers(3);
             std::atomic<bool> release = false;
@@ -572,9 +574,9 @@ TEST(SharedDecodeLater, HelpersFreedWhileDecodingGiveTheSamePixels) {
                 release = true;
             });
             DecodeLimits limits;
-            limits.pieces = helpers.get();
             limits.bandBytes = 4000;
-            EXPECT_TRUE(outcome(f.decode(file, limits)) == alone)
+            RunContext sharing(helpers.get());
+            EXPECT_TRUE(outcome(f.decode(file, limits, sharing)) == alone)
                 << f.name << " freed after " << delayMs << " ms";
         }
     }
@@ -598,9 +600,9 @@ TEST(SharedDecodeLater, ImagesDecodedInBandsAreNotMappedAhead) {
             std::thread([&] {
                 test::RecordingGate gate;
                 DecodeLimits limits;
-                limits.pieces = shared ? helpers.get() : nullptr;
                 limits.bandBytes = 1000;
-                const auto image = v.decode(MemoryFile(bytes), limits);
+                RunContext context(shared ? helpers.get() : nullptr, &gate);
+                const auto image = v.decode(MemoryFile(bytes), limits, context);
                 EXPECT_TRUE(image) << name << ": " << message(image.error());
                 told = static_cast<int>(gate.fresh.size());
             }).join();
@@ -630,9 +632,8 @@ TEST(SharedDecodeTiff, StripsReadInFewCallsAndPlacedWhereTheyBelong) {
         for (const bool shared : {false, true}) {
             const MemoryFile bytes(c.file.data);
             const test::CountingFile file(bytes);
-            DecodeLimits limits;
-            limits.pieces = shared ? helpers.get() : nullptr;
-            const auto image = decodeTiff(file, limits);
+            RunContext context(shared ? helpers.get() : nullptr);
+            const auto image = decodeTiff(file, DecodeLimits{}, context);
             ASSERT_TRUE(image) << c.name << ": " << message(image.error());
             EXPECT_LE(file.reads(), c.mostReads) << c.name;
             int wrong = 0;

@@ -140,13 +140,13 @@ TEST_P(SharedEncode, HelpersWriteTheSameBytesAsOneThread) {
     EncodeOptions options;
     options.dither = encoder.dither;
     const auto alone = dir.file("alone");
-    ASSERT_TRUE(encoder.encode(image, options, alone.string()));
+    ASSERT_TRUE(encoder.encode(image, options, alone.string(), RunContext::inlineOnly()));
 
     const auto helped = dir.file("helped");
     {
         test::SchedulerWithHelpers helpers(6);
-        options.pieces = helpers.get();
-        ASSERT_TRUE(encoder.encode(image, options, helped.string()));
+        RunContext sharing(helpers.get());
+        ASSERT_TRUE(encoder.encode(image, options, helped.string(), sharing));
     }
     const std::vector<std::uint8_t> bytes = test::readFile(helped);
     EXPECT_TRUE(bytes == test::readFile(alone));
@@ -155,7 +155,7 @@ TEST_P(SharedEncode, HelpersWriteTheSameBytesAsOneThread) {
     if (const Pinned* pinned = pinnedFor(encoder, shape)) {
         EXPECT_EQ(written, digest(pinned->size, pinned->crc));
     }
-    const auto back = encoder.decode(MemoryFile(bytes), DecodeLimits{});
+    const auto back = encoder.decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(back) << message(back.error());
     const auto expected =
         encoder.flattensAlpha ? test::flattenOnWhite(test::toRgba(image)) : test::toRgba(image);

@@ -90,8 +90,8 @@ TEST_P(SuiteOutcome, EveryFileEndsAsItsTableSays) {
         SCOPED_TRACE(name);
         const auto row = table.find(name);
         ASSERT_NE(row, table.end()) << "file missing from the table";
-        Result<Image> image =
-            suite.decode(MemoryFile(test::readFile(entry.path())), DecodeLimits{});
+        Result<Image> image = suite.decode(MemoryFile(test::readFile(entry.path())), DecodeLimits{},
+                                           RunContext::inlineOnly());
         const std::string& outcome = row->second.outcome;
         if (outcome == "decode") {
             ASSERT_TRUE(image) << message(image.error());
@@ -164,14 +164,16 @@ TEST(GifFirstFrame, MatchesTheSuitesExpectedPixels) {
         }
         SCOPED_TRACE(input);
         const std::string first = frames.substr(0, frames.find(','));
-        Result<Image> ours = decodeGif(MemoryFile(test::readFile(dir / input)), DecodeLimits{});
+        Result<Image> ours = decodeGif(MemoryFile(test::readFile(dir / input)), DecodeLimits{},
+                                       RunContext::inlineOnly());
         ASSERT_TRUE(ours) << message(ours.error());
         std::vector<std::uint8_t> expected;
         if (conf.count(first + ".pixels")) {
             expected = test::readFile(dir / conf.at(first + ".pixels"));
         } else if (conf.count(first + ".image")) {
             Result<Image> png =
-                decodePng(MemoryFile(test::readFile(dir / conf.at(first + ".image"))), {});
+                decodePng(MemoryFile(test::readFile(dir / conf.at(first + ".image"))), {},
+                          RunContext::inlineOnly());
             ASSERT_TRUE(png);
             expected = test::toRgba(png.value());
         } else {

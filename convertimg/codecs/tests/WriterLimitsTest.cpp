@@ -49,7 +49,8 @@ TEST_P(WriterLimit, LargestFitsOneMoreIsRefused) {
     const Image image = test::makePattern(c.width, c.height, PixelFormat::RGB8);
     test::TempDir dir;
     const auto path = dir.file("out" + std::string(c.writer.extension));
-    const Status written = c.writer.encode(image, EncodeOptions{}, path.string());
+    const Status written =
+        c.writer.encode(image, EncodeOptions{}, path.string(), RunContext::inlineOnly());
     if (!c.fits) {
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error().code, ErrorCode::TooLarge);
@@ -61,7 +62,8 @@ TEST_P(WriterLimit, LargestFitsOneMoreIsRefused) {
     ASSERT_TRUE(written) << message(written.error());
     const ReadFormat* reader = test::readerOf(path);
     ASSERT_NE(reader, nullptr);
-    const auto read = reader->decode(MemoryFile(test::readFile(path)), DecodeLimits{});
+    const auto read =
+        reader->decode(MemoryFile(test::readFile(path)), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(read) << message(read.error());
     EXPECT_EQ(read.value().width, c.width);
     EXPECT_EQ(read.value().height, c.height);

@@ -52,7 +52,7 @@ TEST_P(IndependentReaders, AcceptTheFileWithItsSizeAndCompression) {
     test::TempDir dir;
     const std::string path = dir.file(std::string("out.") + w.extension).string();
     const Image image = test::makePattern(shape.width, shape.height, shape.format);
-    ASSERT_TRUE(w.encode(image, EncodeOptions{}, path));
+    ASSERT_TRUE(w.encode(image, EncodeOptions{}, path, RunContext::inlineOnly()));
 
     std::string gm;
     ASSERT_EQ(test::runProgram({"gm", "identify", "-verbose", path}, gm), 0) << gm;
@@ -107,8 +107,9 @@ TEST_P(IccProfile, ComesBackByteForByte) {
     Image image = test::makePattern(6, 4, PixelFormat::RGB8);
     image.icc = test::fakeIccProfile(c.profileBytes);
     const std::string path = dir.file("icc").string();
-    ASSERT_TRUE(c.encode(image, EncodeOptions{}, path));
-    Result<Image> back = c.decode(MemoryFile(test::readFile(path)), DecodeLimits{});
+    ASSERT_TRUE(c.encode(image, EncodeOptions{}, path, RunContext::inlineOnly()));
+    Result<Image> back =
+        c.decode(MemoryFile(test::readFile(path)), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(back) << message(back.error());
     EXPECT_EQ(back.value().icc, image.icc);
 }
@@ -151,8 +152,9 @@ TEST_P(IccFit, ProfileKeptOnlyWithItsColours) {
     Image image = test::makePattern(6, 4, c.format);
     image.icc = test::fakeIccProfile(600, c.colourSpace);
     const std::string path = dir.file("icc").string();
-    ASSERT_TRUE(c.encode(image, EncodeOptions{}, path));
-    Result<Image> back = c.decode(MemoryFile(test::readFile(path)), DecodeLimits{});
+    ASSERT_TRUE(c.encode(image, EncodeOptions{}, path, RunContext::inlineOnly()));
+    Result<Image> back =
+        c.decode(MemoryFile(test::readFile(path)), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(back) << message(back.error());
     EXPECT_EQ(back.value().icc, c.kept ? image.icc : std::vector<std::uint8_t>{});
 }
@@ -164,7 +166,7 @@ std::vector<std::uint8_t> encodedJpeg(const Image& image, int quality, const tes
     EncodeOptions options;
     options.jpegQuality = quality;
     const std::string path = dir.file("q" + std::to_string(quality) + ".jpg").string();
-    EXPECT_TRUE(encodeJpeg(image, options, path));
+    EXPECT_TRUE(encodeJpeg(image, options, path, RunContext::inlineOnly()));
     return test::readFile(path);
 }
 
@@ -186,8 +188,9 @@ TEST(GifDither, ChangesThePixelsOnlyWhenColoursMustBeReduced) {
         EncodeOptions options;
         options.dither = dither;
         const std::string path = dir.file(dither ? "d.gif" : "n.gif").string();
-        EXPECT_TRUE(encodeGif(image, options, path));
-        Result<Image> back = decodeGif(MemoryFile(test::readFile(path)), DecodeLimits{});
+        EXPECT_TRUE(encodeGif(image, options, path, RunContext::inlineOnly()));
+        Result<Image> back =
+            decodeGif(MemoryFile(test::readFile(path)), DecodeLimits{}, RunContext::inlineOnly());
         EXPECT_TRUE(back);
         return back ? test::toRgba(back.value()) : std::vector<std::uint8_t>{};
     };

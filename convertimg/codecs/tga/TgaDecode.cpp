@@ -416,7 +416,7 @@ void mirrorRows(Image& image, int first, int last) {
 // after another on the calling thread while no worker is free to share them
 // (finding them costs a pass of its own), the bands left shared from there.
 Status readPixels(const InputFile& file, const TgaHeader& h, const std::vector<Bgra>& map,
-                  const DecodeLimits& limits, Image& image) {
+                  const DecodeLimits& limits, RunContext& context, Image& image) {
     const RowBands bands(image.height, image.stride, limits.bandBytes);
     const auto finishRows = [&](Status read, int first, int last) {
         if (read && h.rightToLeft) {
@@ -425,7 +425,7 @@ Status readPixels(const InputFile& file, const TgaHeader& h, const std::vector<B
         return read;
     };
     if (!h.rle()) {
-        return forEachBand(limits.pieces, bands, [&](std::size_t, int first, int last) {
+        return forEachBand(context.pieces(), bands, [&](std::size_t, int first, int last) {
             return finishRows(readRawRows(file, h, map, image, first, last), first, last);
         });
     }
@@ -433,7 +433,7 @@ Status readPixels(const InputFile& file, const TgaHeader& h, const std::vector<B
     RlePixels pixels(file, h, map, image, PacketStart{h.dataOffset(), 0}, 0);
     std::size_t k = 0;
     for (; k < bands.count(); ++k) {
-        if (limits.pieces && bands.count() - k >= 2 && limits.pieces->helpersIdle()) {
+        if (context.pieces() && bands.count() - k >= 2 && context.pieces()->helpersIdle()) {
             break;
         }
         Status read = finishRows(pixels.readTo(width * static_cast<std::uint64_t>(bands.last(k))),
@@ -452,7 +452,7 @@ Status readPixels(const InputFile& file, const TgaHeader& h, const std::vector<B
     if (!starts) {
         return starts.error();
     }
-    return forEachBand(limits.pieces, rest, [&](std::size_t j, int first, int last) {
+    return forEachBand(context.pieces(), rest, [&](std::size_t j, int first, int last) {
         RlePixels band(file, h, map, image, starts.value()[j],
                        firstPixel + width * static_cast<std::uint64_t>(first));
         return finishRows(band.readTo(firstPixel + width * static_cast<std::uint64_t>(last)),
@@ -462,7 +462,7 @@ Status readPixels(const InputFile& file, const TgaHeader& h, const std::vector<B
 
 }  // namespace
 
-Result<Image> decodeTga(const InputFile& file, const DecodeLimits& limits) {
+Result<Image> decodeTga(const InputFile& file, const DecodeLimits& limits, RunContext& context) {
     std::array<std::uint8_t, kHeaderBytes> head{};
     auto header = parseHeader({head.data(), file.readAt(0, head)});
     if (!header) {
@@ -481,10 +481,10 @@ Result<Image> decodeTga(const InputFile& file, const DecodeLimits& limits) {
         return map.error();
     }
     // Every pixel gets written.
-    Image image = imageForBands(static_cast<int>(h.width), static_cast<int>(h.height), h.format(),
-                                limits.pieces);
+    Image image =
+        context.imageForBands(static_cast<int>(h.width), static_cast<int>(h.height), h.format());
     image.bottomUp = !h.topDown;
-    if (auto read = readPixels(file, h, map.value(), limits, image); !read) {
+    if (auto read = readPixels(file, h, map.value(), limits, context, image); !read) {
         return read.error();
     }
     return image;

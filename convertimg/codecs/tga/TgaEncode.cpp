@@ -180,12 +180,14 @@ Status encode(const Image& image, const std::string& path, bool rle, PieceSchedu
 
 }  // namespace
 
-Status encodeTga(const Image& image, const EncodeOptions&, const std::string& path) {
+Status encodeTga(const Image& image, const EncodeOptions& /*options*/, const std::string& path,
+                 RunContext& /*context*/) {
     return encode(image, path, false, nullptr);
 }
 
-Status encodeTgaRle(const Image& image, const EncodeOptions& options, const std::string& path) {
-    return encode(image, path, true, options.pieces);
+Status encodeTgaRle(const Image& image, const EncodeOptions& /*options*/, const std::string& path,
+                    RunContext& context) {
+    return encode(image, path, true, context.pieces());
 }
 
 }  // namespace convertimg

@@ -186,12 +186,13 @@ std::vector<StripRun> stripRuns(Image& image, const std::vector<std::uint64_t>& 
 }
 
 Result<Image> readStored(TIFF* tif, const InputFile& file, const Layout& l, int w, int h,
-                         const DecodeLimits& limits, const detail::TiffMessages& messages) {
+                         const DecodeLimits& limits, RunContext& context,
+                         const detail::TiffMessages& messages) {
     const bool gray = l.photometric != PHOTOMETRIC_RGB;
     const bool alpha = l.extraCount == 1;
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
                                     : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
-    Image image = imageForBands(w, h, format, limits.pieces);  // every strip read, or refused
+    Image image = context.imageForBands(w, h, format);  // every strip read, or refused
     if (TIFFIsTiled(tif) || l.planar == PLANARCONFIG_SEPARATE || l.bits == 16) {
         if (auto read = detail::readTiffBlocks(tif, image, messages); !read) {
             return read.error();
@@ -216,7 +217,7 @@ Result<Image> readStored(TIFF* tif, const InputFile& file, const Layout& l, int 
         const RowBands bands(static_cast<int>(offsets.size()), image.stride * rowsPerStrip,
                              limits.bandBytes);
         const Status read =
-            forEachBand(limits.pieces, bands, [&](std::size_t, int first, int last) -> Status {
+            forEachBand(context.pieces(), bands, [&](std::size_t, int first, int last) -> Status {
                 const auto y0 = static_cast<std::uint32_t>(first) * rowsPerStrip;
                 const auto y1 = std::min(height, static_cast<std::uint32_t>(last) * rowsPerStrip);
                 for (const StripRun& run : stripRuns(image, offsets, rowsPerStrip, y0, y1)) {
@@ -260,7 +261,7 @@ struct RgbaImage {
     }
 };
 
-Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
+Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h, RunContext& context,
                               const detail::TiffMessages& messages) {
     char why[1024] = {};
     if (!TIFFRGBAImageOK(tif, why)) {
@@ -287,7 +288,7 @@ Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
         l.samples - l.extraCount == 1;
     const PixelFormat format = gray ? (alpha ? PixelFormat::GrayAlpha8 : PixelFormat::Gray8)
                                     : (alpha ? PixelFormat::RGBA8 : PixelFormat::RGB8);
-    Image image = uninitialisedImage(w, h, format);  // every pixel set below
+    Image image = context.uninitialisedImage(w, h, format);  // every pixel set below
     const int c = image.channels();
     for (std::size_t i = 0; i < raster.size(); ++i) {
         const std::uint32_t p = raster[i];
@@ -312,7 +313,7 @@ Result<Image> readThroughRgba(TIFF* tif, const Layout& l, int w, int h,
 
 }  // namespace
 
-Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
+Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits, RunContext& context) {
     // The directory's fields and the metadata come from one window of the
     // file; the strips, read in place by several workers, from the file itself.
     const WindowedFile small(file);
@@ -352,14 +353,14 @@ Result<Image> decodeTiff(const InputFile& file, const DecodeLimits& limits) {
     const int h = static_cast<int>(height);
     messages.readingPixels = true;
     Result<Image> image = readsAsStored(layout)
-                              ? readStored(tif.get(), file, layout, w, h, limits, messages)
-                              : readThroughRgba(tif.get(), layout, w, h, messages);
+                              ? readStored(tif.get(), file, layout, w, h, limits, context, messages)
+                              : readThroughRgba(tif.get(), layout, w, h, context, messages);
     if (!image) {
         return image;
     }
     const int orientation = orientationOf(layout);
     if (orientation != 1) {
-        image = detail::orientUpright(image.value(), orientation);
+        image = detail::orientUpright(image.value(), orientation, context);
     }
     if (messages.dataWarnings > 0) {
         return fail(ErrorCode::Corrupt,

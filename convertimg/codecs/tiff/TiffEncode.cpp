@@ -114,17 +114,19 @@ Status writeTiff(const Image& image, const std::string& path, std::uint16_t comp
 
 }  // namespace
 
-Status encodeTiff(const Image& image, const EncodeOptions& options, const std::string& path) {
-    return writeTiff(image, path, COMPRESSION_NONE, options.pieces);
+Status encodeTiff(const Image& image, const EncodeOptions& /*options*/, const std::string& path,
+                  RunContext& context) {
+    return writeTiff(image, path, COMPRESSION_NONE, context.pieces());
 }
 
-Status encodeTiffPackBits(const Image& image, const EncodeOptions& options,
-                          const std::string& path) {
-    return writeTiff(image, path, COMPRESSION_PACKBITS, options.pieces);
+Status encodeTiffPackBits(const Image& image, const EncodeOptions& /*options*/,
+                          const std::string& path, RunContext& context) {
+    return writeTiff(image, path, COMPRESSION_PACKBITS, context.pieces());
 }
 
-Status encodeTiffLzw(const Image& image, const EncodeOptions& options, const std::string& path) {
-    return writeTiff(image, path, COMPRESSION_LZW, options.pieces);
+Status encodeTiffLzw(const Image& image, const EncodeOptions& /*options*/, const std::string& path,
+                     RunContext& context) {
+    return writeTiff(image, path, COMPRESSION_LZW, context.pieces());
 }
 
 }  // namespace convertimg

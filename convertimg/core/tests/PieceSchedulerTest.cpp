@@ -13,13 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include "convertimg/core/AdmissionGate.h"
 #include "convertimg/core/OrderedPieces.h"
 #include "convertimg/core/PieceScheduler.h"
 #include "convertimg/core/StopRequest.h"
+#include "convertimg/testsupport/Helpers.h"
 
 namespace convertimg {
 namespace {
+
+using test::eventually;
 
 struct ShareCase {
     const char* name;
@@ -102,19 +104,6 @@ TEST(PieceScheduler, HelpersWaitUntilClosedAndShowAsIdle) {
     helper.join();
     EXPECT_TRUE(returned.load());
     EXPECT_FALSE(share.helpersIdle());
-}
-
-// Spins until `done` or a few seconds have gone: a scheduler that never lets
-// the awaited thread in fails the test instead of hanging it.
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
 }
 
 // A run's start waits for its helpers: not while fewer wait than it asked
@@ -364,32 +353,6 @@ TEST(PieceScheduler, AStopHandsOutNoMorePieces) {
     EXPECT_EQ(ran, (std::vector<int>{1, 1, 0, 0, 0, 0}));
     EXPECT_FALSE(scheduler.run(3, [&](std::size_t) { ADD_FAILURE() << "ran after the stop"; }));
     withdrawStopRequest();
-}
-
-// A thread's large blocks count against the budget from the first until the
-// file is done; small ones do not, and none counts without a gate.
-TEST(AdmissionGate, ChargesTheLargeBlocksOfTheFileInHand) {
-    constexpr std::size_t kLarge = std::size_t{2} << 20;
-    PieceScheduler scheduler;
-    std::jthread([&] {
-        { PixelBuffer before(kLarge); }
-        EXPECT_EQ(scheduler.heldBytes(), 0u);
-        AdmissionGate gate(scheduler);
-        PixelBuffer small(1000);
-        EXPECT_EQ(scheduler.heldBytes(), 0u);
-        PixelBuffer image(kLarge);
-        EXPECT_EQ(scheduler.heldBytes(), kLarge);
-        PixelBuffer converted(kLarge + 1);
-        EXPECT_EQ(scheduler.heldBytes(), 2 * kLarge + 1);
-        image = PixelBuffer();
-        converted = PixelBuffer();
-        gate.fileDone();
-        EXPECT_EQ(scheduler.heldBytes(), 0u);
-        PixelBuffer next(kLarge);
-        EXPECT_EQ(scheduler.heldBytes(), kLarge);
-        gate.fileDone();
-    }).join();
-    EXPECT_EQ(scheduler.heldBytes(), 0u);
 }
 
 // Pieces made on any thread are written in order; the first failure ends the

@@ -59,7 +59,8 @@ bool gifAgrees(const Bytes& b) {
 bool pngMended(const Bytes& b) {
     Bytes png = b;
     fuzz::mendCrcs(png);
-    const Result<Image> image = decodePng(MemoryFile(png), fuzz::fuzzLimits());
+    const Result<Image> image =
+        decodePng(MemoryFile(png), fuzz::fuzzLimits(), RunContext::inlineOnly());
     fuzz::touchLastRow(image);
     expectConsistent(image);
     return true;
@@ -120,7 +121,7 @@ TEST_P(FuzzReplay, EveryKeptFilePassesTheTargetsCheck) {
         EXPECT_TRUE(t.check(bytes));
         // Then the program's own limit, above the fuzzers'.
         if (t.decode) {
-            expectConsistent(t.decode(MemoryFile(bytes), DecodeLimits{}));
+            expectConsistent(t.decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly()));
         }
     }
 }

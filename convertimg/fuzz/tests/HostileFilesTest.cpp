@@ -44,7 +44,8 @@ TEST_P(HostileFile, IsRefusedWithItsReason) {
     const BadFile& h = GetParam();
     const auto bytes = test::readFile(test::testdata(h.name));
     ASSERT_FALSE(bytes.empty());
-    const Result<Image> image = h.decode(MemoryFile(bytes), DecodeLimits{});
+    const Result<Image> image =
+        h.decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_FALSE(image) << "decoded " << image.value().width << " x " << image.value().height;
     EXPECT_EQ(image.error().code, h.code) << message(image.error());
     EXPECT_NE(image.error().detail.find(h.detail), std::string::npos) << message(image.error());
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Crafted, HostileFile, ::testing::ValuesIn(kHostile),
 // screen comes out whole and transparent, nothing written beyond it.
 TEST(GifFrame, OffTheScreenLeavesTheScreenTransparent) {
     const auto bytes = test::readFile(hostile("gif-frame-off-screen.gif"));
-    const Result<Image> image = decodeGif(MemoryFile(bytes), DecodeLimits{});
+    const Result<Image> image =
+        decodeGif(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(image) << message(image.error());
     const Image& img = image.value();
     EXPECT_EQ(img.width, 2);
@@ -114,20 +116,22 @@ TEST_P(StopRequest, EndsTheWorkWithTheStopsError) {
     const fs::path path = dir.file("image" + std::string(writer.extension));
     // Larger than a file writer's buffer, so that its writes see the request.
     const Image image = test::makePattern(512, 256, PixelFormat::RGB8);
-    ASSERT_TRUE(writer.encode(image, EncodeOptions{}, path.string()));
+    ASSERT_TRUE(writer.encode(image, EncodeOptions{}, path.string(), RunContext::inlineOnly()));
     const ReadFormat* reader = test::readerOf(path);
     ASSERT_NE(reader, nullptr);
     const auto bytes = test::readFile(path);
-    ASSERT_TRUE(reader->decode(MemoryFile(bytes), DecodeLimits{}));
+    ASSERT_TRUE(reader->decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly()));
 
     StopRequested stop;
-    const Status written = writer.encode(image, EncodeOptions{}, dir.file("stopped").string());
+    const Status written = writer.encode(image, EncodeOptions{}, dir.file("stopped").string(),
+                                         RunContext::inlineOnly());
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, ErrorCode::Cancelled);
     const bool readInOneStep = reader->decode == decodeBmp || reader->decode == decodePcx ||
                                reader->decode == decodeTga;  // quick and linear in the file
     if (!readInOneStep) {
-        const Result<Image> read = reader->decode(MemoryFile(bytes), DecodeLimits{});
+        const Result<Image> read =
+            reader->decode(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error().code, ErrorCode::Cancelled);
     }

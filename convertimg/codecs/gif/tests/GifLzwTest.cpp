@@ -217,8 +217,8 @@ TEST_P(GifLzw, ReadsAsGiflibReads) {
         EXPECT_TRUE(used == met) << "the index values met are not those of the indices";
     }
 
-    const auto ours = decodeGif(file, DecodeLimits{});
-    const auto giflib = detail::decodeGifWithGiflib(file, DecodeLimits{});
+    const auto ours = decodeGif(file, DecodeLimits{}, RunContext::inlineOnly());
+    const auto giflib = detail::decodeGifWithGiflib(file, DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_EQ(bool(ours), bool(giflib)) << (ours ? message(giflib.error()) : message(ours.error()));
     if (c.ours == detail::LzwEnd::Complete) {
         ASSERT_TRUE(ours) << message(ours.error());

@@ -151,9 +151,8 @@ std::vector<std::uint8_t> expectedRgba(const Frame& f) {
 }
 
 Result<Image> decoded(const std::vector<std::uint8_t>& bytes, PieceScheduler* pieces) {
-    DecodeLimits limits;
-    limits.pieces = pieces;
-    return decodeGif(MemoryFile(bytes), limits);
+    RunContext context(pieces);
+    return decodeGif(MemoryFile(bytes), DecodeLimits{}, context);
 }
 
 class GifReadShared : public ::testing::TestWithParam<Frame> {};

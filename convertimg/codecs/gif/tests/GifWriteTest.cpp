@@ -127,12 +127,12 @@ TEST_P(GifWrite, DecodesToTheColoursWritten) {
     const std::string path = dir.file("out.gif").string();
     EncodeOptions options;
     options.dither = c.dither;
-    ASSERT_TRUE(encodeGif(image, options, path));
+    ASSERT_TRUE(encodeGif(image, options, path, RunContext::inlineOnly()));
     const std::vector<std::uint8_t> bytes = test::readFile(path);
     ASSERT_GE(bytes.size(), 6u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
 
-    Result<Image> back = decodeGif(MemoryFile(bytes), DecodeLimits{});
+    Result<Image> back = decodeGif(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(back) << message(back.error());
     ASSERT_EQ(back.value().width, c.width);
     ASSERT_EQ(back.value().height, c.height);
@@ -167,13 +167,13 @@ TEST(GifWriteShared, BandsOnAnyNumberOfWorkersWriteTheSameBytes) {
         EncodeOptions options;
         options.dither = dither;
         const auto alone = dir.file("alone.gif");
-        ASSERT_TRUE(encodeGif(image, options, alone.string()));
+        ASSERT_TRUE(encodeGif(image, options, alone.string(), RunContext::inlineOnly()));
         const std::vector<std::uint8_t> expected = test::readFile(alone);
         for (const int helpers : {0, 1, 6}) {
             test::SchedulerWithHelpers workers(helpers);
-            options.pieces = workers.get();
+            RunContext sharing(workers.get());
             const auto shared = dir.file("shared.gif");
-            ASSERT_TRUE(encodeGif(image, options, shared.string()));
+            ASSERT_TRUE(encodeGif(image, options, shared.string(), sharing));
             EXPECT_TRUE(test::readFile(shared) == expected)
                 << (dither ? "dithered, " : "") << helpers << " helpers";
         }
@@ -204,9 +204,9 @@ TEST(GifWriteDither, BandsKeepTheGrainOfDitheringFromTheTop) {
     const std::string path = dir.file("out.gif").string();
     EncodeOptions options;
     options.dither = true;
-    ASSERT_TRUE(encodeGif(image, options, path));
+    ASSERT_TRUE(encodeGif(image, options, path, RunContext::inlineOnly()));
     const std::vector<std::uint8_t> bytes = test::readFile(path);
-    Result<Image> back = decodeGif(MemoryFile(bytes), DecodeLimits{});
+    Result<Image> back = decodeGif(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(back) << message(back.error());
     const std::vector<std::uint8_t> source = test::toRgba(image);
 
@@ -245,7 +245,7 @@ TEST(GifWriteFailure, AFolderThatDoesNotExistGivesTheFrenchReason) {
     test::TempDir dir;
     const auto path = dir.file("missing") / "out.gif";
     const Image image = test::makePattern(8, 8, PixelFormat::RGB8);
-    Status written = encodeGif(image, EncodeOptions{}, path.string());
+    Status written = encodeGif(image, EncodeOptions{}, path.string(), RunContext::inlineOnly());
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, ErrorCode::WriteFailed);
     EXPECT_EQ(written.error().detail, "fichier ou dossier introuvable");
@@ -271,7 +271,7 @@ TEST(GifWriteFailure, AWriteThatFailsMidwayGivesTheFrenchReason) {
             std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
             const rlimit limit{200000, 200000};
             setrlimit(RLIMIT_FSIZE, &limit);
-            Status written = encodeGif(image, EncodeOptions{}, path);
+            Status written = encodeGif(image, EncodeOptions{}, path, RunContext::inlineOnly());
             const bool reported = !written && written.error().code == ErrorCode::WriteFailed &&
                                   written.error().detail == "fichier trop gros";
             _exit(reported ? 0 : 1);
@@ -281,7 +281,7 @@ TEST(GifWriteFailure, AWriteThatFailsMidwayGivesTheFrenchReason) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << (exact ? "exact palette" : "quantised");
         // The same image without the limit is larger than the limit.
-        ASSERT_TRUE(encodeGif(image, EncodeOptions{}, path));
+        ASSERT_TRUE(encodeGif(image, EncodeOptions{}, path, RunContext::inlineOnly()));
         EXPECT_GT(std::filesystem::file_size(path), 200000u);
     }
 }
@@ -290,12 +290,12 @@ TEST(GifWriteFailure, SidesOverTheFormatsLimitAreRefused) {
     test::TempDir dir;
     const std::string path = dir.file("wide.gif").string();
     const Image image = blankImage(65536, 1, PixelFormat::Gray8);
-    Status written = encodeGif(image, EncodeOptions{}, path);
+    Status written = encodeGif(image, EncodeOptions{}, path, RunContext::inlineOnly());
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, ErrorCode::TooLarge);
     EXPECT_FALSE(std::filesystem::exists(path));
     const Image widest = blankImage(65535, 1, PixelFormat::Gray8);
-    EXPECT_TRUE(encodeGif(widest, EncodeOptions{}, path));
+    EXPECT_TRUE(encodeGif(widest, EncodeOptions{}, path, RunContext::inlineOnly()));
 }
 
 }  // namespace

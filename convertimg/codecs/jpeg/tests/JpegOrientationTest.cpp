@@ -114,10 +114,10 @@ TEST_P(JpegOrientation, IsAppliedToThePixels) {
     const std::string path = dir.file("q.jpg").string();
     EncodeOptions options;
     options.jpegQuality = 95;
-    ASSERT_TRUE(encodeJpeg(quadrants(48, 32), options, path));
+    ASSERT_TRUE(encodeJpeg(quadrants(48, 32), options, path, RunContext::inlineOnly()));
     const auto file = withApp1(test::readFile(path), exifPayload(c.orientation, bigEndian));
 
-    Result<Image> shown = decodeJpeg(MemoryFile(file), DecodeLimits{});
+    Result<Image> shown = decodeJpeg(MemoryFile(file), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(shown) << message(shown.error());
     EXPECT_EQ(shown.value().width, c.swapsSides ? 32 : 48);
     EXPECT_EQ(shown.value().height, c.swapsSides ? 48 : 32);
@@ -179,20 +179,22 @@ TEST(JpegOrientationSuite, TurnedPhotosMatchTheUprightOne) {
         GTEST_SKIP() << "the shared test suites are not beside the clone";
     }
     const auto dir = root / "jpeg" / "pillow";
-    Result<Image> upright =
-        decodeJpeg(MemoryFile(test::readFile(dir / "hopper.jpg")), DecodeLimits{});
+    Result<Image> upright = decodeJpeg(MemoryFile(test::readFile(dir / "hopper.jpg")),
+                                       DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(upright);
     for (int o = 2; o <= 8; ++o) {
         SCOPED_TRACE(o);
         const auto name = "hopper_orientation_" + std::to_string(o) + ".jpg";
-        Result<Image> turned = decodeJpeg(MemoryFile(test::readFile(dir / name)), DecodeLimits{});
+        Result<Image> turned = decodeJpeg(MemoryFile(test::readFile(dir / name)), DecodeLimits{},
+                                          RunContext::inlineOnly());
         ASSERT_TRUE(turned) << message(turned.error());
         ASSERT_EQ(turned.value().width, upright.value().width);
         ASSERT_EQ(turned.value().height, upright.value().height);
         EXPECT_GT(test::psnr(test::toRgba(turned.value()), test::toRgba(upright.value())), 25.0);
     }
     Result<Image> rectangle =
-        decodeJpeg(MemoryFile(test::readFile(dir / "orientation_rectangle.jpg")), DecodeLimits{});
+        decodeJpeg(MemoryFile(test::readFile(dir / "orientation_rectangle.jpg")), DecodeLimits{},
+                   RunContext::inlineOnly());
     ASSERT_TRUE(rectangle);
     EXPECT_EQ(rectangle.value().width, 1);  // 2x1 stored, orientation 8
     EXPECT_EQ(rectangle.value().height, 2);

@@ -44,7 +44,8 @@ std::vector<std::uint8_t> manyScans(int side, bool flat) {
 
 TEST(JpegScans, ScansThatCarryNoBytesAreRefusedPastAFew) {
     const auto bytes = manyScans(1024, true);
-    const Result<Image> image = decodeJpeg(MemoryFile(bytes), DecodeLimits{});
+    const Result<Image> image =
+        decodeJpeg(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_FALSE(image) << bytes.size() << " bytes decoded";
     EXPECT_EQ(image.error().code, ErrorCode::Corrupt);
     EXPECT_EQ(image.error().detail, "trop de passes progressives");
@@ -52,10 +53,12 @@ TEST(JpegScans, ScansThatCarryNoBytesAreRefusedPastAFew) {
 
 TEST(JpegScans, ScansPaidForByTheirBytesDecode) {
     const auto bytes = manyScans(256, false);
-    const Result<Image> image = decodeJpeg(MemoryFile(bytes), DecodeLimits{});
+    const Result<Image> image =
+        decodeJpeg(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(image) << message(image.error());
     EXPECT_EQ(image.value().width, 256);
-    const Result<Image> flatSmall = decodeJpeg(MemoryFile(manyScans(16, true)), DecodeLimits{});
+    const Result<Image> flatSmall =
+        decodeJpeg(MemoryFile(manyScans(16, true)), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(flatSmall) << "a tiny image's passes cost nothing: " << message(flatSmall.error());
 }
 

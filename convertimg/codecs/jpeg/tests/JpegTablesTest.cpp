@@ -70,12 +70,12 @@ std::vector<std::uint8_t> ours(const Image& image, int quality) {
     EncodeOptions options;
     options.jpegQuality = quality;
     const std::string path = dir.file("out.jpg").string();
-    EXPECT_TRUE(encodeJpeg(image, options, path));
+    EXPECT_TRUE(encodeJpeg(image, options, path, RunContext::inlineOnly()));
     return test::readFile(path);
 }
 
 std::vector<std::uint8_t> decoded(const std::vector<std::uint8_t>& jpeg) {
-    Result<Image> image = decodeJpeg(MemoryFile(jpeg), DecodeLimits{});
+    Result<Image> image = decodeJpeg(MemoryFile(jpeg), DecodeLimits{}, RunContext::inlineOnly());
     EXPECT_TRUE(image) << (image ? "" : message(image.error()));
     return image ? test::toRgba(image.value()) : std::vector<std::uint8_t>{};
 }

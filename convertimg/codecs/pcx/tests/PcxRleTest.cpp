@@ -129,14 +129,14 @@ TEST_P(PcxRle, WritesAndReadsImagesOfTheseLines) {
         const Image image = test::makeImage(width, kVariants, PixelFormat::RGB8, pixels);
         test::TempDir dir;
         const std::string path = dir.file("lines").string();
-        ASSERT_TRUE(encodePcx(image, EncodeOptions{}, path).ok());
+        ASSERT_TRUE(encodePcx(image, EncodeOptions{}, path, RunContext::inlineOnly()).ok());
         const std::vector<std::uint8_t> file = test::readFile(path);
 
         constexpr std::size_t kHeaderBytes = 128;
         ASSERT_GE(file.size(), kHeaderBytes);
         EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + kHeaderBytes, file.end()), expected)
             << "width " << width;
-        auto decoded = decodePcx(MemoryFile(file), DecodeLimits{});
+        auto decoded = decodePcx(MemoryFile(file), DecodeLimits{}, RunContext::inlineOnly());
         ASSERT_TRUE(decoded.ok()) << message(decoded.error());
         EXPECT_EQ(test::pixelsOf(decoded.value()), pixels) << "width " << width;
     }

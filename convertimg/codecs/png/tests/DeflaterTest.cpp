@@ -101,7 +101,7 @@ TEST(Deflater, PngWriterKeepsEveryBlockOrFails) {
         Status encoded = Ok{};
         {
             const FailingAllocations failing(failFrom);
-            encoded = encodePng(image, {}, path.string());
+            encoded = encodePng(image, {}, path.string(), RunContext::inlineOnly());
         }
         if (!encoded) {
             EXPECT_EQ(encoded.error().code, ErrorCode::OutOfMemory) << message(encoded.error());
@@ -109,7 +109,7 @@ TEST(Deflater, PngWriterKeepsEveryBlockOrFails) {
         }
         ++written;
         const auto bytes = test::readFile(path);
-        const auto back = decodePng(MemoryFile(bytes), {});
+        const auto back = decodePng(MemoryFile(bytes), {}, RunContext::inlineOnly());
         ASSERT_TRUE(back) << message(back.error());
         EXPECT_EQ(back.value().icc, image.icc);
         EXPECT_EQ(back.value().metadata.iptc, image.metadata.iptc);

@@ -150,7 +150,7 @@ TEST_P(PngColoursTest, FewColoursTakeTheSmallestLayout) {
     const Image image = imageOf(c.colours, c.width, 29, c.format, c.bottomUp);
     TempDir dir;
     const auto path = dir.file("few.png");
-    ASSERT_TRUE(encodePng(image, EncodeOptions{}, path.string()));
+    ASSERT_TRUE(encodePng(image, EncodeOptions{}, path.string(), RunContext::inlineOnly()));
     const std::vector<std::uint8_t> bytes = readFile(path);
 
     ASSERT_GT(bytes.size(), 26u);
@@ -164,7 +164,7 @@ TEST_P(PngColoursTest, FewColoursTakeTheSmallestLayout) {
     ASSERT_TRUE(reference.has_value()) << "libpng refused the file";
     const std::vector<std::uint8_t> expected = test::toRgba(image);
     EXPECT_TRUE(reference->rgba == expected) << test::firstDifference(reference->rgba, expected);
-    const auto own = decodePng(MemoryFile(bytes), DecodeLimits{});
+    const auto own = decodePng(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(own) << message(own.error());
     EXPECT_TRUE(test::toRgba(own.value()) == expected);
 }
@@ -236,13 +236,12 @@ TEST_P(PngColoursBands, HelpersWriteTheBytesOfOneThread) {
     }
     TempDir dir;
     const auto alone = dir.file("alone.png");
-    ASSERT_TRUE(encodePng(image, EncodeOptions{}, alone.string()));
+    ASSERT_TRUE(encodePng(image, EncodeOptions{}, alone.string(), RunContext::inlineOnly()));
     const auto helped = dir.file("helped.png");
     {
         test::SchedulerWithHelpers helpers(6);
-        EncodeOptions options;
-        options.pieces = helpers.get();
-        ASSERT_TRUE(encodePng(image, options, helped.string()));
+        RunContext sharing(helpers.get());
+        ASSERT_TRUE(encodePng(image, EncodeOptions{}, helped.string(), sharing));
     }
     const std::vector<std::uint8_t> bytes = readFile(helped);
     ASSERT_GT(bytes.size(), 26u);

@@ -279,7 +279,7 @@ TEST_P(PngWriteTest, LibpngReadsBackEveryPixel) {
     const Image image = mixedContent(c.width, c.height, c.format, c.bottomUp);
     TempDir dir;
     const auto path = dir.file("out.png");
-    ASSERT_TRUE(encodePng(image, EncodeOptions{}, path.string()));
+    ASSERT_TRUE(encodePng(image, EncodeOptions{}, path.string(), RunContext::inlineOnly()));
 
     const std::vector<std::uint8_t> bytes = readFile(path);
     const auto reference = decodeWithLibpng(bytes);
@@ -289,7 +289,7 @@ TEST_P(PngWriteTest, LibpngReadsBackEveryPixel) {
     const std::vector<std::uint8_t> expected = test::toRgba(image);
     EXPECT_TRUE(reference->rgba == expected) << test::firstDifference(reference->rgba, expected);
 
-    const auto own = decodePng(MemoryFile(bytes), DecodeLimits{});
+    const auto own = decodePng(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(own) << message(own.error());
     EXPECT_TRUE(test::toRgba(own.value()) == expected);
 }
@@ -339,13 +339,12 @@ TEST_P(PngSharedTest, HelpersWriteTheSameFile) {
     }
     TempDir dir;
     const auto alone = dir.file("alone.png");
-    ASSERT_TRUE(encodePng(image, EncodeOptions{}, alone.string()));
+    ASSERT_TRUE(encodePng(image, EncodeOptions{}, alone.string(), RunContext::inlineOnly()));
 
     test::SchedulerWithHelpers helpers(5);
-    EncodeOptions shared;
-    shared.pieces = helpers.get();
+    RunContext shared(helpers.get());
     const auto helped = dir.file("helped.png");
-    ASSERT_TRUE(encodePng(image, shared, helped.string()));
+    ASSERT_TRUE(encodePng(image, EncodeOptions{}, helped.string(), shared));
 
     const std::vector<std::uint8_t> bytes = readFile(helped);
     EXPECT_TRUE(bytes == readFile(alone));
@@ -373,8 +372,9 @@ TEST(PngWrite, IccProfileIsKept) {
     image.icc = test::fakeIccProfile(3000);
     TempDir dir;
     const auto path = dir.file("icc.png");
-    ASSERT_TRUE(encodePng(image, EncodeOptions{}, path.string()));
-    const auto back = decodePng(MemoryFile(readFile(path)), DecodeLimits{});
+    ASSERT_TRUE(encodePng(image, EncodeOptions{}, path.string(), RunContext::inlineOnly()));
+    const auto back =
+        decodePng(MemoryFile(readFile(path)), DecodeLimits{}, RunContext::inlineOnly());
     ASSERT_TRUE(back) << message(back.error());
     EXPECT_TRUE(back.value().icc == image.icc);
 }
@@ -382,8 +382,8 @@ TEST(PngWrite, IccProfileIsKept) {
 TEST(PngWrite, UnwritablePathFailsAndLeavesNothing) {
     TempDir dir;
     const auto path = dir.file("missing-folder") / "out.png";
-    const auto written =
-        encodePng(test::makePattern(8, 8, PixelFormat::RGB8), EncodeOptions{}, path.string());
+    const auto written = encodePng(test::makePattern(8, 8, PixelFormat::RGB8), EncodeOptions{},
+                                   path.string(), RunContext::inlineOnly());
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, ErrorCode::WriteFailed);
     EXPECT_FALSE(std::filesystem::exists(path));

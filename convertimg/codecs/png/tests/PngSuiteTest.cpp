@@ -40,7 +40,7 @@ TEST(PngSuite, MatchesLibpngOrIsRefusedWhenCorrupt) {
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         const auto bytes = test::readFile(path);
-        Result<Image> ours = decodePng(MemoryFile(bytes), DecodeLimits{});
+        Result<Image> ours = decodePng(MemoryFile(bytes), DecodeLimits{}, RunContext::inlineOnly());
         if (path.filename().string().front() == 'x') {
             ASSERT_FALSE(ours) << "a corrupt file was decoded";
             EXPECT_FALSE(message(ours.error()).empty());
@@ -78,8 +78,8 @@ TEST(PngSuite, KeepsGrayAndAlphaWhereTheFileHasThem) {
         {"tbrn2c08.png", PixelFormat::RGBA8},      {"basi6a16.png", PixelFormat::RGBA8},
     };
     for (const auto& c : cases) {
-        Result<Image> image =
-            decodePng(MemoryFile(test::readFile(root / "pngsuite" / c.file)), DecodeLimits{});
+        Result<Image> image = decodePng(MemoryFile(test::readFile(root / "pngsuite" / c.file)),
+                                        DecodeLimits{}, RunContext::inlineOnly());
         ASSERT_TRUE(image) << c.file;
         EXPECT_EQ(image.value().format, c.format) << c.file;
     }

@@ -192,10 +192,11 @@ TEST_P(PngWhole, ReadsAsLibspngStreamingDoes) {
     const Made made = makePng(v);
     const MemoryFile file(made.file);
     const DecodeLimits limits;
-    const auto whole = detail::decodePlainPng(file, limits);
+    const auto whole = detail::decodePlainPng(file, limits, RunContext::inlineOnly());
     EXPECT_EQ(whole.has_value(), v.readWhole);
-    const Result<Image> streamed = detail::decodePngStreamed(file, limits);
-    const Result<Image> decoded = decodePng(file, limits);
+    const Result<Image> streamed =
+        detail::decodePngStreamed(file, limits, RunContext::inlineOnly());
+    const Result<Image> decoded = decodePng(file, limits, RunContext::inlineOnly());
     ASSERT_EQ(decoded.ok(), streamed.ok())
         << (decoded ? "libspng: " + message(streamed.error()) : message(decoded.error()));
     if (!decoded) {
@@ -435,7 +436,7 @@ TEST(PngWholePaethRuns, EveryWidthAndRunGivesTheRowsBack) {
                             .readWhole = true};
             const Made made = makePng(v);
             const MemoryFile file(made.file);
-            auto whole = detail::decodePlainPng(file, DecodeLimits{});
+            auto whole = detail::decodePlainPng(file, DecodeLimits{}, RunContext::inlineOnly());
             ASSERT_TRUE(whole.has_value() && whole->ok()) << "width " << width;
             const Image& image = whole->value();
             const std::size_t rowBytes =
