@@ -27,13 +27,22 @@ Status encodeBands(const Image& image, BandRows rows, PieceScheduler* scheduler,
     const RowBands bands(image.height, rows.rowBytes);
     if (!scheduler || bands.count() < kSharedFromBands) {
         const std::unique_ptr<RowCoder> coder = makeCoder();
-        for (int i = 0; i < image.height; ++i) {
-            // A failed decode drops the result: no row of it is worth making.
-            if (image.abandoned()) {
-                return stoppedError();
+        // A band at a time into the writer's buffer: one write a band, as
+        // when the bands are shared, not one each time a small buffer fills.
+        for (std::size_t k = 0; k < bands.count(); ++k) {
+            const int first = bands.first(k);
+            const int last = bands.last(k);
+            std::uint8_t* start =
+                out.reserve(rows.rowBound * static_cast<std::size_t>(last - first));
+            std::uint8_t* end = start;
+            for (int i = first; i < last; ++i) {
+                // A failed decode drops the result: no row of it is worth making.
+                if (image.abandoned()) {
+                    return stoppedError();
+                }
+                end = coder->encode(i, end);
             }
-            std::uint8_t* start = out.reserve(rows.rowBound);
-            out.commit(static_cast<std::size_t>(coder->encode(i, start) - start));
+            out.commit(static_cast<std::size_t>(end - start));
         }
         return Ok{};
     }

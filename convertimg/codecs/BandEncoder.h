@@ -35,7 +35,7 @@ struct BandRows {
 // Every row of `image`, encoded by coders from `makeCoder` and appended to
 // `out` in order. With a scheduler and enough bands, bands of rows are encoded
 // by any of its workers and written in order: the same bytes as row by row.
-// Alone, rows are encoded straight into the writer's buffer. makeCoder throws
+// Alone, bands are encoded straight into the writer's buffer. makeCoder throws
 // when memory runs out, as make_unique does; it never returns null.
 Status encodeBands(const Image& image, BandRows rows, PieceScheduler* scheduler, FileWriter& out,
                    const std::function<std::unique_ptr<RowCoder>()>& makeCoder);
