@@ -26,6 +26,10 @@ class EarlyImage {
     Image& give(Image& image);
     // Decoder, after give(): rows 0 ... rows - 1 are final.
     void publish(int rows) { rows_.publish(rows); }
+    // Decoder, after give(): no more rows will come. Told at once, not when
+    // the decoder returns: while it waits for its last pieces it may run the
+    // encoder's, which wait for rows it will never make.
+    void abandon() { rows_.abandon(); }
 
     // Whoever started the decoder, once it returned: releases every row,
     // those never decoded undefined when the decode failed.

@@ -11,9 +11,13 @@ class RowsReady {
   public:
     static constexpr int kAll = std::numeric_limits<int>::max();
 
-    // Rows 0 ... rows - 1 are final; the count only grows.
+    // Rows 0 ... rows - 1 are final. The count only grows: a band that ends
+    // after the decode was abandoned must not take back the rows released.
     void publish(int rows) noexcept {
-        ready_.store(rows, std::memory_order_release);
+        int seen = ready_.load(std::memory_order_relaxed);
+        while (seen < rows && !ready_.compare_exchange_weak(seen, rows, std::memory_order_release,
+                                                            std::memory_order_relaxed)) {
+        }
         ready_.notify_all();
     }
     // The decoder failed: every row is released, those it never made undefined.

@@ -195,6 +195,10 @@ class SharedRows {
         errorBand_ = band;
         error_ = std::move(error);
         failedBand_.store(band, std::memory_order_relaxed);
+        // No more rows will come: the encoder waiting for them goes on now.
+        if (early_) {
+            early_->abandon();
+        }
     }
 
     Decompressor& first_;
