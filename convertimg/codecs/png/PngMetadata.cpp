@@ -23,7 +23,8 @@ std::span<const std::uint8_t> bytesOf(const char* data, std::size_t size) {
 }
 
 void appendText(std::vector<std::uint8_t>& out, std::string_view text) {
-    out.insert(out.end(), text.begin(), text.end());
+    const std::span<const std::uint8_t> bytes = bytesOf(text.data(), text.size());
+    out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 // Raw-profile texts are hexadecimal with line ends: twice the block and more.
